@@ -1,0 +1,96 @@
+// Writes the benchmark inputs:
+//   random.bin       1 GiB of random bytes, a 44-byte wave header planted every MiB
+//   adversarial.bin  256 MiB of dense near-miss tokens ("RIFF", "R", "RIFFRIFF",
+//                    "RIFFxxxxWAVF"), a real header every 64 KiB
+//   zeros.bin        256 MiB of zero bytes
+//   chunk.bin        a 400 MiB RIFF chunk behind 1 KiB of junk (extraction)
+// Usage: make-bench-files DIR [MiB scale, default 1024 for random.bin]
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMiB = 1 << 20;
+
+std::vector<std::uint8_t> WaveHeader(std::uint32_t dataBytes) {
+  std::vector<std::uint8_t> h(44, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  std::memcpy(h.data(), "RIFF", 4);
+  put32(4, 36 + dataBytes);
+  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+  put32(16, 16);
+  h[20] = 1;
+  h[22] = 1;
+  put32(24, 22050);
+  put32(28, 44100);
+  h[32] = 2;
+  h[34] = 16;
+  std::memcpy(h.data() + 36, "data", 4);
+  put32(40, dataBytes);
+  return h;
+}
+
+void Write(const std::string& path, const std::vector<std::uint8_t>& block, std::size_t blocks) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make-bench-files DIR [RANDOM_MIB]\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const std::size_t randomMiB = argc > 2 ? std::stoul(argv[2]) : 1024;
+  std::mt19937_64 random(7);
+
+  {  // A: random, one header per MiB (different random bytes in every MiB)
+    std::ofstream out(dir + "/random.bin", std::ios::binary | std::ios::trunc);
+    std::vector<std::uint8_t> mib(kMiB);
+    const auto header = WaveHeader(0);
+    for (std::size_t m = 0; m < randomMiB; ++m) {
+      for (std::size_t i = 0; i < kMiB; i += 8) {
+        const std::uint64_t r = random();
+        std::memcpy(mib.data() + i, &r, 8);
+      }
+      std::memcpy(mib.data() + (random() % (kMiB - 44)), header.data(), header.size());
+      out.write(reinterpret_cast<const char*>(mib.data()), kMiB);
+    }
+  }
+  {  // B: adversarial, 64 KiB pattern repeated
+    const char* tokens[] = {"RIFF", "R", "RIFFRIFF", "RIFFxxxxWAVF"};
+    std::vector<std::uint8_t> block;
+    while (block.size() < 64 * 1024 - 44) {
+      const char* t = tokens[random() % 4];
+      block.insert(block.end(), t, t + std::strlen(t));
+    }
+    block.resize(64 * 1024 - 44);
+    const auto header = WaveHeader(0);
+    block.insert(block.end(), header.begin(), header.end());
+    Write(dir + "/adversarial.bin", block, 256 * 16);
+  }
+  Write(dir + "/zeros.bin", std::vector<std::uint8_t>(kMiB, 0), 256);
+  {  // the extraction input: junk, then one 400 MiB chunk
+    std::ofstream out(dir + "/chunk.bin", std::ios::binary | std::ios::trunc);
+    std::vector<std::uint8_t> junk(1024, 'j');
+    out.write(reinterpret_cast<const char*>(junk.data()), 1024);
+    const auto header = WaveHeader(400 * kMiB - 44);
+    out.write(reinterpret_cast<const char*>(header.data()), 44);
+    std::vector<std::uint8_t> mib(kMiB, 0x55);
+    for (std::size_t m = 0; m < 400; ++m) {
+      out.write(reinterpret_cast<const char*>(mib.data()), static_cast<std::streamsize>(m == 399 ? kMiB - 44 : kMiB));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,34 @@
+// tolvane-cli: the command-line driver over the core, for scripts and batch work.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "scan/errors.h"
+
+int main(int argc, char** argv) {
+  using namespace tolvane::cli;
+  try {
+    const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.command == "help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (options.command == "version") {
+      std::cout << "tolvane-cli 0.11\n";
+      return 0;
+    }
+    if (options.command == "scan") return RunScan(options, std::cout, std::cerr);
+    return RunExtract(options, std::cout);
+  } catch (const UsageError& error) {
+    std::cerr << "tolvane-cli: " << error.what() << "\n" << kUsage;
+    return 2;
+  } catch (const tolvane::Error& error) {
+    std::cerr << "tolvane-cli: " << tolvane::MessageText(error.what()) << "\n";
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "tolvane-cli: " << error.what() << "\n";
+    return 1;
+  }
+}

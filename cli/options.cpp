@@ -1,0 +1,86 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace tolvane::cli {
+
+const char* const kUsage =
+    "usage: tolvane-cli scan    [--method original|alternate] [--json] FILE\n"
+    "       tolvane-cli extract [--method original|alternate] FILE NUMBER DEST\n"
+    "       tolvane-cli --help | --version\n"
+    "\n"
+    "scan     searches FILE for embedded RIFF chunks and lists the finds\n"
+    "extract  searches FILE and copies find NUMBER (1 = the first) to DEST\n"
+    "--method original   RIFF WAVE headers at every byte position (default)\n"
+    "--method alternate  any RIFF chunk, each found chunk's body skipped\n"
+    "--json              one JSON object on stdout\n"
+    "Exit status: 0 success, 1 the search or copy failed, 2 wrong usage.\n";
+
+namespace {
+
+SearchMethod ParseMethod(const std::string& name) {
+  if (name == "original") return SearchMethod::Original;
+  if (name == "alternate") return SearchMethod::Alternate;
+  throw UsageError("unknown method '" + name + "' (original or alternate)");
+}
+
+std::size_t OperandCount(const std::string& command) {
+  if (command == "scan") return 1;
+  if (command == "extract") return 3;
+  throw UsageError("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+const char* MethodName(SearchMethod method) {
+  return method == SearchMethod::Original ? "original" : "alternate";
+}
+
+Options ParseOptions(const std::vector<std::string>& args) {
+  Options options;
+  if (args.empty()) throw UsageError("no command given");
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    options.command = "help";
+    return options;
+  }
+  if (args[0] == "--version") {
+    options.command = "version";
+    return options;
+  }
+  options.command = args[0];
+  const std::size_t wanted = OperandCount(options.command);
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      options.operands.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--json" && options.command == "scan") {
+      options.json = true;
+    } else if (arg == "--method") {
+      if (++i == args.size()) throw UsageError("--method needs a value");
+      options.method = ParseMethod(args[i]);
+    } else if (arg.starts_with("--method=")) {
+      options.method = ParseMethod(arg.substr(9));
+    } else {
+      throw UsageError("unknown option '" + arg + "' for " + options.command);
+    }
+  }
+  if (options.operands.size() != wanted) {
+    throw UsageError(options.command + " takes " + std::to_string(wanted) + " operand" +
+                     (wanted == 1 ? "" : "s") + ", got " + std::to_string(options.operands.size()));
+  }
+  return options;
+}
+
+int ParseWaveNumber(const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    throw UsageError("NUMBER must be a whole number, got '" + text + "'");
+  }
+  return value;
+}
+
+}  // namespace tolvane::cli

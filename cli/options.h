@@ -1,0 +1,35 @@
+// The command line of tolvane-cli.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "scan/search.h"
+
+namespace tolvane::cli {
+
+/// Wrong usage: exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  std::string command;  // "scan", "extract", "help", "version", ...
+  SearchMethod method = SearchMethod::Original;
+  bool json = false;
+  std::vector<std::string> operands;
+};
+
+/// Parses argv; raises UsageError for anything it does not understand.
+Options ParseOptions(const std::vector<std::string>& args);
+
+/// A wave number operand: a decimal integer, else UsageError.
+int ParseWaveNumber(const std::string& text);
+
+const char* MethodName(SearchMethod method);
+
+extern const char* const kUsage;
+
+}  // namespace tolvane::cli

@@ -1,0 +1,221 @@
+#include "checked_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include "errors.h"
+#include "sys_calls.h"
+
+namespace tolvane {
+namespace {
+
+/// Whether the directory that would hold path exists (to tell a missing file
+/// from a missing directory, which the system reports alike).
+bool ParentExists(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat status {};
+  return ::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+}  // namespace
+
+int IoCodeForErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT: return ParentExists(path) ? 2 : 3;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return 5;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return 101;
+    case EBADF: return 103;
+    default: return 1000 + error;
+  }
+}
+
+CheckedFile::~CheckedFile() { CloseQuietly(); }
+
+CheckedFile::CheckedFile(CheckedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), pos_(other.pos_), path_(std::move(other.path_)) {}
+
+CheckedFile& CheckedFile::operator=(CheckedFile&& other) noexcept {
+  if (this != &other) {
+    CloseQuietly();
+    fd_ = std::exchange(other.fd_, -1);
+    pos_ = other.pos_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void CheckedFile::Fail(int error) const { throw IoError(IoCodeForErrno(error, path_)); }
+
+void CheckedFile::RequireOpen() const {
+  if (fd_ < 0) throw IoError(103);
+}
+
+void CheckedFile::OpenExisting(const std::string& path) {
+  CloseQuietly();
+  path_ = path;
+  if (path.empty()) throw IoError(3);
+  // O_NONBLOCK keeps a FIFO without a writer from blocking the open.
+  const int fd = sys::Active().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) Fail(errno);
+  fd_ = fd;
+  pos_ = 0;
+  struct stat status {};
+  if (sys::Active().fstat(fd_, &status) != 0) {
+    const int error = errno;
+    CloseQuietly();
+    Fail(error);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    CloseQuietly();
+    throw IoError(5);
+  }
+}
+
+void CheckedFile::Create(const std::string& path) {
+  CloseQuietly();
+  path_ = path;
+  if (path.empty()) throw IoError(3);
+  const int fd = sys::Active().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) Fail(errno);
+  fd_ = fd;
+  pos_ = 0;
+}
+
+struct stat CheckedFile::Status() const {
+  RequireOpen();
+  struct stat status {};
+  if (sys::Active().fstat(fd_, &status) != 0) Fail(errno);
+  return status;
+}
+
+std::int64_t CheckedFile::Size() const {
+  const struct stat status = Status();
+  if (S_ISREG(status.st_mode)) return status.st_size;
+  if (S_ISBLK(status.st_mode)) {
+    const off_t end = sys::Active().lseek(fd_, 0, SEEK_END);
+    if (end < 0 || sys::Active().lseek(fd_, pos_, SEEK_SET) < 0) Fail(errno);
+    return end;
+  }
+  return 0;
+}
+
+std::int64_t CheckedFile::Position() const {
+  RequireOpen();
+  return pos_;
+}
+
+void CheckedFile::Seek(std::int64_t pos) {
+  RequireOpen();
+  if (pos < 0) throw IoError(131);
+  if (sys::Active().lseek(fd_, pos, SEEK_SET) < 0) Fail(errno);
+  pos_ = pos;
+}
+
+std::size_t CheckedFile::ReadSome(void* buffer, std::size_t count) {
+  RequireOpen();
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = sys::Active().read(fd_, bytes + done, count - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+    pos_ += got;
+  }
+  return done;
+}
+
+void CheckedFile::ReadExact(void* buffer, std::size_t count) {
+  if (ReadSome(buffer, count) != count) throw IoError(100);
+}
+
+void CheckedFile::WriteExact(const void* buffer, std::size_t count) {
+  RequireOpen();
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = sys::Active().write(fd_, bytes + done, count - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (put == 0) throw IoError(101);
+    done += static_cast<std::size_t>(put);
+    pos_ += put;
+  }
+}
+
+void CheckedFile::CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count) {
+  RequireOpen();
+  source.RequireOpen();
+  off_t from = sourcePos;
+  std::int64_t left = count;
+  // The kernel copy moves no bytes through our memory; where it cannot work
+  // between these two files (another file system, a device) a bounded buffer
+  // does the same job.
+  while (left > 0) {
+    const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 30));
+    const ssize_t moved = sys::Active().copy_file_range(source.fd_, &from, fd_, nullptr, step, 0);
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
+      Fail(errno);
+    }
+    if (moved == 0) throw IoError(100);
+    left -= moved;
+    pos_ += moved;
+  }
+  if (left == 0) return;
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kCopyBlock);
+  while (left > 0) {
+    const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyBlock));
+    const ssize_t got = sys::Active().pread(source.fd_, buffer.get(), step, from);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      source.Fail(errno);
+    }
+    if (got == 0) throw IoError(100);
+    WriteExact(buffer.get(), static_cast<std::size_t>(got));
+    from += got;
+    left -= got;
+  }
+}
+
+bool CheckedFile::IsSameFileAs(const struct stat& other) const {
+  const struct stat mine = Status();
+  return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
+void CheckedFile::Close() {
+  RequireOpen();
+  const int fd = std::exchange(fd_, -1);
+  if (sys::Active().close(fd) != 0 && errno != EINTR) Fail(errno);
+}
+
+void CheckedFile::CloseQuietly() noexcept {
+  if (fd_ >= 0) sys::Active().close(std::exchange(fd_, -1));
+}
+
+}  // namespace tolvane

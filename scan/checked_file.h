@@ -1,0 +1,98 @@
+// One open file with checked operations: every failing call raises IoError.
+//
+// Error codes, the one table for the whole program (errno -> I/O error code):
+//   ENOENT                          2  ("Datei nicht gefunden"); but 3 when a
+//                                      directory on the way is missing
+//   ENOTDIR, ENAMETOOLONG, ELOOP,
+//   an empty name                   3  ("Ungültiger Dateiname")
+//   EMFILE, ENFILE                  4  ("Zu viele Dateien geöffnet")
+//   EACCES, EPERM, EROFS, EISDIR,
+//   opening a directory             5  ("Dateizugriff verweigert")
+//   an exact read that comes short  100 ("Lesen nach Dateiende (EOF)")
+//   a short write, ENOSPC, EFBIG,
+//   EDQUOT                          101 ("Kapazität der Diskette/Festplatte erschöpft")
+//   any operation on a closed file  103
+//   a seek before the file's start  131
+//   any other errno e               1000 + e, so that it never reads as one of the above
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tolvane {
+
+/// The I/O error code for a failed system call's errno (table above).
+int IoCodeForErrno(int error, const std::string& path = {});
+
+class CheckedFile {
+ public:
+  CheckedFile() = default;
+  ~CheckedFile();
+  CheckedFile(CheckedFile&& other) noexcept;
+  CheckedFile& operator=(CheckedFile&& other) noexcept;
+  CheckedFile(const CheckedFile&) = delete;
+  CheckedFile& operator=(const CheckedFile&) = delete;
+
+  /// Opens an existing file for reading, at position 0. Never creates or
+  /// truncates anything and never waits: a FIFO without a writer opens at
+  /// once. A directory is refused with code 5.
+  void OpenExisting(const std::string& path);
+  /// Creates the file, or empties an existing one, for writing.
+  void Create(const std::string& path);
+
+  bool IsOpen() const noexcept { return fd_ >= 0; }
+  int Descriptor() const noexcept { return fd_; }
+
+  /// The size now: the length of a regular file, the capacity of a block
+  /// device, 0 for anything else (a FIFO, a terminal, /dev/zero), so that
+  /// such files are never read.
+  std::int64_t Size() const;
+  std::int64_t Position() const;
+  /// Moves to pos, which may lie past the end; a negative pos raises 131.
+  void Seek(std::int64_t pos);
+  /// Reads up to count bytes; fewer only at the end of the file.
+  std::size_t ReadSome(void* buffer, std::size_t count);
+  /// Reads exactly count bytes: fewer raises 100 (the position has moved past
+  /// the bytes that were there).
+  void ReadExact(void* buffer, std::size_t count);
+  /// Writes all count bytes straight to the file; a short write raises 101.
+  void WriteExact(const void* buffer, std::size_t count);
+  /// Copies count bytes from source, starting at sourcePos, to the end of
+  /// what this file has written, in the kernel where it can. Raises 100 when
+  /// the source ends first. Memory use is bounded whatever count is.
+  void CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count);
+  /// Whether both handles name the same file (device and inode).
+  bool IsSameFileAs(const struct stat& other) const;
+  struct stat Status() const;
+
+  /// Closes the file; raises the close's error, 103 if it was not open.
+  void Close();
+  /// Closes the file if it is open and ignores any error (error paths).
+  void CloseQuietly() noexcept;
+
+ private:
+  void RequireOpen() const;
+  [[noreturn]] void Fail(int error) const;
+
+  int fd_ = -1;
+  std::int64_t pos_ = 0;
+  std::string path_;
+};
+
+/// Closes a file when the scope is left by an error; the normal path closes
+/// it itself with the checked Close() first.
+class CloseOnError {
+ public:
+  explicit CloseOnError(CheckedFile& file) noexcept : file_(file) {}
+  ~CloseOnError() { file_.CloseQuietly(); }
+  CloseOnError(const CloseOnError&) = delete;
+  CloseOnError& operator=(const CloseOnError&) = delete;
+
+ private:
+  CheckedFile& file_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,72 @@
+// The program's error kinds. Every failure of the core is one of these; the
+// window program and the CLI show it with MessageText().
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tolvane {
+
+enum class ErrorKind { Io, Range, Overflow, Memory, SameFile, ChunkLength };
+
+/// Base of every error the core raises. what() is the plain text (German, as
+/// the runtime words it); MessageText() adds the closing full stop.
+class Error : public std::runtime_error {
+ public:
+  Error(ErrorKind kind, const std::string& text, std::optional<int> code = std::nullopt)
+      : std::runtime_error(text), kind_(kind), code_(code) {}
+  ErrorKind Kind() const noexcept { return kind_; }
+  /// The I/O error code, present for ErrorKind::Io only. Kept in the base so
+  /// that a copy of any error keeps it.
+  std::optional<int> Code() const noexcept { return code_; }
+
+ private:
+  ErrorKind kind_;
+  std::optional<int> code_;
+};
+
+/// A file operation failed. The code is one of the table in checked_file.h.
+class IoError : public Error {
+ public:
+  explicit IoError(int code);
+};
+
+/// A wave number outside 1 to MaxWaves.
+class RangeError : public Error {
+ public:
+  RangeError();
+};
+
+/// A count or file position left its range (also: a file of 2 GiB or more).
+class OverflowError : public Error {
+ public:
+  OverflowError();
+};
+
+/// A buffer could not be had.
+class OutOfMemoryError : public Error {
+ public:
+  OutOfMemoryError();
+};
+
+/// A chunk would be copied onto the very file it is read from.
+class SameFileError : public Error {
+ public:
+  SameFileError();
+};
+
+/// A chunk's length field is negative, so there is no body to copy.
+class ChunkLengthError : public Error {
+ public:
+  ChunkLengthError();
+};
+
+/// The text of the error box for an error text: a "." is appended when the
+/// text is not empty and its last byte sorts after "." (so "(EOF)" stays as it is).
+std::string MessageText(const std::string& text);
+
+/// Short machine name of a kind ("io", "range", ...), as the CLI's JSON uses it.
+const char* KindName(ErrorKind kind);
+
+}  // namespace tolvane

@@ -1,0 +1,96 @@
+#include "pattern_scan.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace tolvane {
+namespace {
+
+struct Probe {
+  std::size_t offset;
+  std::uint8_t byte;
+};
+
+bool IsRiff(const std::uint8_t* at) { return std::memcmp(at, "RIFF", 4) == 0; }
+bool IsRiffWave(const std::uint8_t* at) { return IsRiff(at) && std::memcmp(at + 8, "WAVE", 4) == 0; }
+
+// Probes are single bytes of the pattern that are cheap to test in a vector;
+// every position passing all of them is confirmed by the full compare.
+constexpr Probe kRiffWaveProbes[] = {{0, 'R'}, {8, 'W'}, {11, 'E'}};
+constexpr Probe kRiffProbes[] = {{0, 'R'}, {3, 'F'}};
+
+template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>
+std::size_t ScanScalar(const std::uint8_t* data, std::size_t from, std::size_t positions) {
+  for (std::size_t i = from; i < positions; ++i) {
+    if (kConfirm(data + i)) return i;
+  }
+  return positions;
+}
+
+#if defined(__x86_64__)
+// One loop body serves SSE2 (always there on x86-64) and AVX2 (when the
+// processor has it); only the vector width differs.
+template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>
+__attribute__((target("avx2"))) std::size_t ScanAvx2(const std::uint8_t* data,
+                                                     std::size_t positions) {
+  std::size_t i = 0;
+  for (; i + 32 <= positions; i += 32) {
+    __m256i hits = _mm256_set1_epi8(-1);
+    for (const Probe& probe : kProbes) {
+      const __m256i bytes =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + probe.offset));
+      hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(probe.byte))));
+    }
+    for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)); mask != 0;
+         mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (kConfirm(data + at)) return at;
+    }
+  }
+  return ScanScalar<kProbes, kConfirm>(data, i, positions);
+}
+
+template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>
+std::size_t ScanSse2(const std::uint8_t* data, std::size_t positions) {
+  std::size_t i = 0;
+  for (; i + 16 <= positions; i += 16) {
+    __m128i hits = _mm_set1_epi8(-1);
+    for (const Probe& probe : kProbes) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + probe.offset));
+      hits = _mm_and_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(probe.byte))));
+    }
+    for (auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (kConfirm(data + at)) return at;
+    }
+  }
+  return ScanScalar<kProbes, kConfirm>(data, i, positions);
+}
+
+template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>
+std::size_t Scan(const std::uint8_t* data, std::size_t positions) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? ScanAvx2<kProbes, kConfirm>(data, positions)
+              : ScanSse2<kProbes, kConfirm>(data, positions);
+}
+#else
+template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>
+std::size_t Scan(const std::uint8_t* data, std::size_t positions) {
+  return ScanScalar<kProbes, kConfirm>(data, 0, positions);
+}
+#endif
+
+}  // namespace
+
+std::size_t FindRiffWave(const std::uint8_t* data, std::size_t positions) noexcept {
+  return Scan<kRiffWaveProbes, IsRiffWave>(data, positions);
+}
+
+std::size_t FindRiff(const std::uint8_t* data, std::size_t positions) noexcept {
+  return Scan<kRiffProbes, IsRiff>(data, positions);
+}
+
+}  // namespace tolvane

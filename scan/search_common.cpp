@@ -1,0 +1,24 @@
+#include "search_common.h"
+
+#include <limits>
+
+#include "errors.h"
+
+namespace tolvane {
+
+std::int64_t BeginSearch(ScanState& state, const std::string& fileName) {
+  state.SourceFile.OpenExisting(fileName);
+  const std::int64_t size = state.SourceFile.Size();
+  // Offsets are signed 32-bit: a bigger file cannot be searched without
+  // wrapping, so it is refused before the table changes.
+  if (size > std::numeric_limits<std::int32_t>::max()) throw OverflowError();
+  state.Waves.StartSearch();
+  return size;
+}
+
+void EndSearch(ScanState& state) {
+  state.SourceFile.Close();
+  state.Waves.CapCount();
+}
+
+}  // namespace tolvane

@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "errors.h"
+#include "pattern_scan.h"
+#include "search.h"
+#include "search_common.h"
+
+namespace tolvane {
+namespace {
+
+// Blocks small enough to stay in the processor's cache between the read and
+// the scan; the last 11 bytes of each block are carried in front of the
+// next, so a header across a block edge is found exactly once.
+constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::size_t kCarry = kHeaderLength - 1;
+
+}  // namespace
+
+void SearchOriginal(ScanState& state, const std::string& fileName, SearchObserver& observer) {
+  CloseOnError guard(state.SourceFile);
+  const std::int64_t size = BeginSearch(state, fileName);
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCarry + kBlock);
+  std::int64_t taken = 0;  // bytes of the file read so far
+  std::size_t carried = 0;
+  while (taken < size) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, size - taken));
+    const std::size_t got = state.SourceFile.ReadSome(buffer.get() + carried, want);
+    if (got == 0) break;  // the file shrank since it was measured
+    const std::size_t filled = carried + got;
+    const std::int64_t base = taken - static_cast<std::int64_t>(carried);
+    const std::size_t positions = filled >= kHeaderLength ? filled - kCarry : 0;
+    for (std::size_t at = FindRiffWave(buffer.get(), positions); at < positions;
+         at += 1 + FindRiffWave(buffer.get() + at + 1, positions - at - 1)) {
+      const std::uint16_t count = state.Waves.CountFind();
+      observer.Found(count);
+      observer.Pump();
+      state.Waves.StoreFind(count, static_cast<std::int32_t>(base + static_cast<std::int64_t>(at)));
+    }
+    taken += static_cast<std::int64_t>(got);
+    carried = std::min(filled, kCarry);
+    std::memmove(buffer.get(), buffer.get() + filled - carried, carried);
+  }
+  EndSearch(state);
+}
+
+void Search(SearchMethod method, ScanState& state, const std::string& fileName,
+            SearchObserver& observer) {
+  if (method == SearchMethod::Original) {
+    SearchOriginal(state, fileName, observer);
+  } else {
+    SearchAlternate(state, fileName, observer);
+  }
+}
+
+}  // namespace tolvane

@@ -1,0 +1,18 @@
+#include "sys_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tolvane::sys {
+namespace {
+
+int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+}  // namespace
+
+Calls& Active() {
+  static Calls calls{&OpenFile, &::read, &::pread, &::write, &::lseek, &::fstat, &::copy_file_range, &::close};
+  return calls;
+}
+
+}  // namespace tolvane::sys

@@ -1,0 +1,41 @@
+// The operating-system calls that the checked-file layer makes, behind one
+// table of function pointers. Production code never changes it; tests swap
+// single entries (with ScopedSysCalls) to inject failures that cannot be made
+// real, such as EIO on a read or EMFILE on an open.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace tolvane::sys {
+
+struct Calls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, std::size_t count);
+  ssize_t (*pread)(int fd, void* buffer, std::size_t count, off_t offset);
+  ssize_t (*write)(int fd, const void* buffer, std::size_t count);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*fstat)(int fd, struct stat* status);
+  ssize_t (*copy_file_range)(int fd_in, off_t* off_in, int fd_out, off_t* off_out,
+                             std::size_t length, unsigned flags);
+  int (*close)(int fd);
+};
+
+/// The table in force. The defaults are the real system calls.
+Calls& Active();
+
+/// Replaces the table for one scope and restores it afterwards (tests only).
+class ScopedSysCalls {
+ public:
+  explicit ScopedSysCalls(const Calls& replacement) : saved_(Active()) { Active() = replacement; }
+  ~ScopedSysCalls() { Active() = saved_; }
+  ScopedSysCalls(const ScopedSysCalls&) = delete;
+  ScopedSysCalls& operator=(const ScopedSysCalls&) = delete;
+
+ private:
+  Calls saved_;
+};
+
+}  // namespace tolvane::sys

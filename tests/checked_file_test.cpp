@@ -1,0 +1,129 @@
+#include "scan/checked_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "scan/errors.h"
+#include "scan/sys_calls.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
+
+namespace tolvane {
+namespace {
+
+using testing::Bytes;
+using testing::TempDir;
+
+int IoCodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const IoError& error) {
+    return *error.Code();
+  }
+  return 0;
+}
+
+TEST(CheckedFileTest, OpenFailuresCarryTheirCodes) {
+  TempDir dir;
+  CheckedFile file;
+  EXPECT_EQ(IoCodeOf([&] { file.OpenExisting(dir.Path("missing.bin")); }), 2);
+  EXPECT_EQ(IoCodeOf([&] { file.OpenExisting(dir.Path("no-such-dir/file.bin")); }), 3);
+  EXPECT_EQ(IoCodeOf([&] { file.OpenExisting(""); }), 3);
+  EXPECT_EQ(IoCodeOf([&] { file.OpenExisting(dir.Path("")); }), 5);  // a directory
+  const std::string plain = dir.Write("plain", Bytes("x"));
+  EXPECT_EQ(IoCodeOf([&] { file.OpenExisting(plain + "/below"); }), 3);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(CheckedFileTest, AFileThatMayNotBeReadGivesCode5EvenForRoot) {
+  TempDir dir;
+  const std::string path = dir.Write("secret.bin", Bytes("RIFF"));
+  ::chmod(path.c_str(), 0200);
+  ::chmod(dir.Path("").c_str(), 0755);
+  EXPECT_EQ(testing::RunUnprivileged([&] {
+              CheckedFile file;
+              return IoCodeOf([&] { file.OpenExisting(path); });
+            }),
+            5);
+}
+
+TEST(CheckedFileTest, AReadOnlyFileOpensForSearching) {
+  TempDir dir;
+  const std::string path = dir.Write("readonly.bin", Bytes("RIFF"));
+  ::chmod(path.c_str(), 0444);
+  ::chmod(dir.Path("").c_str(), 0755);
+  EXPECT_EQ(testing::RunUnprivileged([&] {
+              CheckedFile file;
+              file.OpenExisting(path);
+              return static_cast<int>(file.Size());
+            }),
+            4);
+}
+
+TEST(CheckedFileTest, AFifoOpensAtOnceAndHasNoBytes) {
+  TempDir dir;
+  const std::string path = dir.Path("fifo");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  CheckedFile file;
+  file.OpenExisting(path);  // would block forever without a writer if it waited
+  EXPECT_EQ(file.Size(), 0);
+}
+
+TEST(CheckedFileTest, ExactReadsSeeksAndClosedHandles) {
+  TempDir dir;
+  CheckedFile file;
+  file.OpenExisting(dir.Write("abc", Bytes("abc")));
+  char buffer[4] = {};
+  file.ReadExact(buffer, 2);
+  EXPECT_EQ(file.Position(), 2);
+  EXPECT_EQ(IoCodeOf([&] { file.ReadExact(buffer, 2); }), 100);
+  EXPECT_EQ(IoCodeOf([&] { file.Seek(-1); }), 131);
+  file.Seek(10);  // past the end is allowed; it shows at the next read
+  EXPECT_EQ(IoCodeOf([&] { file.ReadExact(buffer, 1); }), 100);
+  file.Close();
+  EXPECT_EQ(IoCodeOf([&] { file.ReadSome(buffer, 1); }), 103);
+  EXPECT_EQ(IoCodeOf([&] { file.Close(); }), 103);
+}
+
+TEST(CheckedFileTest, AFullDiskGivesCode101) {
+  CheckedFile file;
+  file.Create("/dev/full");
+  EXPECT_EQ(IoCodeOf([&] { file.WriteExact("RIFF", 4); }), 101);
+}
+
+TEST(CheckedFileTest, InjectedSystemFailuresMapThroughTheTable) {
+  TempDir dir;
+  const std::string path = dir.Write("data", Bytes("0123456789"));
+  sys::Calls calls = sys::Active();
+  calls.open = [](const char*, int, mode_t) {
+    errno = EMFILE;
+    return -1;
+  };
+  {
+    sys::ScopedSysCalls scoped(calls);
+    CheckedFile file;
+    EXPECT_EQ(IoCodeOf([&] { file.OpenExisting(path); }), 4);
+  }
+  calls = sys::Active();
+  calls.read = [](int, void*, std::size_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  calls.write = [](int, const void*, std::size_t) -> ssize_t { return 0; };  // takes nothing
+  sys::ScopedSysCalls scoped(calls);
+  CheckedFile file;
+  file.OpenExisting(path);
+  char buffer[4];
+  EXPECT_EQ(IoCodeOf([&] { file.ReadSome(buffer, 4); }), 1000 + EIO);
+  CheckedFile out;
+  out.Create(dir.Path("out"));
+  EXPECT_EQ(IoCodeOf([&] { out.WriteExact("RIFF", 4); }), 101);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,37 @@
+// A scratch directory per test, removed with everything in it afterwards.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tolvane::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string Path(const std::string& name) const { return (root_ / name).string(); }
+  /// Writes bytes to name and returns its path.
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+std::vector<std::uint8_t> ReadAll(const std::string& path);
+std::vector<std::uint8_t> Bytes(const std::string& text);
+/// The bytes of a literal, embedded zero bytes included.
+template <std::size_t N>
+std::vector<std::uint8_t> Bytes(const char (&text)[N]) {
+  return {text, text + N - 1};
+}
+/// A 4-byte little-endian field.
+std::vector<std::uint8_t> Le32(std::int32_t value);
+std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts);
+
+}  // namespace tolvane::testing
