@@ -1,0 +1,51 @@
+#include "audio_device.h"
+
+#include <limits>
+#include <string>
+
+#include "media_player.h"
+
+namespace tolvane {
+namespace {
+
+// Within the 512 to 1024 frames that keep closing quick: SDL's default
+// buffer makes SDL_CloseAudioDevice block for about a quarter second.
+constexpr Uint16 kBufferFrames = 1024;
+
+void FillFromStream(void* stream, Uint8* buffer, int bytes) {
+  static_cast<SoundStream*>(stream)->Fill(reinterpret_cast<float*>(buffer),
+                                          static_cast<std::size_t>(bytes) / sizeof(float));
+}
+
+}  // namespace
+
+AudioSubsystem::AudioSubsystem() {
+  // The host program (Qt, or the CLI's Ctrl-C handling) owns the signals.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    throw MediaError(std::string("no audio device: ") + SDL_GetError());
+  }
+}
+
+AudioSubsystem::~AudioSubsystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+AudioDevice::AudioDevice(SoundStream& stream) {
+  if (stream.File().Channels() > std::numeric_limits<Uint8>::max()) {
+    throw MediaError("too many channels for the audio device");
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = stream.File().SampleRate();
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = static_cast<Uint8>(stream.File().Channels());
+  wanted.samples = kBufferFrames;
+  wanted.callback = &FillFromStream;
+  wanted.userdata = &stream;
+  id_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (id_ == 0) throw MediaError(std::string("no audio device: ") + SDL_GetError());
+}
+
+AudioDevice::~AudioDevice() { SDL_CloseAudioDevice(id_); }
+
+void AudioDevice::Resume() noexcept { SDL_PauseAudioDevice(id_, 0); }
+
+}  // namespace tolvane

@@ -1,0 +1,49 @@
+#include "media_player.h"
+
+#include "audio_device.h"
+#include "sound_stream.h"
+
+namespace tolvane {
+namespace {
+
+/// An opened sound and the device playing it. The device is declared last so
+/// that it is closed, and the audio thread gone, before the file is.
+struct Playback {
+  explicit Playback(const std::string& fileName) : stream(fileName), device(stream) {}
+  SoundStream stream;
+  AudioDevice device;
+};
+
+}  // namespace
+
+struct MediaPlayer::Impl {
+  std::string fileName;
+  std::unique_ptr<Playback> playback;
+};
+
+MediaPlayer::MediaPlayer() : impl_(std::make_unique<Impl>()) {}
+
+MediaPlayer::~MediaPlayer() { Close(); }
+
+void MediaPlayer::SetFileName(const std::string& fileName) { impl_->fileName = fileName; }
+
+const std::string& MediaPlayer::FileName() const { return impl_->fileName; }
+
+void MediaPlayer::Open() {
+  Close();
+  impl_->playback = std::make_unique<Playback>(impl_->fileName);
+}
+
+void MediaPlayer::Play() {
+  if (impl_->playback) impl_->playback->device.Resume();
+}
+
+void MediaPlayer::Close() noexcept { impl_->playback.reset(); }
+
+bool MediaPlayer::IsOpen() const { return impl_->playback != nullptr; }
+
+bool MediaPlayer::Finished() const {
+  return !impl_->playback || impl_->playback->stream.Finished();
+}
+
+}  // namespace tolvane

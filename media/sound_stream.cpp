@@ -1,0 +1,31 @@
+#include "sound_stream.h"
+
+#include <algorithm>
+
+namespace tolvane {
+namespace {
+
+// Silent buffers that the device must ask for after the one holding the last
+// frames before the sound counts as played. SDL asks for a buffer only after
+// it has passed the previous one on to the device (through its conversion
+// stream when the device wants another format), so by the second the final
+// frames have left SDL and reached the device.
+constexpr int kDrainBuffers = 2;
+
+}  // namespace
+
+SoundStream::SoundStream(const std::string& fileName) : file_(fileName) {}
+
+void SoundStream::Fill(float* out, std::size_t count) noexcept {
+  const auto channels = static_cast<std::size_t>(file_.Channels());
+  const std::size_t frames = count / channels;
+  const std::size_t decoded = exhausted_ ? 0 : file_.ReadFrames(out, frames);
+  std::fill(out + decoded * channels, out + count, 0.0f);
+  if (!exhausted_) {
+    exhausted_ = decoded < frames;
+  } else if (silentBuffers_ < kDrainBuffers && ++silentBuffers_ == kDrainBuffers) {
+    finished_.store(true, std::memory_order_release);
+  }
+}
+
+}  // namespace tolvane

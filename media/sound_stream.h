@@ -1,0 +1,36 @@
+// A sound file as the sequence of buffers that the audio device asks for.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "sound_file.h"
+
+namespace tolvane {
+
+class SoundStream {
+ public:
+  /// Opens the file as SoundFile does (same MediaError).
+  explicit SoundStream(const std::string& fileName);
+
+  const SoundFile& File() const noexcept { return file_; }
+
+  /// Fills a device buffer of `count` interleaved float samples: the next
+  /// frames of the file, then silence once they have run out. Called on the
+  /// audio thread only, one call at a time.
+  void Fill(float* out, std::size_t count) noexcept;
+
+  /// Whether every frame has been handed on and the device has since taken
+  /// enough silence to have pushed the last of them through its own
+  /// buffers. Safe to ask from any thread.
+  bool Finished() const noexcept { return finished_.load(std::memory_order_acquire); }
+
+ private:
+  SoundFile file_;
+  bool exhausted_ = false;
+  int silentBuffers_ = 0;
+  std::atomic<bool> finished_{false};
+};
+
+}  // namespace tolvane
