@@ -170,24 +170,10 @@ void CheckedFile::WriteExact(const void* buffer, std::size_t count) {
 void CheckedFile::CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count) {
   RequireOpen();
   source.RequireOpen();
+  // One bounded buffer: measured faster here than copy_file_range, which
+  // copies page by page when the chunk does not start on a page boundary.
   off_t from = sourcePos;
   std::int64_t left = count;
-  // The kernel copy moves no bytes through our memory; where it cannot work
-  // between these two files (another file system, a device) a bounded buffer
-  // does the same job.
-  while (left > 0) {
-    const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 30));
-    const ssize_t moved = sys::Active().copy_file_range(source.fd_, &from, fd_, nullptr, step, 0);
-    if (moved < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
-      Fail(errno);
-    }
-    if (moved == 0) throw IoError(100);
-    left -= moved;
-    pos_ += moved;
-  }
-  if (left == 0) return;
   const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kCopyBlock);
   while (left > 0) {
     const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyBlock));

@@ -61,8 +61,8 @@ class CheckedFile {
   /// Writes all count bytes straight to the file; a short write raises 101.
   void WriteExact(const void* buffer, std::size_t count);
   /// Copies count bytes from source, starting at sourcePos, to the end of
-  /// what this file has written, in the kernel where it can. Raises 100 when
-  /// the source ends first. Memory use is bounded whatever count is.
+  /// what this file has written. Raises 100 when the source ends first.
+  /// Memory use is bounded (1 MiB) whatever count is.
   void CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count);
   /// Whether both handles name the same file (device and inode).
   bool IsSameFileAs(const struct stat& other) const;

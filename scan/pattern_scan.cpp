@@ -19,7 +19,7 @@ bool IsRiffWave(const std::uint8_t* at) { return IsRiff(at) && std::memcmp(at + 
 
 // Probes are single bytes of the pattern that are cheap to test in a vector;
 // every position passing all of them is confirmed by the full compare.
-constexpr Probe kRiffWaveProbes[] = {{0, 'R'}, {8, 'W'}, {11, 'E'}};
+constexpr Probe kRiffWaveProbes[] = {{0, 'R'}, {11, 'E'}};
 constexpr Probe kRiffProbes[] = {{0, 'R'}, {3, 'F'}};
 
 template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>
@@ -31,8 +31,8 @@ std::size_t ScanScalar(const std::uint8_t* data, std::size_t from, std::size_t p
 }
 
 #if defined(__x86_64__)
-// One loop body serves SSE2 (always there on x86-64) and AVX2 (when the
-// processor has it); only the vector width differs.
+// The widest vectors the processor has: AVX-512 where there is, AVX2 for
+// its tail and on older processors, bytes one by one on the oldest.
 template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>
 __attribute__((target("avx2"))) std::size_t ScanAvx2(const std::uint8_t* data,
                                                      std::size_t positions) {
@@ -54,27 +54,30 @@ __attribute__((target("avx2"))) std::size_t ScanAvx2(const std::uint8_t* data,
 }
 
 template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>
-std::size_t ScanSse2(const std::uint8_t* data, std::size_t positions) {
+__attribute__((target("avx512f,avx512bw"))) std::size_t ScanAvx512(const std::uint8_t* data,
+                                                                   std::size_t positions) {
   std::size_t i = 0;
-  for (; i + 16 <= positions; i += 16) {
-    __m128i hits = _mm_set1_epi8(-1);
+  for (; i + 64 <= positions; i += 64) {
+    __mmask64 hits = ~__mmask64{0};
     for (const Probe& probe : kProbes) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + probe.offset));
-      hits = _mm_and_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(probe.byte))));
+      hits = _mm512_mask_cmpeq_epi8_mask(hits, _mm512_loadu_si512(data + i + probe.offset),
+                                         _mm512_set1_epi8(static_cast<char>(probe.byte)));
     }
-    for (auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+    for (auto mask = static_cast<std::uint64_t>(hits); mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
       if (kConfirm(data + at)) return at;
     }
   }
-  return ScanScalar<kProbes, kConfirm>(data, i, positions);
+  return ScanAvx2<kProbes, kConfirm>(data + i, positions - i) + i;
 }
 
 template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>
 std::size_t Scan(const std::uint8_t* data, std::size_t positions) {
+  static const bool avx512 = __builtin_cpu_supports("avx512bw");
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? ScanAvx2<kProbes, kConfirm>(data, positions)
-              : ScanSse2<kProbes, kConfirm>(data, positions);
+  if (avx512) return ScanAvx512<kProbes, kConfirm>(data, positions);
+  if (avx2) return ScanAvx2<kProbes, kConfirm>(data, positions);
+  return ScanScalar<kProbes, kConfirm>(data, 0, positions);
 }
 #else
 template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>

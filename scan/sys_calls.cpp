@@ -11,7 +11,7 @@ int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 }  // namespace
 
 Calls& Active() {
-  static Calls calls{&OpenFile, &::read, &::pread, &::write, &::lseek, &::fstat, &::copy_file_range, &::close};
+  static Calls calls{&OpenFile, &::read, &::pread, &::write, &::lseek, &::fstat, &::close};
   return calls;
 }
 

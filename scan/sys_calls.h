@@ -18,8 +18,6 @@ struct Calls {
   ssize_t (*write)(int fd, const void* buffer, std::size_t count);
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*fstat)(int fd, struct stat* status);
-  ssize_t (*copy_file_range)(int fd_in, off_t* off_in, int fd_out, off_t* off_out,
-                             std::size_t length, unsigned flags);
   int (*close)(int fd);
 };
 

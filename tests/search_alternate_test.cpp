@@ -58,7 +58,7 @@ TEST(SearchAlternateTest, SmallFilesFromTheEdgeCaseList) {
       {"negative resume", Cat({Bytes("abc"), Chunk(-12, {})}), {3}, 131},
       {"length -4 rereads the length field", Cat({Chunk(-4, Bytes("zz"))}), {0}, {}},
       {"a skipped 'RIF' does not join the byte after the skip",
-       Cat({Chunk(5, Bytes("abRIF")), Bytes("Fxx")}), {0}},
+       Cat({Chunk(5, Bytes("abRIF")), Bytes("Fxx")}), {0}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Times tolvane-cli against cat on the same cached files, side by side, and
+# prints the ratios and peak memory next to the goals.
+#   bench/run.sh BUILD_DIR
+set -euo pipefail
+BUILD=${1:-build}
+CLI=$BUILD/cli/tolvane-cli
+DATA=${TOLVANE_BENCH_DATA:-$BUILD/bench-data}
+mkdir -p "$DATA"
+[[ -f $DATA/chunk.bin ]] || "$BUILD/bench/make-bench-files" "$DATA"
+OUT=$(mktemp -d)
+trap 'rm -rf "$OUT"' EXIT
+
+# Mean seconds of a command over repeated warm runs.
+mean() {
+  hyperfine --style none --warmup 2 --runs "${RUNS:-10}" --export-csv "$OUT/t.csv" "$1" >/dev/null
+  awk -F, 'NR == 2 { print $2 }' "$OUT/t.csv"
+}
+
+# Peak resident set size in MiB.
+peak_mib() {
+  /usr/bin/time -f %M bash -c "$1" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }'
+}
+
+row() {  # NAME GOAL REFERENCE COMMAND RSS_GOAL_MIB
+  local ref ours
+  ref=$(mean "$3")
+  ours=$(mean "$4")
+  awk -v n="$1" -v g="$2" -v r="$ref" -v o="$ours" -v m="$(peak_mib "$4")" -v mg="$5" 'BEGIN {
+    ratio = o / r
+    printf "%-34s cat %7.3fs  tolvane %7.3fs  ratio %5.2f (goal <= %s) %s  peak %6.1f MiB (goal <= %s) %s\n",
+      n, r, o, ratio, g, (ratio <= g ? "ok" : "MISSED"), m, mg, (m <= mg ? "ok" : "MISSED") }'
+}
+
+echo "bench: $(nproc) cores, files in $DATA"
+row "A random 1 GiB, original" 1.5 "cat $DATA/random.bin > /dev/null" \
+  "$CLI scan --method original $DATA/random.bin > /dev/null" 16
+row "B adversarial 256 MiB, original" 3 "cat $DATA/adversarial.bin > /dev/null" \
+  "$CLI scan --method original $DATA/adversarial.bin > /dev/null" 16
+row "C zeros 256 MiB, original" 1.5 "cat $DATA/zeros.bin > /dev/null" \
+  "$CLI scan --method original $DATA/zeros.bin > /dev/null" 16
+row "A random 1 GiB, alternate" 1.5 "cat $DATA/random.bin > /dev/null" \
+  "$CLI scan --method alternate $DATA/random.bin > /dev/null" 16
+row "C zeros 256 MiB, alternate" 1.5 "cat $DATA/zeros.bin > /dev/null" \
+  "$CLI scan --method alternate $DATA/zeros.bin > /dev/null" 16
+row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav" \
+  "$CLI extract --method alternate $DATA/chunk.bin 1 $OUT/chunk.wav > /dev/null" 32
+
+echo
+echo "bench: position tests over one cached block"
+"$BUILD/bench/pattern_scan_bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
