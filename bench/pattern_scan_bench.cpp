@@ -16,29 +16,20 @@ std::vector<std::uint8_t> RandomBlock() {
   return block;
 }
 
-void BM_FindRiffWave(benchmark::State& state) {
+/// Runs one position test over the block from start to end, as a search does.
+template <std::size_t (*kFind)(const std::uint8_t*, std::size_t) noexcept>
+void BM_Find(benchmark::State& state) {
   const auto block = RandomBlock();
   const std::size_t positions = block.size() - 16;
   for (auto _ : state) {
     std::size_t at = 0;
-    while ((at += tolvane::FindRiffWave(block.data() + at, positions - at)) < positions) ++at;
+    while ((at += kFind(block.data() + at, positions - at)) < positions) ++at;
     benchmark::DoNotOptimize(at);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * positions));
 }
-BENCHMARK(BM_FindRiffWave);
-
-void BM_FindRiff(benchmark::State& state) {
-  const auto block = RandomBlock();
-  const std::size_t positions = block.size() - 16;
-  for (auto _ : state) {
-    std::size_t at = 0;
-    while ((at += tolvane::FindRiff(block.data() + at, positions - at)) < positions) ++at;
-    benchmark::DoNotOptimize(at);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * positions));
-}
-BENCHMARK(BM_FindRiff);
+BENCHMARK(BM_Find<tolvane::FindRiffWave>)->Name("BM_FindRiffWave");
+BENCHMARK(BM_Find<tolvane::FindRiff>)->Name("BM_FindRiff");
 
 }  // namespace
 

@@ -17,12 +17,11 @@ namespace {
 
 using testing::Bytes;
 using testing::Cat;
+using testing::Chunk;
 using testing::Le32;
 using testing::ReadAll;
 using testing::TempDir;
 using Data = std::vector<std::uint8_t>;
-
-Data Chunk(std::int32_t length, const Data& body) { return Cat({Bytes("RIFF"), Le32(length), body}); }
 
 /// A searched file with its table filled by the alternate search.
 struct Searched {

@@ -14,24 +14,14 @@ namespace {
 
 using testing::Bytes;
 using testing::Cat;
+using testing::Chunk;
 using testing::Le32;
 using testing::RecordingObserver;
 using testing::TempDir;
 using Data = std::vector<std::uint8_t>;
 
-Data Chunk(std::int32_t length, const Data& body) { return Cat({Bytes("RIFF"), Le32(length), body}); }
-
-/// Searches bytes literally (a real Pump per byte, stopping inside pump
-/// stopAtPump) and checks everything against the model.
 model::Outcome CheckAlternate(const Data& bytes, std::uint64_t stopAtPump = 0) {
-  TempDir dir;
-  ScanState state;
-  RecordingObserver observer(state, stopAtPump);
-  const auto real = testing::RunSearch(SearchMethod::Alternate, state, dir.Write("f", bytes), observer);
-  const auto expected = model::Alternate(bytes, stopAtPump);
-  testing::ExpectMatchesModel(real, expected, observer.foundCalls);
-  EXPECT_EQ(observer.pumps, expected.pumps);
-  return real;
+  return testing::CheckSearch(SearchMethod::Alternate, bytes, stopAtPump);
 }
 
 TEST(SearchAlternateTest, SmallFilesFromTheEdgeCaseList) {

@@ -26,16 +26,8 @@ Data Zeros(std::size_t n) { return Data(n, 0); }
 
 Data Header() { return Bytes("RIFF\x24\0\0\0WAVE"); }
 
-/// Searches bytes and checks the outcome against the literal model.
 model::Outcome CheckOriginal(const Data& bytes) {
-  TempDir dir;
-  ScanState state;
-  RecordingObserver observer(state);
-  const auto real = testing::RunSearch(SearchMethod::Original, state, dir.Write("f", bytes), observer);
-  const auto expected = model::Original(bytes);
-  testing::ExpectMatchesModel(real, expected, observer.foundCalls);
-  EXPECT_EQ(observer.pumps, expected.pumps);
-  return real;
+  return testing::CheckSearch(SearchMethod::Original, bytes);
 }
 
 TEST(SearchOriginalTest, SmallFilesFromTheEdgeCaseList) {

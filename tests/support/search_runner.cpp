@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scan/errors.h"
+#include "support/recording_observer.h"
 
 namespace tolvane::testing {
 
@@ -33,6 +34,19 @@ void ExpectMatchesModel(const model::Outcome& real, const model::Outcome& expect
                                                  expected.finds.begin() + static_cast<long>(stored));
   EXPECT_EQ(real.finds, expectedStored);
   EXPECT_EQ(realFoundCalls, expected.foundCalls);
+}
+
+model::Outcome CheckSearch(SearchMethod method, const std::vector<std::uint8_t>& bytes,
+                           std::uint64_t stopAtPump) {
+  TempDir dir;
+  ScanState state;
+  RecordingObserver observer(state, stopAtPump);
+  const auto real = RunSearch(method, state, dir.Write("searched.bin", bytes), observer);
+  const auto expected = method == SearchMethod::Original ? model::Original(bytes)
+                                                         : model::Alternate(bytes, stopAtPump);
+  ExpectMatchesModel(real, expected, observer.foundCalls);
+  EXPECT_EQ(observer.pumps, expected.pumps);
+  return real;
 }
 
 }  // namespace tolvane::testing

@@ -21,6 +21,12 @@ model::Outcome RunSearch(SearchMethod method, ScanState& state, const std::strin
 
 /// Expects the real outcome to equal the model's: count, stored entries,
 /// error, and the counts passed to Found().
+/// Searches bytes with a RecordingObserver (a real Pump per call, the stop
+/// request set inside pump stopAtPump) and expects everything, the number of
+/// pumps included, to match the model. Returns the real outcome.
+model::Outcome CheckSearch(SearchMethod method, const std::vector<std::uint8_t>& bytes,
+                           std::uint64_t stopAtPump = 0);
+
 void ExpectMatchesModel(const model::Outcome& real, const model::Outcome& expected,
                         const std::vector<std::uint16_t>& realFoundCalls);
 

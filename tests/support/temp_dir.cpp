@@ -48,4 +48,8 @@ std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> p
   return all;
 }
 
+std::vector<std::uint8_t> Chunk(std::int32_t length, const std::vector<std::uint8_t>& body) {
+  return Cat({Bytes("RIFF"), Le32(length), body});
+}
+
 }  // namespace tolvane::testing
