@@ -15,11 +15,11 @@ bool IsWave(const SF_INFO& info) {
 SoundFile::SoundFile(const std::string& fileName)
     : file_(sf_open(fileName.c_str(), SFM_READ, &info_)) {
   if (!file_) {
-    throw MediaError("cannot read " + fileName + " as a sound: " + sf_strerror(nullptr));
+    throw MediaError(std::string("the file cannot be read as a sound: ") + sf_strerror(nullptr));
   }
-  if (!IsWave(info_)) throw MediaError(fileName + " is not a wave file");
+  if (!IsWave(info_)) throw MediaError("not a wave file (RIFF form WAVE)");
   // libsndfile accepts an empty data chunk; there is nothing to play then.
-  if (info_.frames <= 0) throw MediaError(fileName + " holds no sound (its data chunk is empty)");
+  if (info_.frames <= 0) throw MediaError("the wave holds no sound: its data chunk is empty");
 }
 
 std::size_t SoundFile::ReadFrames(float* out, std::size_t frames) noexcept {

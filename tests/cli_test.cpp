@@ -1,8 +1,4 @@
 // The CLI end to end: the real binary, its output, its exit status.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <filesystem>
 #include <sstream>
@@ -13,6 +9,7 @@
 #include "scan/errors.h"
 #include "scan/search.h"
 #include "support/reference_model.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {
@@ -24,36 +21,8 @@ using testing::Le32;
 using testing::ReadAll;
 using testing::TempDir;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-  const auto bytes = ReadAll(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-Result RunCli(const std::vector<std::string>& args) {
-  TempDir dir;
-  const std::string outPath = dir.Path("out");
-  const std::string errPath = dir.Path("err");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(TOLVANE_CLI)};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(TOLVANE_CLI, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(outPath), Slurp(errPath)};
+testing::ProgramResult RunCli(const std::vector<std::string>& args) {
+  return testing::RunProgram(TOLVANE_CLI, args);
 }
 
 /// The JSON "error" member for a model outcome.

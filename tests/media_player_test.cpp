@@ -1,0 +1,336 @@
+// The media player against SDL's disk and dummy audio drivers: the samples
+// that reach the device, what Open refuses, and what the player holds when.
+#include "media/media_player.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "samples/wave_builder.h"
+#include "support/run_program.h"
+#include "support/scoped_env.h"
+#include "support/sound_check.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+using testing::Bytes;
+using testing::Cat;
+using testing::DecodedSamples;
+using testing::DiskAudio;
+using testing::Extent;
+using testing::Le32;
+using testing::PlayedSound;
+using testing::ReadAll;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+std::vector<std::uint8_t> Le16(std::uint16_t value) {
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+}
+
+std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& bytes, std::size_t length) {
+  return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)};
+}
+
+/// A tone made by sox: the output options (encoding, bits, type) as given,
+/// a different sine in each channel, each starting away from 0.
+std::string SoxTone(const TempDir& dir, const std::string& name,
+                    const std::vector<std::string>& outputOptions, int rate, int channels,
+                    const std::string& seconds = "0.2") {
+  const std::string path = dir.Path(name);
+  std::vector<std::string> args{"-n", "-r", std::to_string(rate), "-c", std::to_string(channels)};
+  args.insert(args.end(), outputOptions.begin(), outputOptions.end());
+  args.insert(args.end(), {path, "synth", seconds});
+  for (int channel = 0; channel < channels; ++channel) {
+    args.insert(args.end(), {"sine", std::to_string(330 + 110 * channel), "0", "25"});
+  }
+  args.insert(args.end(), {"gain", "-6"});
+  const auto sox = testing::RunProgram("sox", args);
+  if (sox.status != 0) throw std::runtime_error("sox failed: " + sox.err);
+  return path;
+}
+
+int SoundFormat(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file != nullptr) sf_close(file);
+  return info.format;
+}
+
+/// Waits for condition, at most long enough that only a hang can exceed it.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+/// Whether this process has path open.
+bool HeldOpen(const std::string& path) {
+  std::error_code error;
+  const auto file = std::filesystem::weakly_canonical(path, error);
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    if (std::filesystem::read_symlink(fd.path(), error) == file) return true;
+  }
+  return false;
+}
+
+/// The player holds no file of these, and no part of SDL's audio is left up.
+void ExpectNothingHeld(const MediaPlayer& player, const std::vector<std::string>& files) {
+  EXPECT_FALSE(player.IsOpen());
+  EXPECT_TRUE(player.Finished());
+  for (const auto& file : files) EXPECT_FALSE(HeldOpen(file)) << file;
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0U);
+}
+
+bool IsSilence(const std::vector<float>& samples) {
+  return std::all_of(samples.begin(), samples.end(), [](float sample) { return sample == 0.0f; });
+}
+
+void PlayToTheEnd(MediaPlayer& player) {
+  player.Play();
+  ASSERT_TRUE(Eventually([&] { return player.Finished(); }));
+}
+
+struct Format {
+  const char* name;
+  std::vector<std::string> soxOptions;
+  int rate;
+  int channels;
+  int sndfileFormat;
+};
+
+TEST(MediaPlayerTest, TheDeviceReceivesTheDecodedSamplesOfEveryWaveFormat) {
+  // sox writes WAVE_FORMAT_EXTENSIBLE for more than 16 bits unless told "wavpcm".
+  constexpr int wav = SF_FORMAT_WAV;
+  const std::vector<Format> formats = {
+      {"8-bit PCM", {"-e", "unsigned", "-b", "8"}, 11025, 1, wav | SF_FORMAT_PCM_U8},
+      {"16-bit PCM", {"-e", "signed", "-b", "16"}, 44100, 2, wav | SF_FORMAT_PCM_16},
+      {"24-bit PCM", {"-t", "wavpcm", "-b", "24"}, 22050, 1, wav | SF_FORMAT_PCM_24},
+      {"32-bit PCM", {"-t", "wavpcm", "-b", "32"}, 8000, 1, wav | SF_FORMAT_PCM_32},
+      {"32-bit float", {"-e", "float", "-b", "32"}, 48000, 2, wav | SF_FORMAT_FLOAT},
+      {"64-bit float", {"-e", "float", "-b", "64"}, 16000, 1, wav | SF_FORMAT_DOUBLE},
+      {"mu-law", {"-e", "mu-law"}, 8000, 1, wav | SF_FORMAT_ULAW},
+      {"A-law", {"-e", "a-law"}, 8000, 2, wav | SF_FORMAT_ALAW},
+      {"MS ADPCM", {"-e", "ms-adpcm"}, 22050, 2, wav | SF_FORMAT_MS_ADPCM},
+      {"IMA ADPCM", {"-e", "ima-adpcm"}, 11025, 1, wav | SF_FORMAT_IMA_ADPCM},
+      {"GSM 6.10", {"-e", "gsm"}, 8000, 1, wav | SF_FORMAT_GSM610},
+      {"extensible 24-bit", {"-b", "24"}, 48000, 6, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+  };
+  for (const auto& format : formats) {
+    SCOPED_TRACE(format.name);
+    TempDir dir;
+    const std::string wave =
+        SoxTone(dir, "tone.wav", format.soxOptions, format.rate, format.channels);
+    ASSERT_EQ(SoundFormat(wave), format.sndfileFormat) << "sox wrote another format";
+    DiskAudio disk(dir.Path("played.raw"));
+    MediaPlayer player;
+    player.SetFileName(wave);
+    player.Open();
+    PlayToTheEnd(player);
+    EXPECT_TRUE(player.IsOpen()) << "a sound played to its end keeps its device";
+    player.Close();
+    EXPECT_TRUE(PlayedSound(disk.Played(), DecodedSamples(wave), Extent::Whole));
+  }
+}
+
+TEST(MediaPlayerTest, OpenHoldsTheFileAndADeviceUntilCloseAndPlaysNothingBeforePlay) {
+  TempDir dir;
+  const std::string wave = dir.Write("tone.wav", samples::ToneWave(440, 0.2));
+  const std::string output = dir.Path("played.raw");
+  DiskAudio disk(output);
+  MediaPlayer player;
+  player.SetFileName(wave);
+  EXPECT_EQ(player.FileName(), wave);
+  EXPECT_FALSE(player.IsOpen());
+
+  player.Open();
+  EXPECT_TRUE(player.IsOpen());
+  EXPECT_FALSE(player.Finished());
+  EXPECT_TRUE(HeldOpen(wave));
+  EXPECT_TRUE(HeldOpen(output));
+  // The paused device writes silence at full speed: let it write far more
+  // than the whole tone before closing.
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::file_size(output) > (1 << 20); }));
+  player.Close();
+  ExpectNothingHeld(player, {wave, output});
+  EXPECT_TRUE(IsSilence(disk.Played()));
+
+  player.Close();
+  EXPECT_FALSE(player.IsOpen());
+  EXPECT_EQ(player.FileName(), wave);
+}
+
+TEST(MediaPlayerTest, WithNothingOpenPlayAndCloseDoNothing) {
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "dummy");
+  MediaPlayer player;
+  EXPECT_EQ(player.FileName(), "");
+  player.Play();
+  player.Close();
+  ExpectNothingHeld(player, {});
+  EXPECT_THROW(player.Open(), MediaError) << "no file name set";
+  ExpectNothingHeld(player, {});
+}
+
+TEST(MediaPlayerTest, DestroyingAPlayingPlayerStopsItAndReleasesEverything) {
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "dummy");
+  TempDir dir;
+  const std::string wave = dir.Write("tone.wav", samples::ToneWave(440, 5.0));
+  {
+    MediaPlayer player;
+    player.SetFileName(wave);
+    player.Open();
+    player.Play();
+    EXPECT_TRUE(HeldOpen(wave));
+  }
+  EXPECT_FALSE(HeldOpen(wave));
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0U);
+}
+
+TEST(MediaPlayerTest, OpenAgainStopsTheSoundAndTheNextPlayStartsItFromTheBeginning) {
+  struct Case {
+    const char* name;
+    DiskAudio::Pace firstPace;
+    bool letItEnd;  // else open again as soon as the sound has begun
+    Extent firstPlayed;
+  };
+  const std::vector<Case> cases = {
+      {"while it plays", DiskAudio::Pace::RealTime, false, Extent::Beginning},
+      {"after it has ended", DiskAudio::Pace::Fast, true, Extent::Whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string wave = SoxTone(dir, "tone.wav", {"-b", "16"}, 8000, 1, "2");
+    const std::string firstOutput = dir.Path("first.raw");
+    DiskAudio first(firstOutput, c.firstPace);
+    MediaPlayer player;
+    player.SetFileName(wave);
+    player.Open();
+    if (c.letItEnd) {
+      PlayToTheEnd(player);
+    } else {
+      player.Play();
+      ASSERT_TRUE(Eventually([&] { return !IsSilence(first.Played()); }));
+    }
+
+    DiskAudio second(dir.Path("second.raw"));
+    player.Open();
+    EXPECT_FALSE(HeldOpen(firstOutput)) << "the first device is closed";
+    PlayToTheEnd(player);
+    player.Close();
+
+    const auto sound = DecodedSamples(wave);
+    EXPECT_TRUE(PlayedSound(first.Played(), sound, c.firstPlayed));
+    EXPECT_TRUE(PlayedSound(second.Played(), sound, Extent::Whole));
+  }
+}
+
+TEST(MediaPlayerTest, WhatCannotBePlayedFailsOpenAndLeavesNothingHeld) {
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "dummy");
+  TempDir dir;
+  const auto fmtPcm16 =
+      Cat({Bytes("fmt "), Le32(16), Le16(1), Le16(1), Le32(8000), Le32(16000), Le16(2), Le16(16)});
+  const auto someData = Cat({Bytes("data"), Le32(4), Bytes("\1\2\3\4")});
+  auto fmtWith = [&](std::size_t at, std::vector<std::uint8_t> field) {
+    auto fmt = fmtPcm16;
+    std::copy(field.begin(), field.end(), fmt.begin() + static_cast<std::ptrdiff_t>(at));
+    return fmt;
+  };
+  auto wave = [](std::initializer_list<std::vector<std::uint8_t>> chunks) {
+    return samples::RiffChunk("WAVE", Cat(chunks));
+  };
+  const std::string readFailure = "the file cannot be read as a sound: ";
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::uint8_t>> bytes;  // none: the file does not exist
+    std::string message;                             // what() starts with it
+  };
+  const std::vector<Case> cases = {
+      {"a RIFF chunk of form AVI", samples::RiffChunk("AVI ", Cat({Bytes("LIST"), Le32(0)})),
+       readFailure},
+      {"a sound in another container (AIFF)",
+       ReadAll(SoxTone(dir, "tone.aiff", {"-t", "aiff"}, 8000, 1)),
+       "not a wave file (RIFF form WAVE)"},
+      {"a fmt chunk cut off", wave({Cut(fmtPcm16, 12)}), readFailure},
+      {"no fmt chunk", wave({someData}), readFailure},
+      {"no channels", wave({fmtWith(10, Le16(0)), someData}), readFailure},
+      {"an unknown format tag", wave({fmtWith(8, Le16(0x1234)), someData}), readFailure},
+      {"no data chunk", wave({fmtPcm16}), readFailure},
+      {"an empty data chunk", wave({fmtPcm16, Bytes("data"), Le32(0)}),
+       "the wave holds no sound: its data chunk is empty"},
+      {"text", Bytes("no sound here"), readFailure},
+      {"an empty file", std::vector<std::uint8_t>{}, readFailure},
+      {"a missing file", std::nullopt, readFailure},
+  };
+  const std::string good = dir.Write("good.wav", samples::ToneWave(440, 5.0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bad = c.bytes ? dir.Write("bad.wav", *c.bytes) : dir.Path("missing.wav");
+    MediaPlayer player;
+    player.SetFileName(good);
+    player.Open();
+    player.Play();
+
+    player.SetFileName(bad);
+    try {
+      player.Open();
+      ADD_FAILURE() << "Open succeeded";
+    } catch (const MediaError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.message)) << error.what();
+    }
+    ExpectNothingHeld(player, {good, bad});
+
+    player.SetFileName(good);
+    player.Open();
+    EXPECT_TRUE(player.IsOpen()) << "a later good sound opens";
+    std::filesystem::remove(bad);
+  }
+}
+
+TEST(MediaPlayerTest, WithoutAnAudioDeviceOpenFailsAndLeavesNothingHeld) {
+  TempDir dir;
+  const std::string wave = dir.Write("tone.wav", samples::ToneWave(440, 0.2));
+  struct Case {
+    const char* name;
+    std::string driver;
+    std::string diskFile;
+  };
+  const std::vector<Case> cases = {
+      {"an audio driver that does not exist", "no-such-driver", ""},
+      {"a device that cannot be opened", "disk", dir.Path("missing/played.raw")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv env;
+    env.Set("SDL_AUDIODRIVER", c.driver);
+    env.Set("SDL_DISKAUDIOFILE", c.diskFile);
+    MediaPlayer player;
+    player.SetFileName(wave);
+    try {
+      player.Open();
+      ADD_FAILURE() << "Open succeeded";
+    } catch (const MediaError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with("no audio device: ")) << error.what();
+    }
+    ExpectNothingHeld(player, {wave});
+  }
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,74 @@
+#include "sound_check.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "temp_dir.h"
+
+namespace tolvane::testing {
+namespace {
+
+bool Silent(float sample) { return sample == 0.0f; }
+
+}  // namespace
+
+DiskAudio::DiskAudio(std::string path, Pace pace) : path_(std::move(path)) {
+  env_.Set("SDL_AUDIODRIVER", "disk");
+  env_.Set("SDL_DISKAUDIOFILE", path_);
+  // Without a delay the disk driver's pace is that of a real device.
+  env_.Set("SDL_DISKAUDIODELAY",
+           pace == Pace::Fast ? std::optional<std::string>("0") : std::nullopt);
+}
+
+std::vector<float> DiskAudio::Played() const {
+  const auto bytes = ReadAll(path_);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+std::vector<float> DecodedSamples(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+  std::vector<float> samples;
+  std::vector<float> block(4096 * static_cast<std::size_t>(info.channels));
+  sf_count_t frames = 0;
+  while ((frames = sf_readf_float(file, block.data(), 4096)) > 0) {
+    samples.insert(samples.end(), block.begin(), block.begin() + frames * info.channels);
+  }
+  sf_close(file);
+  return samples;
+}
+
+::testing::AssertionResult PlayedSound(const std::vector<float>& played,
+                                       const std::vector<float>& expected, Extent extent) {
+  if (expected.empty() || Silent(expected.front())) {
+    return ::testing::AssertionFailure() << "the expected sound must start with a sound sample";
+  }
+  const auto start = std::find_if_not(played.begin(), played.end(), Silent);
+  const auto soundLength = static_cast<std::size_t>(played.end() - start);
+  const std::size_t compared = std::min(soundLength, expected.size());
+  if (extent == Extent::Whole && compared < expected.size()) {
+    return ::testing::AssertionFailure()
+           << "only " << soundLength << " of " << expected.size() << " samples reached the device";
+  }
+  const auto [got, wanted] = std::mismatch(start, start + compared, expected.begin());
+  if (got != start + compared) {
+    return ::testing::AssertionFailure()
+           << "sample " << (wanted - expected.begin()) << " of the sound reached the device as "
+           << *got << ", expected " << *wanted;
+  }
+  const auto noise = std::find_if_not(start + compared, played.end(), Silent);
+  if (noise != played.end()) {
+    return ::testing::AssertionFailure() << "a sample " << *noise << " follows the sound at "
+                                         << (noise - (start + compared)) << " samples after it";
+  }
+  return ::testing::AssertionSuccess()
+         << compared << " samples after " << (start - played.begin()) << " of silence";
+}
+
+}  // namespace tolvane::testing

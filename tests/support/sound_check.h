@@ -1,0 +1,43 @@
+// Checking the sound that reached the audio device: SDL's disk driver records
+// the device's samples, libsndfile decodes the file that was played.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scoped_env.h"
+
+namespace tolvane::testing {
+
+/// SDL's disk driver as the audio device for one scope: a device opened
+/// meanwhile writes the float samples it plays, raw, to path (which it
+/// empties first), as fast as it can or at the pace of a real device.
+class DiskAudio {
+ public:
+  enum class Pace { Fast, RealTime };
+  explicit DiskAudio(std::string path, Pace pace = Pace::Fast);
+
+  /// The samples written, complete once the device has been closed.
+  std::vector<float> Played() const;
+
+ private:
+  std::string path_;
+  ScopedEnv env_;
+};
+
+/// Every sample of a sound file as libsndfile decodes it: interleaved floats,
+/// integer formats scaled to [-1, 1).
+std::vector<float> DecodedSamples(const std::string& path);
+
+enum class Extent { Whole, Beginning };
+
+/// Whether played is silence, then expected (the Whole of it, or at least
+/// its Beginning, as a sound that was stopped leaves), then only silence.
+/// expected must start with a sound sample, not 0, so that its start cannot
+/// be taken for the silence before it.
+::testing::AssertionResult PlayedSound(const std::vector<float>& played,
+                                       const std::vector<float>& expected, Extent extent);
+
+}  // namespace tolvane::testing
