@@ -1,0 +1,34 @@
+#include "scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvane::testing {
+namespace {
+
+std::optional<QString> Answer(std::deque<std::optional<QString>>& script, const char* dialog) {
+  if (script.empty()) {
+    ADD_FAILURE() << "the program ran an unexpected " << dialog << " dialog";
+    return std::nullopt;
+  }
+  std::optional<QString> answer = script.front();
+  script.pop_front();
+  return answer;
+}
+
+}  // namespace
+
+std::optional<QString> ScriptedDialogs::AskOpenFile(QWidget*, const QString& current) {
+  openOffered.push_back(current);
+  return Answer(openAnswers, "open");
+}
+
+std::optional<QString> ScriptedDialogs::AskSaveFile(QWidget*, const QString& current) {
+  saveOffered.push_back(current);
+  return Answer(saveAnswers, "save");
+}
+
+void ScriptedDialogs::ShowError(const QString& caption, const QString& text) {
+  errors.push_back({caption, text});
+}
+
+}  // namespace tolvane::testing

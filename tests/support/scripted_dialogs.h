@@ -1,0 +1,35 @@
+// The dialog seam for tests: answers from a script instead of blocking on
+// the user, and a record of what the program asked and showed.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "ui/dialogs.h"
+
+namespace tolvane::testing {
+
+class ScriptedDialogs final : public Dialogs {
+ public:
+  struct ShownError {
+    QString caption;
+    QString text;
+  };
+
+  /// The answers of the coming open and save dialogs, in order; std::nullopt
+  /// cancels. A dialog asked for beyond the script fails the test and cancels.
+  std::deque<std::optional<QString>> openAnswers;
+  std::deque<std::optional<QString>> saveAnswers;
+
+  /// The names the dialogs offered, one per dialog run, in order.
+  std::vector<QString> openOffered;
+  std::vector<QString> saveOffered;
+  std::vector<ShownError> errors;
+
+  std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
+  std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
+  void ShowError(const QString& caption, const QString& text) override;
+};
+
+}  // namespace tolvane::testing

@@ -1,0 +1,49 @@
+#include "support/ui_program.h"
+
+#include <QEvent>
+#include <QPushButton>
+#include <QTest>
+
+namespace tolvane::testing {
+
+QString LabelText(const QWidget& window, const char* name) {
+  return Child<QLabel>(window, name).text();
+}
+
+QStringList Items(const QComboBox& list) {
+  QStringList items;
+  for (int i = 0; i < list.count(); ++i) items.append(list.itemText(i));
+  return items;
+}
+
+QStringList Numbers(int count) {
+  QStringList numbers;
+  for (int n = 1; n <= count; ++n) numbers.append(QString::number(n));
+  return numbers;
+}
+
+ShowCounter::ShowCounter(QWidget& widget) { widget.installEventFilter(this); }
+
+bool ShowCounter::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Show) ++shows;
+  if (event->type() == QEvent::Hide) ++hides;
+  return false;
+}
+
+UiProgram::UiProgram() : program(dialogs, QString::fromStdString(dir.Path("tolvane"))) {
+  program.Form1().show();
+}
+
+void UiProgram::Open(const std::string& path, SearchMethod method) {
+  Item(method == SearchMethod::Original ? "me2p1" : "me2p2").trigger();
+  dialogs.openAnswers.push_back(QString::fromStdString(path));
+  Item("me1p1").trigger();
+}
+
+void UiProgram::Save(int index, const std::string& path) {
+  List().setCurrentIndex(index);
+  dialogs.saveAnswers.push_back(QString::fromStdString(path));
+  QTest::mouseClick(&Child<QPushButton>(program.Form1(), "savebutton"), Qt::LeftButton);
+}
+
+}  // namespace tolvane::testing

@@ -1,0 +1,66 @@
+// A fresh window program per test, driven through its real widgets (found
+// by object name) with the dialogs scripted.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QStringList>
+#include <stdexcept>
+#include <string>
+
+#include "scan/search.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "ui/program.h"
+
+namespace tolvane::testing {
+
+/// The child of parent named name; a missing one ends the test.
+template <class T>
+T& Child(const QObject& parent, const char* name) {
+  T* child = parent.findChild<T*>(QString::fromLatin1(name));
+  if (child == nullptr) throw std::runtime_error(std::string("no child named ") + name);
+  return *child;
+}
+
+QString LabelText(const QWidget& window, const char* name);
+QStringList Items(const QComboBox& list);
+/// "1" .. count.
+QStringList Numbers(int count);
+
+/// Counts the show and hide events a widget receives.
+class ShowCounter : public QObject {
+ public:
+  explicit ShowCounter(QWidget& widget);
+  int shows = 0;
+  int hides = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+/// The program as start-up leaves it: its executable "tolvane" in a scratch
+/// directory (its ProgramDir), Form1 shown.
+class UiProgram : public ::testing::Test {
+ protected:
+  UiProgram();
+
+  QAction& Item(const char* name) { return Child<QAction>(program.Form1(), name); }
+  QLabel& Label(QWidget& window, const char* name) { return Child<QLabel>(window, name); }
+  QComboBox& List() { return Child<QComboBox>(program.Form1(), "ComboBox1"); }
+  QWidget& Control(const char* name) { return Child<QWidget>(program.Form1(), name); }
+
+  /// Marks the method's menu item and runs File > Open on path.
+  void Open(const std::string& path, SearchMethod method = SearchMethod::Original);
+  /// Selects list entry index and clicks Save, answering the dialog with path.
+  void Save(int index, const std::string& path);
+
+  TempDir dir;
+  ScriptedDialogs dialogs;
+  Program program;
+};
+
+}  // namespace tolvane::testing

@@ -1,0 +1,27 @@
+// The modal dialogs the commands need, behind one seam: the program uses
+// QtDialogs, tests a scripted fake that answers without blocking.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace tolvane {
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  /// Asks for a file to search; current fills the name box. nullopt when
+  /// cancelled. A name of a file that does not exist is returned as well.
+  virtual std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) = 0;
+  /// Asks for the name to save a wave under; current fills the name box.
+  /// nullopt when cancelled. An existing file is chosen without a question.
+  virtual std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) = 0;
+  /// Shows an error application-modally with the stop icon and one OK
+  /// button, and returns when the user has closed it.
+  virtual void ShowError(const QString& caption, const QString& text) = 0;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,38 @@
+// The one place where an error that leaves a command is caught: it is shown
+// in the error box and the program goes on. Nothing may reach Qt, which
+// ends the program on an exception thrown through an event handler.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "dialogs.h"
+
+namespace tolvane {
+
+class ErrorBox {
+ public:
+  /// caption: the application's title (ApplicationTitleOf).
+  ErrorBox(Dialogs& dialogs, QString caption);
+
+  /// Runs handler. Whatever it throws ends it there and is shown: a
+  /// tolvane::Error or any other std::exception by its text with the closing
+  /// full stop of MessageText(), anything else as "Unbekannter Fehler.".
+  void Guard(const std::function<void()>& handler) noexcept;
+
+  /// Runs handler under Guard() whenever sender emits signal.
+  template <class Sender, class Signal, class Receiver>
+  void Connect(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)()) {
+    QObject::connect(sender, signal, receiver,
+                     [this, receiver, handler] { Guard([=] { (receiver->*handler)(); }); });
+  }
+
+  const QString& Caption() const { return caption_; }
+
+ private:
+  Dialogs& dialogs_;
+  QString caption_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,18 @@
+// What the program derives from the path of its own executable.
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace tolvane {
+
+/// The directory part of executablePath up to and including its last "/"
+/// (the temporary file lives there); "" for a path without any "/".
+std::string ProgramDirOf(const std::string& executablePath);
+
+/// The application's title, the caption of every error box: the file name
+/// without its directory and without everything from its first "." on, every
+/// character after the first in lower case ("/opt/TolVane.Bin.x" gives "Tolvane").
+QString ApplicationTitleOf(const QString& executablePath);
+
+}  // namespace tolvane

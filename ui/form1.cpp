@@ -1,0 +1,137 @@
+#include "form1.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "executable_path.h"
+#include "program.h"
+#include "window_layout.h"
+
+namespace tolvane {
+namespace {
+
+QAction* AddItem(QWidget* menu, const char* name, const QString& caption) {
+  QAction* item = menu->addAction(caption);
+  item->setObjectName(QString::fromLatin1(name));
+  return item;
+}
+
+QPushButton* AddButton(QWidget* parent, const char* name, const QRect& geometry,
+                       const QString& caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(geometry);
+  button->setEnabled(false);
+  return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(Program& program, const QString& executablePath)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint),
+      program_(program) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Tolvane! V0.11"));
+  setFont(WindowFont());
+
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  QLabel* label1 = AddLabel(client, "Label1", {8, 16}, QStringLiteral("File:"));
+  Label2 = AddLabel(client, "Label2", {32, 16}, QStringLiteral("none"));
+  KeepClearOf(*Label2, *label1);
+  QLabel* label3 = AddLabel(client, "Label3", {8, 32}, QStringLiteral("Number of wavs:"));
+  Label4 = AddLabel(client, "Label4", {96, 32}, QStringLiteral("0"));
+  KeepClearOf(*Label4, *label3);
+  ComboBox1 = new QComboBox(client);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  ComboBox1->setGeometry(96, 60, 73, 21);
+  AddLabel(client, "Label5", {8, 64}, QStringLiteral("Wav number:"));
+  playbutton = AddButton(client, "playbutton", {8, 112, 75, 25}, QStringLiteral("Play"));
+  savebutton = AddButton(client, "savebutton", {96, 112, 75, 25}, QStringLiteral("Save"));
+
+  QMenuBar* mainMenu1 = menuBar();
+  mainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  QMenu* file = mainMenu1->addMenu(QStringLiteral("&File"));
+  file->menuAction()->setObjectName(QStringLiteral("m1"));
+  me1p1 = AddItem(file, "me1p1", QStringLiteral("&Open"));
+  QAction* me1p2 = AddItem(file, "me1p2", QStringLiteral("&Close"));
+  QAction* me1p3 = AddItem(file, "me1p3", QStringLiteral("E&xit"));
+  QMenu* method = mainMenu1->addMenu(QStringLiteral("&Search method"));
+  method->menuAction()->setObjectName(QStringLiteral("me2"));
+  // An exclusive group marks the item clicked with a radio dot and unmarks
+  // the other; clicking the marked one keeps it marked.
+  auto* methods = new QActionGroup(this);
+  me2p1 = methods->addAction(AddItem(method, "me2p1", QStringLiteral("&original")));
+  QAction* me2p2 = methods->addAction(AddItem(method, "me2p2", QStringLiteral("&alternate")));
+  me2p1->setCheckable(true);
+  me2p2->setCheckable(true);
+  me2p1->setChecked(true);
+  QAction* me3 = AddItem(mainMenu1, "me3", QStringLiteral("&About..."));
+
+  OpenDialog1 = new FileDialog(FileDialog::Kind::Open, program.FileDialogs(), this, "OpenDialog1");
+  SaveDialog1 = new FileDialog(FileDialog::Kind::Save, program.FileDialogs(), this, "SaveDialog1");
+
+  // A font wider than the design's widens the window rather than cut a text
+  // or a menu title off.
+  FixClientSize(*client, {185, 144});
+  client->setFixedWidth(std::max(client->width(), mainMenu1->sizeHint().width()));
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  move(200, 108);
+
+  ErrorBox& errors = program.Errors();
+  errors.Connect(me1p1, &QAction::triggered, this, &TForm1::me1p1Click);
+  errors.Connect(me1p2, &QAction::triggered, this, &TForm1::me1p2Click);
+  errors.Connect(me1p3, &QAction::triggered, this, &TForm1::me1p3Click);
+  errors.Connect(me3, &QAction::triggered, this, &TForm1::me3Click);
+  errors.Connect(playbutton, &QPushButton::clicked, this, &TForm1::playbuttonClick);
+  errors.Connect(savebutton, &QPushButton::clicked, this, &TForm1::savebuttonClick);
+  errors.Guard([&] { FormCreate(executablePath); });
+}
+
+void TForm1::FormCreate(const QString& executablePath) {
+  programDir_ = ProgramDirOf(QFile::encodeName(executablePath).toStdString());
+  playerOpen_ = false;
+}
+
+void TForm1::me1p2Click() {
+  SetLabelText(*Label2, QStringLiteral("none"));
+  ShowFinds(0);
+}
+
+void TForm1::me1p3Click() { close(); }
+
+void TForm1::me3Click() { program_.Form2().exec(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  program_.Errors().Guard([this] { FormClose(); });
+  event->accept();
+  // Posted, not run here: the event loop takes the request up, or the pumps
+  // of a search running below this handler do, and that search then runs to
+  // its end before the program ends.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void TForm1::ShowFinds(int count) {
+  SetLabelText(*Label4, QString::number(count));
+  ComboBox1->clear();
+  QStringList numbers;
+  for (int number = 1; number <= count; ++number) numbers.append(QString::number(number));
+  ComboBox1->addItems(numbers);
+  ComboBox1->setCurrentIndex(count > 0 ? 0 : -1);
+  playbutton->setEnabled(count > 0);
+  savebutton->setEnabled(count > 0);
+}
+
+int TForm1::SelectedWaveNumber() const { return ComboBox1->currentIndex() + 1; }
+
+}  // namespace tolvane

@@ -1,0 +1,76 @@
+// TForm1, the main window: the menu, the searched file's name, the number
+// of finds, the list of find numbers, Play and Save. Its command handlers
+// live in files of their own (open_command.cpp, save_command.cpp,
+// play_command.cpp); this file's are the small ones.
+#pragma once
+
+#include <QMainWindow>
+#include <string>
+
+#include "file_dialog.h"
+#include "media/media_player.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace tolvane {
+
+class Program;
+
+class TForm1 final : public QMainWindow {
+ public:
+  /// Builds the window for program, which must outlive it; executablePath
+  /// gives ProgramDir.
+  TForm1(Program& program, const QString& executablePath);
+
+  /// The executable's directory, ending with "/"; where "temp.wav" lives.
+  const std::string& ProgramDir() const { return programDir_; }
+  /// Whether the player may hold the temporary file: false until the first
+  /// successful Play, then true for good.
+  bool PlayerOpen() const { return playerOpen_; }
+  const MediaPlayer& Player() const { return MediaPlayer1; }
+
+ protected:
+  /// Any close of the window (Exit, the close button, Alt+F4) runs
+  /// FormClose once and asks the event loop to end the program.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class SearchSession;
+
+  void FormCreate(const QString& executablePath);
+  void me1p1Click();
+  void me1p2Click();
+  void me1p3Click();
+  void me3Click();
+  void savebuttonClick();
+  void playbuttonClick();
+  void FormClose();
+
+  /// Shows count finds: Label4, the list "1".."count" with "1" selected,
+  /// Play and Save enabled; or "0", an empty list, both disabled.
+  void ShowFinds(int count);
+  /// The selected list entry as a find number (1 for the first entry).
+  int SelectedWaveNumber() const;
+  /// ProgramDir + "temp.wav": the copy that Play plays.
+  std::string TempWavePath() const;
+
+  Program& program_;
+  std::string programDir_;
+  bool playerOpen_ = false;
+
+  QLabel* Label2;
+  QLabel* Label4;
+  QComboBox* ComboBox1;
+  QPushButton* playbutton;
+  QPushButton* savebutton;
+  QAction* me1p1;
+  QAction* me2p1;
+  FileDialog* OpenDialog1;
+  FileDialog* SaveDialog1;
+  MediaPlayer MediaPlayer1;
+};
+
+}  // namespace tolvane

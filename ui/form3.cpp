@@ -1,0 +1,35 @@
+#include "form3.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "window_layout.h"
+
+namespace tolvane {
+
+TForm3::TForm3(const QWidget& mainWindow, ScanState& state, ErrorBox& errorBox)
+    : ProgressWindow(mainWindow, errorBox, "Form3", QStringLiteral("Searching...")), state_(state) {
+  AddLabel(this, "Label1", {7, 5}, QStringLiteral("please wait - searching for wavs"));
+  QLabel* label2 = AddLabel(this, "Label2", {7, 21}, QStringLiteral("found:"));
+  Label3 = AddLabel(this, "Label3", {40, 21}, QStringLiteral("0"));
+  KeepClearOf(*Label3, *label2);
+  stop_button = new QPushButton(QStringLiteral("Stop"), this);
+  stop_button->setObjectName(QStringLiteral("stop_button"));
+  stop_button->setGeometry(108, 20, 51, 21);
+  stop_button->hide();
+  FixClientSize(*this, {164, 43});
+  errorBox.Connect(stop_button, &QPushButton::clicked, this, &TForm3::stop_buttonClick);
+}
+
+void TForm3::ShowFound(std::uint16_t count) { SetLabelText(*Label3, QString::number(count)); }
+
+void TForm3::SetStopVisible(bool visible) { stop_button->setVisible(visible); }
+
+void TForm3::FormShow() {
+  ProgressWindow::FormShow();
+  SetLabelText(*Label3, QStringLiteral("0"));
+}
+
+void TForm3::stop_buttonClick() { state_.StopRequested = true; }
+
+}  // namespace tolvane

@@ -1,0 +1,57 @@
+// File > Open: asks for a file, searches it by the marked method with the
+// Searching window on screen, and shows the finds in the main window.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+
+#include "form1.h"
+#include "program.h"
+#include "scan/search.h"
+#include "search_progress.h"
+#include "window_layout.h"
+
+namespace tolvane {
+
+/// The main window while a search runs, and after it however it ends:
+/// Open, Play and Save are unavailable meanwhile, because they would use the
+/// file handle and the table the search holds (Close, the method items,
+/// About... and Exit stay). At the end the finds stored so far are shown,
+/// also after a failed search, the Searching window is hidden and Open is
+/// available again.
+class TForm1::SearchSession {
+ public:
+  explicit SearchSession(TForm1& form) : form_(form) {
+    form_.me1p1->setEnabled(false);
+    form_.playbutton->setEnabled(false);
+    form_.savebutton->setEnabled(false);
+  }
+  ~SearchSession() {
+    form_.ShowFinds(std::min<int>(form_.program_.State().Waves.WaveCount(), MaxWaves));
+    form_.program_.Form3().hide();
+    form_.me1p1->setEnabled(true);
+  }
+  SearchSession(const SearchSession&) = delete;
+  SearchSession& operator=(const SearchSession&) = delete;
+
+ private:
+  TForm1& form_;
+};
+
+void TForm1::me1p1Click() {
+  ScanState& state = program_.State();
+  state.StopRequested = false;
+  if (!OpenDialog1->Execute()) return;
+  const SearchMethod method = me2p1->isChecked() ? SearchMethod::Original : SearchMethod::Alternate;
+  TForm3& searching = program_.Form3();
+  searching.SetStopVisible(method == SearchMethod::Alternate);
+  const SearchSession session(*this);
+  searching.show();
+  searching.repaint();
+  Pump();
+  SetLabelText(*Label2, OpenDialog1->FileName());
+  SearchProgress progress(searching);
+  Search(method, state, OpenDialog1->LocalFileName(), progress);
+}
+
+}  // namespace tolvane

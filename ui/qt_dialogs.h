@@ -1,0 +1,18 @@
+// The real dialogs: Qt's own file dialogs (never the desktop's native ones,
+// so that they look and behave alike everywhere) and a QMessageBox.
+#pragma once
+
+#include "dialogs.h"
+
+namespace tolvane {
+
+class QtDialogs final : public Dialogs {
+ public:
+  /// Filter "*.*", matching every file, with or without a dot.
+  std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
+  /// Filter "*.wav"; adds no extension of its own.
+  std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
+  void ShowError(const QString& caption, const QString& text) override;
+};
+
+}  // namespace tolvane

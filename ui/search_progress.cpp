@@ -1,0 +1,19 @@
+#include "search_progress.h"
+
+#include "progress_window.h"
+
+namespace tolvane {
+
+SearchProgress::SearchProgress(TForm3& window)
+    : window_(window), lastPump_(Clock::now() - kPumpInterval) {}
+
+void SearchProgress::OnFound(std::uint16_t count) { window_.ShowFound(count); }
+
+void SearchProgress::OnPump() {
+  const Clock::time_point now = Clock::now();
+  if (now - lastPump_ < kPumpInterval) return;
+  lastPump_ = now;
+  Pump();
+}
+
+}  // namespace tolvane

@@ -1,0 +1,33 @@
+// How File > Open follows a running search: the count of finds in the
+// Searching window, and the user interface kept alive.
+#pragma once
+
+#include <chrono>
+
+#include "form3.h"
+#include "scan/throttled_observer.h"
+
+namespace tolvane {
+
+/// Writes every find's count into the Searching window and lets pending
+/// events through at most once per kPumpInterval (measured from the start of
+/// the last processing), so that a search pumping after every byte keeps its
+/// full speed while the windows repaint and Stop is answered at once.
+class SearchProgress final : public ThrottledObserver {
+ public:
+  static constexpr std::chrono::milliseconds kPumpInterval{15};
+
+  /// The first pump after construction processes events.
+  explicit SearchProgress(TForm3& window);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void OnFound(std::uint16_t count) override;
+  void OnPump() override;
+
+  TForm3& window_;
+  Clock::time_point lastPump_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,49 @@
+#include "window_layout.h"
+
+#include <QLabel>
+#include <algorithm>
+
+namespace tolvane {
+namespace {
+
+// The smallest gaps of the designed layout: between a label and the text
+// that follows it on the same line, and between a control and the window's edge.
+constexpr int kLabelGap = 3;
+constexpr int kEdgeMargin = 2;
+
+}  // namespace
+
+QFont WindowFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  return font;
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, QPoint pos, const QString& text) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(pos);
+  SetLabelText(*label, text);
+  return label;
+}
+
+void SetLabelText(QLabel& label, const QString& text) {
+  label.setText(text);
+  label.adjustSize();
+}
+
+void KeepClearOf(QLabel& label, const QWidget& before) {
+  label.move(std::max(label.x(), before.x() + before.width() + kLabelGap), label.y());
+}
+
+void FixClientSize(QWidget& client, QSize designed) {
+  QSize size = designed;
+  for (const QWidget* child : client.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    size = size.expandedTo(QSize(child->x() + child->width(), child->y() + child->height()) +
+                           QSize(kEdgeMargin, kEdgeMargin));
+  }
+  client.setFixedSize(size);
+}
+
+}  // namespace tolvane
