@@ -3,12 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "console_observer.h"
+#include "interrupt_as_stop.h"
 #include "json.h"
+#include "media/media_player.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
+#include "temp_file.h"
 
 namespace tolvane::cli {
 namespace {
@@ -19,6 +24,20 @@ void RunSearch(const Options& options, ScanState& state, const std::string& file
   ConsoleObserver observer(state);
   state.StopRequested = false;
   Search(options.method, state, file, observer);
+}
+
+/// Searches FILE and returns the NUMBER operand, which must name one of the
+/// finds (else UsageError).
+int SearchForChosenFind(const Options& options, ScanState& state) {
+  const std::string& file = options.operands[0];
+  const int number = ParseWaveNumber(options.operands[1]);
+  RunSearch(options, state, file);
+  const int count = state.Waves.WaveCount();
+  if (number < 1 || number > count) {
+    throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
+                     file + "), got " + std::to_string(number));
+  }
+  return number;
 }
 
 /// Entries 1 to min(count, MaxWaves), as the search left them.
@@ -49,8 +68,9 @@ void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves
 }
 
 void PrintText(std::ostream& out, const Options& options, const WaveTable& waves) {
-  out << options.operands[0] << ": " << waves.WaveCount() << (waves.WaveCount() == 1 ? " find" : " finds")
-      << " (" << MethodName(options.method) << " search)\n";
+  out << options.operands[0] << ": " << waves.WaveCount()
+      << (waves.WaveCount() == 1 ? " find" : " finds") << " (" << MethodName(options.method)
+      << " search)\n";
   for (int n = 1; n <= StoredFinds(waves); ++n) {
     out << "  " << n << "\toffset " << waves.WavePositions(n) << "\n";
   }
@@ -80,20 +100,35 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
 
 int RunExtract(const Options& options, std::ostream& out) {
   const std::string& file = options.operands[0];
-  const int number = ParseWaveNumber(options.operands[1]);
   const std::string& dest = options.operands[2];
   ScanState state;
-  RunSearch(options, state, file);
-  const int count = state.Waves.WaveCount();
-  if (number < 1 || number > count) {
-    throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
-                     file + "), got " + std::to_string(number));
-  }
+  const int number = SearchForChosenFind(options, state);
   ExtractChunk(state, file, number, dest);
   struct stat written {};
   ::stat(dest.c_str(), &written);
   out << "find " << number << " at offset " << state.Waves.WavePositions(number) << " -> " << dest
       << " (" << written.st_size << " bytes)\n";
+  return 0;
+}
+
+int RunPlay(const Options& options, std::ostream& out) {
+  const std::string& file = options.operands[0];
+  ScanState state;
+  const int number = SearchForChosenFind(options, state);
+  // From here on Ctrl-C ends the playback, never the program, so that the
+  // copy is always deleted.
+  const InterruptAsStop interrupt;
+  const TempFile copy("tolvane-play-");
+  ExtractChunk(state, file, number, copy.Path());
+  MediaPlayer player;
+  player.SetFileName(copy.Path());
+  player.Open();
+  out << "playing find " << number << " at offset " << state.Waves.WavePositions(number)
+      << std::endl;
+  player.Play();
+  while (!player.Finished() && !InterruptAsStop::Requested()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return 0;
 }
 

@@ -15,4 +15,9 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err);
 /// Searches, then copies the chosen find to DEST.
 int RunExtract(const Options& options, std::ostream& out);
 
+/// Searches, copies the chosen find to a private temporary file, and plays
+/// it to its end or until Ctrl-C. A find that cannot be played, or a missing
+/// audio device, raises MediaError. The temporary file is gone on return.
+int RunPlay(const Options& options, std::ostream& out);
+
 }  // namespace tolvane::cli

@@ -1,8 +1,6 @@
-// The CLI's side of a running search: Ctrl-C as the stop request, and a
-// progress line on stderr when that is a terminal.
+// The CLI's side of a running search: Ctrl-C (InterruptAsStop) as the stop
+// request, and a progress line on stderr when that is a terminal.
 #pragma once
-
-#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -11,20 +9,6 @@
 #include "scan/throttled_observer.h"
 
 namespace tolvane::cli {
-
-/// While it lives, Ctrl-C does not end the program but asks the running
-/// search to stop (the alternate method honours it).
-class InterruptAsStop {
- public:
-  InterruptAsStop();
-  ~InterruptAsStop();
-  InterruptAsStop(const InterruptAsStop&) = delete;
-  InterruptAsStop& operator=(const InterruptAsStop&) = delete;
-  static bool Requested() noexcept;
-
- private:
-  struct sigaction saved_ {};
-};
 
 class ConsoleObserver final : public ThrottledObserver {
  public:

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (options.command == "scan") return RunScan(options, std::cout, std::cerr);
+    if (options.command == "play") return RunPlay(options, std::cout);
     return RunExtract(options, std::cout);
   } catch (const UsageError& error) {
     std::cerr << "tolvane-cli: " << error.what() << "\n" << kUsage;

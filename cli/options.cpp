@@ -7,14 +7,17 @@ namespace tolvane::cli {
 const char* const kUsage =
     "usage: tolvane-cli scan    [--method original|alternate] [--json] FILE\n"
     "       tolvane-cli extract [--method original|alternate] FILE NUMBER DEST\n"
+    "       tolvane-cli play    [--method original|alternate] FILE NUMBER\n"
     "       tolvane-cli --help | --version\n"
     "\n"
     "scan     searches FILE for embedded RIFF chunks and lists the finds\n"
     "extract  searches FILE and copies find NUMBER (1 = the first) to DEST\n"
+    "play     searches FILE and plays find NUMBER to its end (Ctrl-C stops it)\n"
     "--method original   RIFF WAVE headers at every byte position (default)\n"
     "--method alternate  any RIFF chunk, each found chunk's body skipped\n"
     "--json              one JSON object on stdout\n"
-    "Exit status: 0 success, 1 the search or copy failed, 2 wrong usage.\n";
+    "Exit status: 0 success, 1 the search or copy failed or the find cannot be\n"
+    "played (no audio device, not a wave that can be decoded), 2 wrong usage.\n";
 
 namespace {
 
@@ -27,6 +30,7 @@ SearchMethod ParseMethod(const std::string& name) {
 std::size_t OperandCount(const std::string& command) {
   if (command == "scan") return 1;
   if (command == "extract") return 3;
+  if (command == "play") return 2;
   throw UsageError("unknown command '" + command + "'");
 }
 

@@ -16,7 +16,7 @@ class UsageError : public std::runtime_error {
 };
 
 struct Options {
-  std::string command;  // "scan", "extract", "help", "version", ...
+  std::string command;  // "scan", "extract", "play", "help", "version"
   SearchMethod method = SearchMethod::Original;
   bool json = false;
   std::vector<std::string> operands;

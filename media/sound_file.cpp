@@ -15,7 +15,7 @@ bool IsWave(const SF_INFO& info) {
 SoundFile::SoundFile(const std::string& fileName)
     : file_(sf_open(fileName.c_str(), SFM_READ, &info_)) {
   if (!file_) {
-    throw MediaError(std::string("the file cannot be read as a sound: ") + sf_strerror(nullptr));
+    throw MediaError(std::string("not a sound that can be decoded: ") + sf_strerror(nullptr));
   }
   if (!IsWave(info_)) throw MediaError("not a wave file (RIFF form WAVE)");
   // libsndfile accepts an empty data chunk; there is nothing to play then.

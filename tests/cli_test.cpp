@@ -1,15 +1,21 @@
 // The CLI end to end: the real binary, its output, its exit status.
-#include <csignal>
-#include <filesystem>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <thread>
+
 #include "console_observer.h"
+#include "interrupt_as_stop.h"
+#include "samples/wave_builder.h"
 #include "scan/errors.h"
 #include "scan/search.h"
 #include "support/reference_model.h"
 #include "support/run_program.h"
+#include "support/sound_check.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {
@@ -17,12 +23,18 @@ namespace {
 
 using testing::Bytes;
 using testing::Cat;
+using testing::DecodedSamples;
+using testing::DiskAudio;
+using testing::Extent;
 using testing::Le32;
+using testing::PlayedSound;
 using testing::ReadAll;
+using testing::SoxTone;
 using testing::TempDir;
 
-testing::ProgramResult RunCli(const std::vector<std::string>& args) {
-  return testing::RunProgram(TOLVANE_CLI, args);
+testing::ProgramResult RunCli(const std::vector<std::string>& args,
+                              const testing::ChildEnvironment& env = {}) {
+  return testing::RunProgram(TOLVANE_CLI, args, env);
 }
 
 /// The JSON "error" member for a model outcome.
@@ -31,17 +43,20 @@ std::string ErrorJson(const model::Outcome& outcome) {
     return "{\"kind\": \"io\", \"code\": " + std::to_string(*outcome.ioError) + ", \"text\": \"" +
            MessageText(IoError(*outcome.ioError).what()) + "\"}";
   }
-  if (outcome.overflow) return "{\"kind\": \"overflow\", \"code\": null, \"text\": \"Integer-Überlauf.\"}";
+  if (outcome.overflow)
+    return "{\"kind\": \"overflow\", \"code\": null, \"text\": \"Integer-Überlauf.\"}";
   return "null";
 }
 
 /// The JSON the CLI must print for a model outcome.
-std::string ExpectedJson(const std::string& file, const char* method, const model::Outcome& outcome) {
+std::string ExpectedJson(const std::string& file, const char* method,
+                         const model::Outcome& outcome) {
   std::ostringstream json;
   json << "{\"file\": \"" << file << "\", \"method\": \"" << method
        << "\", \"count\": " << outcome.waveCount << ", \"finds\": [";
   for (std::size_t i = 0; i < outcome.finds.size() && i < 1000; ++i) {
-    json << (i ? ", " : "") << "{\"number\": " << i + 1 << ", \"offset\": " << outcome.finds[i] << "}";
+    json << (i ? ", " : "") << "{\"number\": " << i + 1 << ", \"offset\": " << outcome.finds[i]
+         << "}";
   }
   json << "], \"error\": " << ErrorJson(outcome) << "}\n";
   return json.str();
@@ -55,7 +70,8 @@ TEST(CliTest, ScanJsonAgreesWithTheModelOnTheDemoAndOnRealFiles) {
   for (const auto& file : files) {
     const auto bytes = ReadAll(file);
     for (const char* method : {"original", "alternate"}) {
-      const auto expected = std::string(method) == "original" ? model::Original(bytes) : model::Alternate(bytes);
+      const auto expected =
+          std::string(method) == "original" ? model::Original(bytes) : model::Alternate(bytes);
       const auto result = RunCli({"scan", "--method", method, "--json", file});
       const bool failed = expected.ioError || expected.overflow;
       EXPECT_EQ(result.status, failed ? 1 : 0) << file << " " << method;
@@ -66,9 +82,11 @@ TEST(CliTest, ScanJsonAgreesWithTheModelOnTheDemoAndOnRealFiles) {
 
 TEST(CliTest, TheDemoArchiveHoldsItsTonesTheNestedWaveAndTheOtherChunk) {
   const auto original = RunCli({"scan", "--json", TOLVANE_DEMO});
-  EXPECT_NE(original.out.find("\"count\": 5"), std::string::npos) << original.out;  // 4 tones + nested
+  EXPECT_NE(original.out.find("\"count\": 5"), std::string::npos)
+      << original.out;  // 4 tones + nested
   const auto alternate = RunCli({"scan", "--json", "--method=alternate", TOLVANE_DEMO});
-  EXPECT_NE(alternate.out.find("\"count\": 5"), std::string::npos) << alternate.out;  // + AVI, - nested
+  EXPECT_NE(alternate.out.find("\"count\": 5"), std::string::npos)
+      << alternate.out;  // + AVI, - nested
 }
 
 TEST(CliTest, ScanTextListsNumbersAndOffsets) {
@@ -113,6 +131,10 @@ TEST(CliTest, WrongUsageExitsWith2) {
       {"scan", "--verbose", "a"},
       {"extract", "--json", "a", "1", "b"},
       {"extract", "a", "one", "b"},
+      {"play", "a"},
+      {"play", "a", "1", "b"},
+      {"play", "--json", "a", "1"},
+      {"play", "a", "one"},
       {"frobnicate", "a"},
   };
   for (const auto& args : cases) {
@@ -129,7 +151,8 @@ TEST(CliTest, ExtractCopiesTheChosenFind) {
   TempDir dir;
   const auto first = Cat({Bytes("RIFF"), Le32(4), Bytes("WAVE")});
   const auto second = Cat({Bytes("RIFF"), Le32(5), Bytes("WAVEx")});
-  const std::string file = dir.Write("pack.bin", Cat({Bytes("junk"), first, second, Bytes("tail")}));
+  const std::string file =
+      dir.Write("pack.bin", Cat({Bytes("junk"), first, second, Bytes("tail")}));
   const std::string dest = dir.Path("second.wav");
   const auto result = RunCli({"extract", file, "2", dest});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -137,9 +160,13 @@ TEST(CliTest, ExtractCopiesTheChosenFind) {
   EXPECT_EQ(result.out, "find 2 at offset 16 -> " + dest + " (13 bytes)\n");
 
   for (const char* number : {"0", "3"}) {
-    const auto outside = RunCli({"extract", file, number, dir.Path("x.wav")});
-    EXPECT_EQ(outside.status, 2);
-    EXPECT_NE(outside.err.find("NUMBER must be between 1 and 2"), std::string::npos) << outside.err;
+    for (const auto& args : {std::vector<std::string>{"extract", file, number, dir.Path("x.wav")},
+                             std::vector<std::string>{"play", file, number}}) {
+      const auto outside = RunCli(args);
+      EXPECT_EQ(outside.status, 2) << args[0];
+      EXPECT_NE(outside.err.find("NUMBER must be between 1 and 2"), std::string::npos)
+          << outside.err;
+    }
   }
   const auto full = RunCli({"extract", "--method", "alternate", file, "1", "/dev/full"});
   EXPECT_EQ(full.status, 1);
@@ -149,11 +176,97 @@ TEST(CliTest, ExtractCopiesTheChosenFind) {
   EXPECT_EQ(ReadAll(file).size(), 33U);
 }
 
+/// A scratch directory with an empty directory in it that is the CLI's
+/// $TMPDIR, so that a temporary file left behind shows.
+struct PlayScratch {
+  PlayScratch() { std::filesystem::create_directory(tmp); }
+  bool LeftNothingInTmp() const { return std::filesystem::is_empty(tmp); }
+  TempDir dir;
+  std::string tmp = dir.Path("tmp");
+};
+
+/// A file in which a sound sits between junk bytes, as the first find.
+std::string FileWithSound(const TempDir& dir, const std::string& sound) {
+  return dir.Write("pack.bin",
+                   Cat({samples::JunkBytes(301, 1), ReadAll(sound), samples::JunkBytes(77, 2)}));
+}
+
+TEST(CliTest, PlaySendsTheFindsSamplesToTheAudioDeviceAndDeletesItsCopy) {
+  PlayScratch scratch;
+  const std::string sound = SoxTone(scratch.dir, "tone.wav", {"-e", "ima-adpcm"}, 22050, 2);
+  const std::string file = FileWithSound(scratch.dir, sound);
+  DiskAudio disk(scratch.dir.Path("played.raw"));
+  const auto result = RunCli({"play", file, "1"}, {{"TMPDIR", scratch.tmp}});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "playing find 1 at offset 301\n");
+  EXPECT_TRUE(PlayedSound(disk.Played(), DecodedSamples(sound), Extent::Whole));
+  EXPECT_TRUE(scratch.LeftNothingInTmp());
+}
+
+TEST(CliTest, PlayReportsWhyNothingCouldBePlayedAndDeletesItsCopy) {
+  PlayScratch scratch;
+  const auto tone = samples::ToneWave(440, 0.1);
+  const auto emptyData =
+      samples::RiffChunk("WAVE", Cat({Bytes("fmt "), Le32(16), Bytes("\1\0\1\0"), Le32(8000),
+                                      Le32(8000), Bytes("\1\0\x08\0"), Bytes("data"), Le32(0)}));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::string driver;
+    std::string err;  // stderr starts with it
+  };
+  const std::vector<Case> cases = {
+      {"a RIFF chunk of another form", samples::RiffChunk("AVI ", Bytes("LIST")), "dummy",
+       "tolvane-cli: not a sound that can be decoded: "},
+      {"a wave with an empty data chunk", emptyData, "dummy",
+       "tolvane-cli: the wave holds no sound: its data chunk is empty\n"},
+      {"no audio device", tone, "no-such-driver", "tolvane-cli: no audio device: "},
+      {"a find cut off by the end of the file", Cat({Bytes("RIFF"), Le32(100), Bytes("WAVE")}),
+       "dummy", "tolvane-cli: Lesen nach Dateiende (EOF)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = scratch.dir.Write("find.bin", c.file);
+    const auto result = RunCli({"play", "--method", "alternate", file, "1"},
+                               {{"TMPDIR", scratch.tmp}, {"SDL_AUDIODRIVER", c.driver}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
+    EXPECT_TRUE(scratch.LeftNothingInTmp());
+  }
+  const std::string wave = scratch.dir.Write("tone.wav", tone);
+  const auto noTmp = RunCli({"play", wave, "1"}, {{"TMPDIR", scratch.dir.Path("missing")}});
+  EXPECT_EQ(noTmp.status, 1);
+  EXPECT_EQ(noTmp.err, "tolvane-cli: Ungültiger Dateiname.\n");
+}
+
+TEST(CliTest, InterruptDuringPlayStopsTheSoundAndDeletesTheCopy) {
+  PlayScratch scratch;
+  const std::string sound = SoxTone(scratch.dir, "long.wav", {"-b", "16"}, 8000, 1, "30");
+  const std::string file = FileWithSound(scratch.dir, sound);
+  DiskAudio disk(scratch.dir.Path("played.raw"), DiskAudio::Pace::RealTime);
+  testing::RunningProgram cli(TOLVANE_CLI, {"play", file, "1"}, {{"TMPDIR", scratch.tmp}});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (cli.OutSoFar().find("playing") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  cli.Signal(SIGINT);
+  const auto result = cli.Wait();
+  EXPECT_EQ(result.status, 0) << result.err;
+  const auto whole = DecodedSamples(sound);
+  const auto played = disk.Played();
+  EXPECT_TRUE(PlayedSound(played, whole, Extent::Beginning));
+  EXPECT_FALSE(PlayedSound(played, whole, Extent::Whole)) << "the sound was not stopped";
+  EXPECT_TRUE(scratch.LeftNothingInTmp());
+}
+
 TEST(CliTest, InterruptDuringASearchBecomesTheStopRequest) {
   TempDir dir;
   // Chunks of length -8 are found again and again: without a stop this
   // search would end only with an overflow.
-  const std::string file = dir.Write("loop.bin", Cat({Bytes("RIFF"), Le32(0), Bytes("RIFF"), Le32(-8)}));
+  const std::string file =
+      dir.Write("loop.bin", Cat({Bytes("RIFF"), Le32(0), Bytes("RIFF"), Le32(-8)}));
   ScanState state;
   cli::InterruptAsStop interrupt;
   cli::ConsoleObserver observer(state);

@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "samples/wave_builder.h"
-#include "support/run_program.h"
 #include "support/scoped_env.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
@@ -32,6 +31,7 @@ using testing::Le32;
 using testing::PlayedSound;
 using testing::ReadAll;
 using testing::ScopedEnv;
+using testing::SoxTone;
 using testing::TempDir;
 
 std::vector<std::uint8_t> Le16(std::uint16_t value) {
@@ -40,24 +40,6 @@ std::vector<std::uint8_t> Le16(std::uint16_t value) {
 
 std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& bytes, std::size_t length) {
   return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)};
-}
-
-/// A tone made by sox: the output options (encoding, bits, type) as given,
-/// a different sine in each channel, each starting away from 0.
-std::string SoxTone(const TempDir& dir, const std::string& name,
-                    const std::vector<std::string>& outputOptions, int rate, int channels,
-                    const std::string& seconds = "0.2") {
-  const std::string path = dir.Path(name);
-  std::vector<std::string> args{"-n", "-r", std::to_string(rate), "-c", std::to_string(channels)};
-  args.insert(args.end(), outputOptions.begin(), outputOptions.end());
-  args.insert(args.end(), {path, "synth", seconds});
-  for (int channel = 0; channel < channels; ++channel) {
-    args.insert(args.end(), {"sine", std::to_string(330 + 110 * channel), "0", "25"});
-  }
-  args.insert(args.end(), {"gain", "-6"});
-  const auto sox = testing::RunProgram("sox", args);
-  if (sox.status != 0) throw std::runtime_error("sox failed: " + sox.err);
-  return path;
 }
 
 int SoundFormat(const std::string& path) {
@@ -255,7 +237,7 @@ TEST(MediaPlayerTest, WhatCannotBePlayedFailsOpenAndLeavesNothingHeld) {
   auto wave = [](std::initializer_list<std::vector<std::uint8_t>> chunks) {
     return samples::RiffChunk("WAVE", Cat(chunks));
   };
-  const std::string readFailure = "the file cannot be read as a sound: ";
+  const std::string readFailure = "not a sound that can be decoded: ";
   struct Case {
     const char* name;
     std::optional<std::vector<std::uint8_t>> bytes;  // none: the file does not exist

@@ -1,10 +1,12 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "temp_dir.h"
+#include <csignal>
+#include <stdexcept>
 
 namespace tolvane::testing {
 namespace {
@@ -16,25 +18,46 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  TempDir dir;
-  const std::string outPath = dir.Path("out");
-  const std::string errPath = dir.Path("err");
-  const pid_t child = ::fork();
-  if (child == 0) {
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                               const ChildEnvironment& env) {
+  const std::string outPath = dir_.Path("out");
+  const std::string errPath = dir_.Path("err");
+  child_ = ::fork();
+  if (child_ < 0) throw std::runtime_error("fork failed");
+  if (child_ == 0) {
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     ::execvp(program.c_str(), argv.data());
     ::_exit(127);
   }
+}
+
+RunningProgram::~RunningProgram() {
+  if (child_ <= 0) return;
+  ::kill(child_, SIGKILL);
+  ::waitpid(child_, nullptr, 0);
+}
+
+void RunningProgram::Signal(int signal) const { ::kill(child_, signal); }
+
+std::string RunningProgram::OutSoFar() const { return Slurp(dir_.Path("out")); }
+
+ProgramResult RunningProgram::Wait() {
   int status = 0;
-  ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(outPath), Slurp(errPath)};
+  ::waitpid(child_, &status, 0);
+  child_ = -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, OutSoFar(), Slurp(dir_.Path("err"))};
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const ChildEnvironment& env) {
+  return RunningProgram(program, args, env).Wait();
 }
 
 }  // namespace tolvane::testing

@@ -1,8 +1,13 @@
 // Runs a program as a child process and collects what it printed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "temp_dir.h"
 
 namespace tolvane::testing {
 
@@ -12,7 +17,32 @@ struct ProgramResult {
   std::string err;
 };
 
-/// Runs program (a path) with args in the current environment and waits for it.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+/// Variables set for the child only, on top of the current environment.
+using ChildEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+/// A program (a path, or a name looked up in PATH) started with args, its
+/// output going to files.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                 const ChildEnvironment& env = {});
+  /// Kills and reaps the child if Wait() has not.
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  void Signal(int signal) const;
+  /// What the child has written to stdout so far.
+  std::string OutSoFar() const;
+  ProgramResult Wait();
+
+ private:
+  TempDir dir_;
+  pid_t child_ = -1;
+};
+
+/// Runs the program to its end.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const ChildEnvironment& env = {});
 
 }  // namespace tolvane::testing

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "temp_dir.h"
+#include "run_program.h"
 
 namespace tolvane::testing {
 namespace {
@@ -28,6 +28,22 @@ std::vector<float> DiskAudio::Played() const {
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;
+}
+
+std::string SoxTone(const TempDir& dir, const std::string& name,
+                    const std::vector<std::string>& outputOptions, int rate, int channels,
+                    const std::string& seconds) {
+  const std::string path = dir.Path(name);
+  std::vector<std::string> args{"-n", "-r", std::to_string(rate), "-c", std::to_string(channels)};
+  args.insert(args.end(), outputOptions.begin(), outputOptions.end());
+  args.insert(args.end(), {path, "synth", seconds});
+  for (int channel = 0; channel < channels; ++channel) {
+    args.insert(args.end(), {"sine", std::to_string(330 + 110 * channel), "0", "25"});
+  }
+  args.insert(args.end(), {"gain", "-6"});
+  const auto sox = RunProgram("sox", args);
+  if (sox.status != 0) throw std::runtime_error("sox failed: " + sox.err);
+  return path;
 }
 
 std::vector<float> DecodedSamples(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scoped_env.h"
+#include "temp_dir.h"
 
 namespace tolvane::testing {
 
@@ -26,6 +27,12 @@ class DiskAudio {
   std::string path_;
   ScopedEnv env_;
 };
+
+/// A tone made by sox in dir: the output options (encoding, bits, type) as
+/// given, a different sine in each channel, each starting away from 0.
+std::string SoxTone(const TempDir& dir, const std::string& name,
+                    const std::vector<std::string>& outputOptions, int rate, int channels,
+                    const std::string& seconds = "0.2");
 
 /// Every sample of a sound file as libsndfile decodes it: interleaved floats,
 /// integer formats scaled to [-1, 1).
