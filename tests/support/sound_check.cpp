@@ -26,7 +26,7 @@ DiskAudio::DiskAudio(std::string path, Pace pace) : path_(std::move(path)) {
 std::vector<float> DiskAudio::Played() const {
   const auto bytes = ReadAll(path_);
   std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;
 }
 
