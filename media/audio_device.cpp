@@ -1,6 +1,5 @@
 #include "audio_device.h"
 
-#include <limits>
 #include <string>
 
 #include "media_player.h"
@@ -8,9 +7,12 @@
 namespace tolvane {
 namespace {
 
-// Within the 512 to 1024 frames that keep closing quick: SDL's default
-// buffer makes SDL_CloseAudioDevice block for about a quarter second.
+// A small device buffer keeps Close quick: with SDL's default size
+// SDL_CloseAudioDevice blocks for about a quarter of a second.
 constexpr Uint16 kBufferFrames = 1024;
+
+// SDL 2 plays up to 7.1; it would report more as a device failure.
+constexpr int kMaxChannels = 8;
 
 void FillFromStream(void* stream, Uint8* buffer, int bytes) {
   static_cast<SoundStream*>(stream)->Fill(reinterpret_cast<float*>(buffer),
@@ -30,8 +32,9 @@ AudioSubsystem::AudioSubsystem() {
 AudioSubsystem::~AudioSubsystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 
 AudioDevice::AudioDevice(SoundStream& stream) {
-  if (stream.File().Channels() > std::numeric_limits<Uint8>::max()) {
-    throw MediaError("too many channels for the audio device");
+  if (stream.File().Channels() > kMaxChannels) {
+    throw MediaError("too many channels to play: " + std::to_string(stream.File().Channels()) +
+                     ", at most " + std::to_string(kMaxChannels));
   }
   SDL_AudioSpec wanted{};
   wanted.freq = stream.File().SampleRate();

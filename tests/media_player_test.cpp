@@ -250,6 +250,8 @@ TEST(MediaPlayerTest, WhatCannotBePlayedFailsOpenAndLeavesNothingHeld) {
        ReadAll(SoxTone(dir, "tone.aiff", {"-t", "aiff"}, 8000, 1)),
        "not a wave file (RIFF form WAVE)"},
       {"a fmt chunk cut off", wave({Cut(fmtPcm16, 12)}), readFailure},
+      {"more channels than SDL plays", ReadAll(SoxTone(dir, "ten.wav", {"-b", "16"}, 8000, 10)),
+       "too many channels to play: 10, at most 8"},
       {"no fmt chunk", wave({someData}), readFailure},
       {"no channels", wave({fmtWith(10, Le16(0)), someData}), readFailure},
       {"an unknown format tag", wave({fmtWith(8, Le16(0x1234)), someData}), readFailure},
