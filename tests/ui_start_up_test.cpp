@@ -238,17 +238,6 @@ TEST(ApplicationTitleTest, IsTheFileNameUpToItsFirstDotCapitalisedAsTheFirstLett
   }
 }
 
-/// Runs the event loop with action as its first event and returns exec()'s
-/// result; -1 when the loop still ran long after the action (the program did not end).
-int RunEventLoop(const std::function<void()>& action) {
-  QTimer::singleShot(0, action);
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-  watchdog.start(30000);
-  return QApplication::exec();
-}
-
 /// Counts the close events that reach a window.
 class CloseCounter : public QObject {
  public:

@@ -3,7 +3,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -114,11 +113,6 @@ void TForm1::me3Click() { program_.Form2().exec(); }
 void TForm1::closeEvent(QCloseEvent* event) {
   program_.Errors().Guard([this] { FormClose(); });
   event->accept();
-  // Posted, not run here: the event loop takes the request up, or the pumps
-  // of a search running below this handler do, and that search then runs to
-  // its end before the program ends.
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void TForm1::ShowFinds(int count) {

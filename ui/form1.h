@@ -34,7 +34,9 @@ class TForm1 final : public QMainWindow {
 
  protected:
   /// Any close of the window (Exit, the close button, Alt+F4) runs
-  /// FormClose once and asks the event loop to end the program.
+  /// FormClose once. Qt then posts the end of the event loop, as the main
+  /// window is the only one whose close counts for that; a search running
+  /// below the close runs to its end first.
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -48,7 +48,7 @@ void TForm1::me1p1Click() {
   const SearchSession session(*this);
   searching.show();
   searching.repaint();
-  Pump();
+  PumpEvents();
   SetLabelText(*Label2, OpenDialog1->FileName());
   SearchProgress progress(searching);
   Search(method, state, OpenDialog1->LocalFileName(), progress);

@@ -12,14 +12,14 @@ namespace tolvane {
 void TForm1::playbuttonClick() {
   {
     const ShownWhile pleaseWait(program_.Form4());
-    Pump();
+    PumpEvents();
     // The player may still hold the file that the copy rewrites.
     if (playerOpen_) MediaPlayer1.Close();
-    Pump();
+    PumpEvents();
     ExtractChunk(program_.State(), OpenDialog1->LocalFileName(), SelectedWaveNumber(),
                  TempWavePath());
   }
-  Pump();
+  PumpEvents();
   // What the player cannot play is silence, not an error for the user.
   try {
     MediaPlayer1.SetFileName(TempWavePath());

@@ -12,7 +12,7 @@ namespace tolvane {
 
 /// Lets Qt process every pending event (repaints, clicks, a Stop) and
 /// returns when none is left; handlers of the main window may run inside.
-inline void Pump() { QCoreApplication::processEvents(); }
+inline void PumpEvents() { QCoreApplication::processEvents(); }
 
 /// start + (outerExtent - ownExtent) / 2, the half rounded down also when
 /// negative. OverflowError when the result leaves the range of int.

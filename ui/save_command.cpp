@@ -12,12 +12,12 @@ void TForm1::savebuttonClick() {
   if (!SaveDialog1->Execute()) return;
   {
     const ShownWhile pleaseWait(program_.Form4());
-    Pump();
+    PumpEvents();
     SaveDialog1->SetFileName(QFile::decodeName(SaveFileName(SaveDialog1->LocalFileName()).c_str()));
     ExtractChunk(program_.State(), OpenDialog1->LocalFileName(), SelectedWaveNumber(),
                  SaveDialog1->LocalFileName());
   }
-  Pump();
+  PumpEvents();
 }
 
 }  // namespace tolvane

@@ -13,7 +13,7 @@ void SearchProgress::OnPump() {
   const Clock::time_point now = Clock::now();
   if (now - lastPump_ < kPumpInterval) return;
   lastPump_ = now;
-  Pump();
+  PumpEvents();
 }
 
 }  // namespace tolvane

@@ -1,8 +1,10 @@
 #include "support/ui_program.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace tolvane::testing {
 
@@ -20,6 +22,15 @@ QStringList Numbers(int count) {
   QStringList numbers;
   for (int n = 1; n <= count; ++n) numbers.append(QString::number(n));
   return numbers;
+}
+
+int RunEventLoop(const std::function<void()>& action) {
+  QTimer::singleShot(0, action);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  watchdog.start(30000);
+  return QApplication::exec();
 }
 
 ShowCounter::ShowCounter(QWidget& widget) { widget.installEventFilter(this); }

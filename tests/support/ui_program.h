@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QStringList>
+#include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +17,11 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/program.h"
+
+/// Lets GoogleTest print Qt's strings readably.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace tolvane::testing {
 
@@ -30,6 +37,11 @@ QString LabelText(const QWidget& window, const char* name);
 QStringList Items(const QComboBox& list);
 /// "1" .. count.
 QStringList Numbers(int count);
+
+/// Runs the event loop with action as its first event and returns exec()'s
+/// result; -1 when the loop still ran long after the action, that is, when
+/// the program failed to end.
+int RunEventLoop(const std::function<void()>& action);
 
 /// Counts the show and hide events a widget receives.
 class ShowCounter : public QObject {

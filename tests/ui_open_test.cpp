@@ -1,0 +1,235 @@
+// File > Open: the dialog, the Searching window, and what the main window
+// shows after a search, however it ended.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "samples/wave_builder.h"
+#include "support/ui_program.h"
+#include "ui/search_progress.h"
+
+namespace tolvane::testing {
+namespace {
+
+using Data = std::vector<std::uint8_t>;
+
+/// A small RIFF WAVE chunk whose body tells it apart from the others.
+Data Wave(int mark) { return samples::RiffChunk("WAVE", Bytes("mark" + std::to_string(mark))); }
+
+/// count chunks, one after the other, behind a junk prefix.
+Data Waves(int count) {
+  Data file = samples::JunkBytes(7, 1);
+  for (int n = 1; n <= count; ++n) samples::Append(file, Wave(n));
+  return file;
+}
+
+class OpenTest : public UiProgram {
+ protected:
+  QPushButton& Button(const char* name) { return Child<QPushButton>(program.Form1(), name); }
+  QPushButton& Stop() { return Child<QPushButton>(program.Form3(), "stop_button"); }
+  QString Count() { return LabelText(program.Form1(), "Label4"); }
+
+  /// Expects the main window to show count finds in the list.
+  void ExpectFinds(int count) {
+    EXPECT_EQ(Count(), QString::number(count));
+    EXPECT_EQ(Items(List()), Numbers(count));
+    EXPECT_EQ(List().currentIndex(), count > 0 ? 0 : -1);
+    EXPECT_EQ(Button("playbutton").isEnabled(), count > 0);
+    EXPECT_EQ(Button("savebutton").isEnabled(), count > 0);
+  }
+};
+
+TEST_F(OpenTest, FillsTheWindowWithTheFindsOfTheMarkedMethod) {
+  // A wave nested in another's data: the original method finds both, the
+  // alternate one skips the outer chunk's body.
+  Data outer = samples::RiffChunk("WAVE", Wave(2));
+  const std::string path = dir.Write("nested.bin", Cat({outer, Wave(3)}));
+  const std::pair<SearchMethod, int> cases[] = {{SearchMethod::Original, 3},
+                                                {SearchMethod::Alternate, 2}};
+  for (const auto& [method, finds] : cases) {
+    SCOPED_TRACE(finds);
+    ShowCounter searching(program.Form3());
+    Open(path, method);
+    EXPECT_EQ(LabelText(program.Form1(), "Label2"), QString::fromStdString(path));
+    ExpectFinds(finds);
+    EXPECT_EQ(searching.shows, 1);
+    EXPECT_FALSE(program.Form3().isVisible());
+    EXPECT_EQ(LabelText(program.Form3(), "Label3"), QString::number(finds)) << "the last count";
+  }
+}
+
+TEST_F(OpenTest, CancelChangesNothing) {
+  Open(dir.Write("three.bin", Waves(3)));
+  List().setCurrentIndex(2);
+  program.State().StopRequested = true;
+  const QString file = Child<FileDialog>(program.Form1(), "OpenDialog1").FileName();
+  ShowCounter searching(program.Form3());
+
+  dialogs.openAnswers.push_back(std::nullopt);
+  Item("me1p1").trigger();
+  EXPECT_EQ(Count(), "3");
+  EXPECT_EQ(Items(List()), Numbers(3));
+  EXPECT_EQ(List().currentIndex(), 2);
+  EXPECT_TRUE(Button("playbutton").isEnabled());
+  EXPECT_EQ(Child<FileDialog>(program.Form1(), "OpenDialog1").FileName(), file);
+  EXPECT_EQ(program.State().Waves.WaveCount(), 3);
+  EXPECT_FALSE(program.State().StopRequested) << "cleared before the dialog";
+  EXPECT_EQ(searching.shows, 0);
+}
+
+TEST_F(OpenTest, AnEmptyFileShowsNoFinds) {
+  ShowCounter searching(program.Form3());
+  Open(dir.Write("empty.bin", {}));
+  ExpectFinds(0);
+  EXPECT_EQ(searching.shows, 1);
+  EXPECT_EQ(searching.hides, 1);
+}
+
+TEST_F(OpenTest, MoreThanAThousandFindsAreCountedButOnlyAThousandListed) {
+  Data file;
+  for (int n = 0; n < 1001; ++n) samples::Append(file, samples::RiffChunk("WAVE", {}));
+  const std::string path = dir.Write("many.bin", file);
+  for (const SearchMethod method : {SearchMethod::Original, SearchMethod::Alternate}) {
+    SCOPED_TRACE(method == SearchMethod::Original ? "original" : "alternate");
+    Open(path, method);
+    EXPECT_EQ(LabelText(program.Form3(), "Label3"), "1001");
+    ExpectFinds(1000);
+  }
+}
+
+TEST_F(OpenTest, ASearchWithoutFindsEmptiesThePreviousResult) {
+  Open(dir.Write("three.bin", Waves(3)));
+  ExpectFinds(3);
+  Open(dir.Write("junk.bin", samples::JunkBytes(300, 2)));
+  ExpectFinds(0);
+}
+
+TEST_F(OpenTest, TheStopButtonShowsForTheAlternateMethodOnly) {
+  const std::string path = dir.Write("three.bin", Waves(3));
+  const std::pair<SearchMethod, bool> cases[] = {{SearchMethod::Alternate, true},
+                                                 {SearchMethod::Original, false},
+                                                 {SearchMethod::Alternate, true}};
+  for (const auto& [method, visible] : cases) {
+    std::optional<bool> seen;
+    QTimer::singleShot(0, [&] { seen = Stop().isVisible(); });
+    Open(path, method);
+    ASSERT_TRUE(seen.has_value()) << "the search let events through";
+    EXPECT_EQ(*seen, visible);
+  }
+}
+
+/// Runs step at the program's next pump and at each pump after it until
+/// step returns true. Between two runs it waits out the pump interval, so
+/// that a search lets events through at its very next pump after a find.
+void AtEveryPumpUntil(QObject& context, const std::function<bool()>& step) {
+  QMetaObject::invokeMethod(
+      &context,
+      [&context, step] {
+        if (step()) return;
+        std::this_thread::sleep_for(SearchProgress::kPumpInterval + std::chrono::milliseconds(2));
+        AtEveryPumpUntil(context, step);
+      },
+      Qt::QueuedConnection);
+}
+
+TEST_F(OpenTest, AStoppedAlternateSearchKeepsItsFinds) {
+  AtEveryPumpUntil(program.Form3(), [&] {
+    if (LabelText(program.Form3(), "Label3") != "3") return false;
+    Stop().click();
+    return true;
+  });
+  Open(dir.Write("six.bin", Waves(6)), SearchMethod::Alternate);
+  ExpectFinds(3);
+  EXPECT_TRUE(program.State().StopRequested) << "until the next Open";
+}
+
+TEST_F(OpenTest, OpenSaveAndPlayWaitForTheEndOfASearch) {
+  const std::string path = dir.Write("three.bin", Waves(3));
+  Open(path);
+  struct During {
+    bool searchingShown, open, play, save, close, original, alternate, about;
+  };
+  std::optional<During> during;
+  QTimer::singleShot(0, [&] {
+    during = During{program.Form3().isVisible(),      Item("me1p1").isEnabled(),
+                    Button("playbutton").isEnabled(), Button("savebutton").isEnabled(),
+                    Item("me1p2").isEnabled(),        Item("me2p1").isEnabled(),
+                    Item("me2p2").isEnabled(),        Item("me3").isEnabled()};
+    Item("me1p1").trigger();  // refused: no second open dialog runs
+  });
+  Open(path);
+  ASSERT_TRUE(during.has_value());
+  EXPECT_TRUE(during->searchingShown);
+  EXPECT_FALSE(during->open);
+  EXPECT_FALSE(during->play);
+  EXPECT_FALSE(during->save);
+  EXPECT_TRUE(during->close && during->original && during->alternate && during->about);
+  EXPECT_TRUE(Item("me1p1").isEnabled());
+  ExpectFinds(3);
+}
+
+TEST_F(OpenTest, FileCloseDuringASearchIsUndoneByTheSearchsEnd) {
+  QTimer::singleShot(0, [&] { Item("me1p2").trigger(); });
+  Open(dir.Write("three.bin", Waves(3)));
+  ExpectFinds(3);
+}
+
+TEST_F(OpenTest, AFailedSearchShowsTheErrorAndTheFindsStoredBeforeIt) {
+  Open(dir.Write("five.bin", Waves(5)));
+  // Two chunks, then a third whose length field is cut off: counted and
+  // stored, then the read fails.
+  const std::string cut = dir.Write("cut.bin", Cat({Waves(2), Bytes("RIFF\1\2")}));
+  Open(cut, SearchMethod::Alternate);
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].text, "Lesen nach Dateiende (EOF)");
+  EXPECT_FALSE(program.Form3().isVisible());
+  EXPECT_FALSE(program.State().SourceFile.IsOpen());
+  EXPECT_EQ(LabelText(program.Form1(), "Label2"), QString::fromStdString(cut));
+  ExpectFinds(3);
+  EXPECT_TRUE(Item("me1p1").isEnabled());
+}
+
+TEST_F(OpenTest, AMissingFileLeavesTheTableAndShowsItsFinds) {
+  Open(dir.Write("two.bin", Waves(2)));
+  const std::string missing = dir.Path("missing.bin");
+  Open(missing);
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].text, "Datei nicht gefunden.");
+  EXPECT_EQ(LabelText(program.Form1(), "Label2"), QString::fromStdString(missing));
+  EXPECT_FALSE(program.Form3().isVisible());
+  ExpectFinds(2);
+}
+
+TEST_F(OpenTest, TabMovesFromTheListToPlayAndSave) {
+  Open(dir.Write("one.bin", Waves(1)));
+  program.Form1().activateWindow();
+  QApplication::setActiveWindow(&program.Form1());
+  List().setFocus();
+  for (const char* next : {"playbutton", "savebutton", "ComboBox1"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
+  }
+}
+
+TEST_F(OpenTest, ExitDuringASearchEndsTheProgramWhenTheSearchIsDone) {
+  const std::string leftOver = dir.Write("temp.wav", Bytes("old"));
+  const std::string path = dir.Write("four.bin", Waves(4));
+  const int result = RunEventLoop([&] {
+    QTimer::singleShot(0, [&] { Item("me1p3").trigger(); });
+    Open(path);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(std::filesystem::exists(leftOver)) << "FormClose ran";
+  ExpectFinds(4);
+}
+
+}  // namespace
+}  // namespace tolvane::testing
