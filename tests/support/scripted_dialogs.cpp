@@ -10,9 +10,11 @@ std::optional<QString> Answer(std::deque<std::optional<QString>>& script, const 
     ADD_FAILURE() << "the program ran an unexpected " << dialog << " dialog";
     return std::nullopt;
   }
-  std::optional<QString> answer = script.front();
+  const bool cancel = !script.front().has_value();
+  const QString name = script.front().value_or(QString());
   script.pop_front();
-  return answer;
+  if (cancel) return std::nullopt;
+  return name;
 }
 
 }  // namespace
