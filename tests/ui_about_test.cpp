@@ -60,7 +60,9 @@ TEST_F(AboutTest, ShowsTheProgramsOwnIconAtItsNaturalSize) {
 }
 
 TEST_F(AboutTest, OpensModallyOnTheMainWindowsCornerAndOnlyOkClosesIt) {
-  const QPoint mainPositions[] = {{200, 108}, {640, 333}};
+  // The second reaches past the right and bottom edges of the screen; the
+  // box is not moved back onto it.
+  const QPoint mainPositions[] = {{200, 108}, {700, 520}};
   for (const QPoint& at : mainPositions) {
     SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
     program.Form1().move(at);

@@ -50,7 +50,7 @@ TEST_F(OpenTest, FillsTheWindowWithTheFindsOfTheMarkedMethod) {
   // A wave nested in another's data: the original method finds both, the
   // alternate one skips the outer chunk's body.
   Data outer = samples::RiffChunk("WAVE", Wave(2));
-  const std::string path = dir.Write("nested.bin", Cat({outer, Wave(3)}));
+  const std::string path = dir.Write("<b>nested<b>.bin", Cat({outer, Wave(3)}));
   const std::pair<SearchMethod, int> cases[] = {{SearchMethod::Original, 3},
                                                 {SearchMethod::Alternate, 2}};
   for (const auto& [method, finds] : cases) {
@@ -58,6 +58,7 @@ TEST_F(OpenTest, FillsTheWindowWithTheFindsOfTheMarkedMethod) {
     ShowCounter searching(program.Form3());
     Open(path, method);
     EXPECT_EQ(LabelText(program.Form1(), "Label2"), QString::fromStdString(path));
+    EXPECT_EQ(Label(program.Form1(), "Label2").textFormat(), Qt::PlainText) << "not markup";
     ExpectFinds(finds);
     EXPECT_EQ(searching.shows, 1);
     EXPECT_FALSE(program.Form3().isVisible());
@@ -182,18 +183,23 @@ TEST_F(OpenTest, FileCloseDuringASearchIsUndoneByTheSearchsEnd) {
 }
 
 TEST_F(OpenTest, AFailedSearchShowsTheErrorAndTheFindsStoredBeforeIt) {
-  Open(dir.Write("five.bin", Waves(5)));
-  // Two chunks, then a third whose length field is cut off: counted and
-  // stored, then the read fails.
-  const std::string cut = dir.Write("cut.bin", Cat({Waves(2), Bytes("RIFF\1\2")}));
-  Open(cut, SearchMethod::Alternate);
-  ASSERT_EQ(dialogs.errors.size(), 1u);
-  EXPECT_EQ(dialogs.errors[0].text, "Lesen nach Dateiende (EOF)");
-  EXPECT_FALSE(program.Form3().isVisible());
-  EXPECT_FALSE(program.State().SourceFile.IsOpen());
-  EXPECT_EQ(LabelText(program.Form1(), "Label2"), QString::fromStdString(cut));
-  ExpectFinds(3);
-  EXPECT_TRUE(Item("me1p1").isEnabled());
+  // Chunks, then one whose length field is cut off: counted and stored (if
+  // there is room), then the read fails and the count stays uncapped.
+  const std::pair<int, int> cases[] = {{2, 3}, {1000, 1000}};
+  for (const auto& [chunks, listed] : cases) {
+    SCOPED_TRACE(chunks);
+    Open(dir.Write("five.bin", Waves(5)));
+    dialogs.errors.clear();
+    const std::string cut = dir.Write("cut.bin", Cat({Waves(chunks), Bytes("RIFF\1\2")}));
+    Open(cut, SearchMethod::Alternate);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0].text, "Lesen nach Dateiende (EOF)");
+    EXPECT_FALSE(program.Form3().isVisible());
+    EXPECT_FALSE(program.State().SourceFile.IsOpen());
+    EXPECT_EQ(LabelText(program.Form1(), "Label2"), QString::fromStdString(cut));
+    ExpectFinds(listed);
+    EXPECT_TRUE(Item("me1p1").isEnabled());
+  }
 }
 
 TEST_F(OpenTest, AMissingFileLeavesTheTableAndShowsItsFinds) {

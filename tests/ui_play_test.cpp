@@ -98,7 +98,13 @@ INSTANTIATE_TEST_SUITE_P(WhatACommonPlayerPlays, PlayEncodingTest,
                                            Encoding{"-e", "signed-integer", "-b", "24"},
                                            Encoding{"-e", "floating-point", "-b", "32"},
                                            Encoding{"-e", "u-law"}, Encoding{"-e", "ms-adpcm"},
-                                           Encoding{"-e", "ima-adpcm"}));
+                                           Encoding{"-e", "ima-adpcm"}),
+                         [](const ::testing::TestParamInfo<Encoding>& info) {
+                           std::string name = info.param[1];
+                           if (info.param.size() > 2) name += info.param[3];
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 TEST_F(PlayTest, PlayWhilePlayingStopsTheSoundAndStartsTheSelectedOneFromItsStart) {
   DiskAudio device(dir.Path("device.raw"), DiskAudio::Pace::RealTime);

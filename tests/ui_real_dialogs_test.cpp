@@ -97,6 +97,7 @@ TEST_F(RealDialogsTest, TheErrorBoxHasTheStopIconOneOkButtonAndBlocksTheProgram)
     shown = true;
     EXPECT_EQ(box.windowTitle(), "Tolvane");
     EXPECT_EQ(box.text(), "Datei nicht gefunden.");
+    EXPECT_EQ(box.textFormat(), Qt::PlainText);
     EXPECT_EQ(box.icon(), QMessageBox::Critical);
     EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
     EXPECT_EQ(box.buttons().size(), 1);

@@ -28,8 +28,6 @@ class ErrorBox {
                      [this, receiver, handler] { Guard([=] { (receiver->*handler)(); }); });
   }
 
-  const QString& Caption() const { return caption_; }
-
  private:
   Dialogs& dialogs_;
   QString caption_;

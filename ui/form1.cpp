@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <algorithm>
 
 #include "executable_path.h"
 #include "program.h"

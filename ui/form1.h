@@ -30,6 +30,7 @@ class TForm1 final : public QMainWindow {
   /// Whether the player may hold the temporary file: false until the first
   /// successful Play, then true for good.
   bool PlayerOpen() const { return playerOpen_; }
+  /// MediaPlayer1, which only Play and FormClose drive.
   const MediaPlayer& Player() const { return MediaPlayer1; }
 
  protected:

@@ -16,30 +16,30 @@ QIcon MainIcon() {
 
   // A page with a folded corner: the file that hides the sounds.
   QPainterPath page;
-  page.moveTo(5.5, 1.5);
-  page.lineTo(20.5, 1.5);
-  page.lineTo(27.5, 8.5);
-  page.lineTo(27.5, 30.5);
-  page.lineTo(5.5, 30.5);
+  page.moveTo(9.5, 1.5);
+  page.lineTo(23.5, 1.5);
+  page.lineTo(30.5, 8.5);
+  page.lineTo(30.5, 30.5);
+  page.lineTo(9.5, 30.5);
   page.closeSubpath();
   painter.setPen(QPen(QColor(0, 0, 128), 1));
   painter.setBrush(Qt::white);
   painter.drawPath(page);
   painter.setBrush(QColor(192, 192, 192));
-  painter.drawPolygon(QPolygonF({{20.5, 1.5}, {20.5, 8.5}, {27.5, 8.5}}));
+  painter.drawPolygon(QPolygonF({{23.5, 1.5}, {23.5, 8.5}, {30.5, 8.5}}));
 
   // Rows of grey bytes above and below the find.
   painter.setPen(QPen(QColor(128, 128, 128), 1));
-  for (const double y : {6.5, 9.5, 25.5, 28.0}) painter.drawLine(QPointF(8, y), QPointF(18, y));
+  for (const double y : {6.5, 9.5, 25.5, 28.0}) painter.drawLine(QPointF(12, y), QPointF(21, y));
 
   // The sound wave found in the middle of it.
   QPainterPath wave;
-  for (int x = 0; x <= 16; ++x) {
+  for (int x = 0; x <= 15; ++x) {
     const double y = 17.5 - 5.5 * std::sin(x * std::numbers::pi / 4) * (1 - std::abs(x - 8) / 10.0);
     if (x == 0) {
-      wave.moveTo(8 + x, y);
+      wave.moveTo(12.5 + x, y);
     } else {
-      wave.lineTo(8 + x, y);
+      wave.lineTo(12.5 + x, y);
     }
   }
   painter.setBrush(Qt::NoBrush);
@@ -49,8 +49,8 @@ QIcon MainIcon() {
   // The exclamation mark of the program's name.
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(255, 0, 0));
-  painter.drawRect(QRectF(2, 12, 3, 10));
-  painter.drawRect(QRectF(2, 24, 3, 3));
+  painter.drawRect(QRectF(2, 9, 4, 13));
+  painter.drawRect(QRectF(2, 25, 4, 4));
   painter.end();
   return QIcon(pixmap);
 }

@@ -32,6 +32,7 @@ std::optional<QString> QtDialogs::AskSaveFile(QWidget* parent, const QString& cu
 
 void QtDialogs::ShowError(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -23,6 +23,7 @@ QFont WindowFont() {
 QLabel* AddLabel(QWidget* parent, const char* name, QPoint pos, const QString& text) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);  // a file name is shown as it is, never as markup
   label->move(pos);
   SetLabelText(*label, text);
   return label;
