@@ -68,6 +68,7 @@ TEST_F(StartUpTest, WindowsAreCreatedOnceAndOnlyTheMainWindowShows) {
     EXPECT_TRUE(window.widget.isWindow());
     EXPECT_EQ(window.widget.isVisible(), &window.widget == &program.Form1());
     EXPECT_EQ(window.widget.minimumSize(), window.widget.maximumSize()) << "not resizable";
+    EXPECT_FALSE(window.widget.testAttribute(Qt::WA_DeleteOnClose)) << "a close only hides it";
   }
   EXPECT_EQ(program.Form1().pos(), QPoint(200, 108));
   const Qt::WindowFlags flags = program.Form1().windowFlags();
