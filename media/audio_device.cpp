@@ -3,6 +3,7 @@
 #include <string>
 
 #include "media_player.h"
+#include "shared_libraries.h"
 
 namespace tolvane {
 namespace {
@@ -23,13 +24,13 @@ void FillFromStream(void* stream, Uint8* buffer, int bytes) {
 
 AudioSubsystem::AudioSubsystem() {
   // The host program (Qt, or the CLI's Ctrl-C handling) owns the signals.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    throw MediaError(std::string("no audio device: ") + SDL_GetError());
+  media::Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (media::Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    throw MediaError(std::string("no audio device: ") + media::Sdl().GetError());
   }
 }
 
-AudioSubsystem::~AudioSubsystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+AudioSubsystem::~AudioSubsystem() { media::Sdl().QuitSubSystem(SDL_INIT_AUDIO); }
 
 AudioDevice::AudioDevice(SoundStream& stream) {
   if (stream.File().Channels() > kMaxChannels) {
@@ -43,12 +44,12 @@ AudioDevice::AudioDevice(SoundStream& stream) {
   wanted.samples = kBufferFrames;
   wanted.callback = &FillFromStream;
   wanted.userdata = &stream;
-  id_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (id_ == 0) throw MediaError(std::string("no audio device: ") + SDL_GetError());
+  id_ = media::Sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (id_ == 0) throw MediaError(std::string("no audio device: ") + media::Sdl().GetError());
 }
 
-AudioDevice::~AudioDevice() { SDL_CloseAudioDevice(id_); }
+AudioDevice::~AudioDevice() { media::Sdl().CloseAudioDevice(id_); }
 
-void AudioDevice::Resume() noexcept { SDL_PauseAudioDevice(id_, 0); }
+void AudioDevice::Resume() noexcept { media::Sdl().PauseAudioDevice(id_, 0); }
 
 }  // namespace tolvane

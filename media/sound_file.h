@@ -27,7 +27,7 @@ class SoundFile {
 
  private:
   struct Closer {
-    void operator()(SNDFILE* file) const noexcept { sf_close(file); }
+    void operator()(SNDFILE* file) const noexcept;
   };
   SF_INFO info_{};
   std::unique_ptr<SNDFILE, Closer> file_;
