@@ -14,8 +14,10 @@ namespace {
 
 constexpr std::size_t kBlock = 256 * 1024;
 // A tag ends at the byte just taken, so the 3 bytes before it are kept in
-// front of each new block.
+// front of each new block. Blocks are read to an aligned index, where the
+// kernel copies fastest; the kept bytes sit just before it.
 constexpr std::size_t kLookBack = 3;
+constexpr std::size_t kFront = 64;
 
 /// Buffered byte-by-byte reading of SourceFile with the semantics of single
 /// exact 1-byte reads: the end of the file is the size at the moment it is
@@ -23,9 +25,9 @@ constexpr std::size_t kLookBack = 3;
 class TagReader {
  public:
   explicit TagReader(CheckedFile& file)
-      : file_(file), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kLookBack + kBlock)) {}
+      : file_(file), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kFront + kBlock)) {}
 
-  std::int64_t Position() const { return start_ + static_cast<std::int64_t>(next_ - kLookBack); }
+  std::int64_t Position() const { return start_ + static_cast<std::int64_t>(next_ - kFront); }
   std::size_t Buffered() const { return end_ - next_; }
 
   /// Whether the position is at or past the file's current size; fetches the
@@ -80,35 +82,35 @@ class TagReader {
 
   /// Moves to pos (IoError 131 if negative); within the buffer no system call is made.
   void Seek(std::int64_t pos) {
-    if (pos >= start_ && pos <= start_ + static_cast<std::int64_t>(end_ - kLookBack)) {
-      next_ = kLookBack + static_cast<std::size_t>(pos - start_);
+    if (pos >= start_ && pos <= start_ + static_cast<std::int64_t>(end_ - kFront)) {
+      next_ = kFront + static_cast<std::size_t>(pos - start_);
     } else {
       file_.Seek(pos);
       start_ = pos;
-      next_ = end_ = kLookBack;
+      next_ = end_ = kFront;
     }
     fresh_ = next_;
   }
 
  private:
   void Refill(std::int64_t available) {
-    const std::size_t shift = end_ - kLookBack;
-    std::memmove(buffer_.get(), buffer_.get() + shift, kLookBack);
-    fresh_ = fresh_ > shift ? fresh_ - shift : 0;
+    const std::size_t shift = end_ - kFront;
+    std::memmove(buffer_.get() + kFront - kLookBack, buffer_.get() + end_ - kLookBack, kLookBack);
+    fresh_ = std::max(fresh_ - std::min(fresh_, shift), kFront - kLookBack);
     start_ += static_cast<std::int64_t>(shift);
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, available));
-    const std::size_t got = file_.ReadSome(buffer_.get() + kLookBack, want);
+    const std::size_t got = file_.ReadSome(buffer_.get() + kFront, want);
     if (got == 0) throw IoError(100);  // shrank between measuring and reading
-    next_ = kLookBack;
-    end_ = kLookBack + got;
+    next_ = kFront;
+    end_ = kFront + got;
   }
 
   CheckedFile& file_;
   std::unique_ptr<std::uint8_t[]> buffer_;
-  std::size_t next_ = kLookBack;   // index of the next byte to take
-  std::size_t end_ = kLookBack;    // one past the last byte read into the buffer
-  std::size_t fresh_ = kLookBack;  // first index read since the last seek; tags start there or later
-  std::int64_t start_ = 0;         // file position of buffer_[kLookBack]
+  std::size_t next_ = kFront;   // index of the next byte to take
+  std::size_t end_ = kFront;    // one past the last byte read into the buffer
+  std::size_t fresh_ = kFront;  // first index read since the last seek; tags start there or later
+  std::int64_t start_ = 0;      // file position of buffer_[kFront]
 };
 
 void HandleFind(ScanState& state, TagReader& reader, SearchObserver& observer) {

@@ -17,24 +17,29 @@ namespace {
 // next, so a header across a block edge is found exactly once.
 constexpr std::size_t kBlock = 256 * 1024;
 constexpr std::size_t kCarry = kHeaderLength - 1;
+constexpr std::size_t kAlign = 64;
 
 }  // namespace
 
 void SearchOriginal(ScanState& state, const std::string& fileName, SearchObserver& observer) {
   CloseOnError guard(state.SourceFile);
   const std::int64_t size = BeginSearch(state, fileName);
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCarry + kBlock);
+  // Blocks are read to an aligned address (the kernel copies fastest there);
+  // the carried bytes sit just before it.
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kAlign + kBlock);
+  std::uint8_t* const block = buffer.get() + kAlign;
   std::int64_t taken = 0;  // bytes of the file read so far
   std::size_t carried = 0;
   while (taken < size) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, size - taken));
-    const std::size_t got = state.SourceFile.ReadSome(buffer.get() + carried, want);
+    const std::size_t got = state.SourceFile.ReadSome(block, want);
     if (got == 0) break;  // the file shrank since it was measured
+    const std::uint8_t* const data = block - carried;
     const std::size_t filled = carried + got;
     const std::int64_t base = taken - static_cast<std::int64_t>(carried);
     const std::size_t positions = filled >= kHeaderLength ? filled - kCarry : 0;
-    for (std::size_t at = FindRiffWave(buffer.get(), positions); at < positions;
-         at += 1 + FindRiffWave(buffer.get() + at + 1, positions - at - 1)) {
+    for (std::size_t at = FindRiffWave(data, positions); at < positions;
+         at += 1 + FindRiffWave(data + at + 1, positions - at - 1)) {
       const std::uint16_t count = state.Waves.CountFind();
       observer.Found(count);
       observer.Pump();
@@ -42,7 +47,7 @@ void SearchOriginal(ScanState& state, const std::string& fileName, SearchObserve
     }
     taken += static_cast<std::int64_t>(got);
     carried = std::min(filled, kCarry);
-    std::memmove(buffer.get(), buffer.get() + filled - carried, carried);
+    std::memmove(block - carried, data + filled - carried, carried);
   }
   EndSearch(state);
 }
