@@ -44,7 +44,6 @@ class CheckedFile {
   void Create(const std::string& path);
 
   bool IsOpen() const noexcept { return fd_ >= 0; }
-  int Descriptor() const noexcept { return fd_; }
 
   /// The size now: the length of a regular file, the capacity of a block
   /// device, 0 for anything else (a FIFO, a terminal, /dev/zero), so that
@@ -66,7 +65,6 @@ class CheckedFile {
   void CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count);
   /// Whether both handles name the same file (device and inode).
   bool IsSameFileAs(const struct stat& other) const;
-  struct stat Status() const;
 
   /// Closes the file; raises the close's error, 103 if it was not open.
   void Close();
@@ -74,6 +72,7 @@ class CheckedFile {
   void CloseQuietly() noexcept;
 
  private:
+  struct stat Status() const;
   void RequireOpen() const;
   [[noreturn]] void Fail(int error) const;
 

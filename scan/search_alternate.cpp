@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 
+#include "block_buffer.h"
 #include "errors.h"
 #include "pattern_scan.h"
 #include "search.h"
@@ -12,20 +12,18 @@
 namespace tolvane {
 namespace {
 
-constexpr std::size_t kBlock = 256 * 1024;
 // A tag ends at the byte just taken, so the 3 bytes before it are kept in
-// front of each new block. Blocks are read to an aligned index, where the
-// kernel copies fastest; the kept bytes sit just before it.
+// front of each new block. Indices count from the buffer's Front(); blocks
+// start at kFront.
 constexpr std::size_t kLookBack = 3;
-constexpr std::size_t kFront = 64;
+constexpr std::size_t kFront = BlockBuffer::kFront;
 
 /// Buffered byte-by-byte reading of SourceFile with the semantics of single
 /// exact 1-byte reads: the end of the file is the size at the moment it is
 /// asked for, and bytes passed over by a seek never take part in a tag.
 class TagReader {
  public:
-  explicit TagReader(CheckedFile& file)
-      : file_(file), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kFront + kBlock)) {}
+  explicit TagReader(CheckedFile& file) : file_(file) {}
 
   std::int64_t Position() const { return start_ + static_cast<std::int64_t>(next_ - kFront); }
   std::size_t Buffered() const { return end_ - next_; }
@@ -43,7 +41,7 @@ class TagReader {
   /// Takes one byte; true if it completes a "RIFF" tag.
   bool TakeByte() {
     ++next_;
-    return next_ - 4 >= fresh_ && std::memcmp(buffer_.get() + next_ - 4, "RIFF", 4) == 0;
+    return next_ - 4 >= fresh_ && std::memcmp(buffer_.Front() + next_ - 4, "RIFF", 4) == 0;
   }
 
   /// Takes bytes, at most limit (<= Buffered()), up to and including the
@@ -57,7 +55,7 @@ class TagReader {
       found = false;
       return limit;
     }
-    const std::size_t at = first + FindRiff(buffer_.get() + first, stop - first);
+    const std::size_t at = first + FindRiff(buffer_.Front() + first, stop - first);
     found = at < stop;
     const std::size_t taken = found ? at + kLookBack + 1 - next_ : limit;
     next_ += taken;
@@ -73,7 +71,7 @@ class TagReader {
         Refill(size - Position());
       }
       const std::size_t part = std::min(count, end_ - next_);
-      std::memcpy(out, buffer_.get() + next_, part);
+      std::memcpy(out, buffer_.Front() + next_, part);
       next_ += part;
       out += part;
       count -= part;
@@ -95,22 +93,24 @@ class TagReader {
  private:
   void Refill(std::int64_t available) {
     const std::size_t shift = end_ - kFront;
-    std::memmove(buffer_.get() + kFront - kLookBack, buffer_.get() + end_ - kLookBack, kLookBack);
+    std::memmove(buffer_.Front() + kFront - kLookBack, buffer_.Front() + end_ - kLookBack,
+                 kLookBack);
     fresh_ = std::max(fresh_ - std::min(fresh_, shift), kFront - kLookBack);
     start_ += static_cast<std::int64_t>(shift);
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, available));
-    const std::size_t got = file_.ReadSome(buffer_.get() + kFront, want);
+    const auto want =
+        static_cast<std::size_t>(std::min<std::int64_t>(BlockBuffer::kBlock, available));
+    const std::size_t got = file_.ReadSome(buffer_.Front() + kFront, want);
     if (got == 0) throw IoError(100);  // shrank between measuring and reading
     next_ = kFront;
     end_ = kFront + got;
   }
 
   CheckedFile& file_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  const BlockBuffer buffer_;
   std::size_t next_ = kFront;   // index of the next byte to take
   std::size_t end_ = kFront;    // one past the last byte read into the buffer
   std::size_t fresh_ = kFront;  // first index read since the last seek; tags start there or later
-  std::int64_t start_ = 0;      // file position of buffer_[kFront]
+  std::int64_t start_ = 0;      // file position of index kFront
 };
 
 void HandleFind(ScanState& state, TagReader& reader, SearchObserver& observer) {

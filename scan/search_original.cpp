@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 
+#include "block_buffer.h"
 #include "errors.h"
 #include "pattern_scan.h"
 #include "search.h"
@@ -12,26 +12,23 @@
 namespace tolvane {
 namespace {
 
-// Blocks small enough to stay in the processor's cache between the read and
-// the scan; the last 11 bytes of each block are carried in front of the
-// next, so a header across a block edge is found exactly once.
-constexpr std::size_t kBlock = 256 * 1024;
+// The last 11 bytes of each block are carried in front of the next, so a
+// header across a block edge is found exactly once.
 constexpr std::size_t kCarry = kHeaderLength - 1;
-constexpr std::size_t kAlign = 64;
+static_assert(kCarry <= BlockBuffer::kFront);
 
 }  // namespace
 
 void SearchOriginal(ScanState& state, const std::string& fileName, SearchObserver& observer) {
   CloseOnError guard(state.SourceFile);
   const std::int64_t size = BeginSearch(state, fileName);
-  // Blocks are read to an aligned address (the kernel copies fastest there);
-  // the carried bytes sit just before it.
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kAlign + kBlock);
-  std::uint8_t* const block = buffer.get() + kAlign;
+  const BlockBuffer buffer;
+  std::uint8_t* const block = buffer.Block();
   std::int64_t taken = 0;  // bytes of the file read so far
   std::size_t carried = 0;
   while (taken < size) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, size - taken));
+    const auto want =
+        static_cast<std::size_t>(std::min<std::int64_t>(BlockBuffer::kBlock, size - taken));
     const std::size_t got = state.SourceFile.ReadSome(block, want);
     if (got == 0) break;  // the file shrank since it was measured
     const std::uint8_t* const data = block - carried;

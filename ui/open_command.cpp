@@ -21,10 +21,12 @@ namespace tolvane {
 /// available again.
 class TForm1::SearchSession {
  public:
+  /// Makes the commands unavailable, then shows the Searching window.
   explicit SearchSession(TForm1& form) : form_(form) {
     form_.me1p1->setEnabled(false);
     form_.playbutton->setEnabled(false);
     form_.savebutton->setEnabled(false);
+    form_.program_.Form3().show();
   }
   ~SearchSession() {
     form_.ShowFinds(std::min<int>(form_.program_.State().Waves.WaveCount(), MaxWaves));
@@ -46,7 +48,6 @@ void TForm1::me1p1Click() {
   TForm3& searching = program_.Form3();
   searching.SetStopVisible(method == SearchMethod::Alternate);
   const SearchSession session(*this);
-  searching.show();
   searching.repaint();
   PumpEvents();
   SetLabelText(*Label2, OpenDialog1->FileName());

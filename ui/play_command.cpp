@@ -4,7 +4,6 @@
 
 #include "form1.h"
 #include "program.h"
-#include "scan/errors.h"
 #include "scan/extract_chunk.h"
 
 namespace tolvane {
@@ -20,14 +19,14 @@ void TForm1::playbuttonClick() {
                  TempWavePath());
   }
   PumpEvents();
-  // What the player cannot play is silence, not an error for the user.
+  // What the player cannot play is silence, not an error for the user:
+  // whatever fails here (MediaError above all) is swallowed.
   try {
     MediaPlayer1.SetFileName(TempWavePath());
     MediaPlayer1.Open();
     MediaPlayer1.Play();
     playerOpen_ = true;
-  } catch (const MediaError&) {
-  } catch (const Error&) {
+  } catch (const std::exception&) {
   }
 }
 
