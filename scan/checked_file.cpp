@@ -90,14 +90,62 @@ void CheckedFile::OpenExisting(const std::string& path) {
   }
 }
 
-void CheckedFile::Create(const std::string& path) {
+void CheckedFile::Adopt(int fd, const std::string& path) noexcept {
+  CloseQuietly();
+  fd_ = fd;
+  pos_ = 0;
+  path_ = path;
+}
+
+bool CheckedFile::OpenExistingForWriting(const std::string& path) {
   CloseQuietly();
   path_ = path;
   if (path.empty()) throw IoError(3);
-  const int fd = sys::Active().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) Fail(errno);
-  fd_ = fd;
-  pos_ = 0;
+  const int fd =
+      sys::Active().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    Fail(errno);
+  }
+  Adopt(fd, path);
+  // Non-blocking only for the open: a reader that is slower than the copy
+  // makes a write wait, never fail.
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    const int error = errno;
+    CloseQuietly();
+    Fail(error);
+  }
+  return true;
+}
+
+bool CheckedFile::CreateNew(const std::string& path, mode_t mode) {
+  CloseQuietly();
+  path_ = path;
+  const int fd = sys::Active().open(
+      path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    Fail(errno);
+  }
+  if (::fchmod(fd, mode) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    Fail(error);
+  }
+  Adopt(fd, path);
+  return true;
+}
+
+void CheckedFile::Truncate(std::int64_t length) {
+  RequireOpen();
+  if (::ftruncate(fd_, length) != 0) Fail(errno);
+}
+
+void CheckedFile::Sync() {
+  RequireOpen();
+  if (sys::Active().fsync(fd_) != 0) Fail(errno);
 }
 
 struct stat CheckedFile::Status() const {
@@ -147,6 +195,23 @@ std::size_t CheckedFile::ReadSome(void* buffer, std::size_t count) {
   return done;
 }
 
+std::size_t CheckedFile::ReadSomeAt(void* buffer, std::size_t count, std::int64_t pos) const {
+  RequireOpen();
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = sys::Active().pread(fd_, bytes + done, count - done,
+                                            static_cast<off_t>(pos) + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 void CheckedFile::ReadExact(void* buffer, std::size_t count) {
   if (ReadSome(buffer, count) != count) throw IoError(100);
 }
@@ -167,16 +232,20 @@ void CheckedFile::WriteExact(const void* buffer, std::size_t count) {
   }
 }
 
-void CheckedFile::CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count) {
+void CheckedFile::CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count,
+                           bool (*stopped)()) {
   RequireOpen();
   source.RequireOpen();
+  if (count <= 0) return;
   // One bounded buffer: measured faster here than copy_file_range, which
   // copies page by page when the chunk does not start on a page boundary.
   off_t from = sourcePos;
   std::int64_t left = count;
-  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kCopyBlock);
+  const auto block = static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyBlock));
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(block);
   while (left > 0) {
-    const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyBlock));
+    if (stopped != nullptr && stopped()) throw Interrupted();
+    const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, block));
     const ssize_t got = sys::Active().pread(source.fd_, buffer.get(), step, from);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -189,9 +258,10 @@ void CheckedFile::CopyFrom(const CheckedFile& source, std::int64_t sourcePos, st
   }
 }
 
-bool CheckedFile::IsSameFileAs(const struct stat& other) const {
+bool CheckedFile::IsSameFileAs(const CheckedFile& other) const {
   const struct stat mine = Status();
-  return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+  const struct stat theirs = other.Status();
+  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 void CheckedFile::Close() {

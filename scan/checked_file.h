@@ -17,6 +17,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +41,15 @@ class CheckedFile {
   /// truncates anything and never waits: a FIFO without a writer opens at
   /// once. A directory is refused with code 5.
   void OpenExisting(const std::string& path);
-  /// Creates the file, or empties an existing one, for writing.
-  void Create(const std::string& path);
+  /// Opens an existing file for writing, neither creating nor emptying it,
+  /// and never waits: a FIFO without a reader fails at once (ENXIO). Returns
+  /// false, opening nothing, when no file has that name.
+  bool OpenExistingForWriting(const std::string& path);
+  /// Creates path for writing only if nothing has that name, not even a
+  /// link, so that nothing is ever written through a planted link. The file
+  /// gets exactly mode, whatever the umask. Returns false, opening nothing,
+  /// when the name is taken.
+  bool CreateNew(const std::string& path, mode_t mode);
 
   bool IsOpen() const noexcept { return fd_ >= 0; }
 
@@ -54,17 +62,30 @@ class CheckedFile {
   void Seek(std::int64_t pos);
   /// Reads up to count bytes; fewer only at the end of the file.
   std::size_t ReadSome(void* buffer, std::size_t count);
+  /// Reads up to count bytes at pos, leaving Position() where it was; fewer
+  /// only at the end of the file.
+  std::size_t ReadSomeAt(void* buffer, std::size_t count, std::int64_t pos) const;
   /// Reads exactly count bytes: fewer raises 100 (the position has moved past
   /// the bytes that were there).
   void ReadExact(void* buffer, std::size_t count);
   /// Writes all count bytes straight to the file; a short write raises 101.
   void WriteExact(const void* buffer, std::size_t count);
   /// Copies count bytes from source, starting at sourcePos, to the end of
-  /// what this file has written. Raises 100 when the source ends first.
-  /// Memory use is bounded (1 MiB) whatever count is.
-  void CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count);
-  /// Whether both handles name the same file (device and inode).
-  bool IsSameFileAs(const struct stat& other) const;
+  /// what this file has written. Raises 100 when the source ends first (it
+  /// may shrink meanwhile). Memory use is bounded (1 MiB) whatever count is;
+  /// a count of 0 asks for no memory. stopped, when given, is asked between
+  /// blocks; true ends the copy with Interrupted.
+  void CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count,
+                bool (*stopped)() = nullptr);
+  /// Whether both open handles are one file (device and inode), whatever
+  /// names they were opened by.
+  bool IsSameFileAs(const CheckedFile& other) const;
+  /// The open file's status (fstat).
+  struct stat Status() const;
+  /// Drops everything after the first length bytes.
+  void Truncate(std::int64_t length);
+  /// Waits until what was written is on the device.
+  void Sync();
 
   /// Closes the file; raises the close's error, 103 if it was not open.
   void Close();
@@ -72,8 +93,8 @@ class CheckedFile {
   void CloseQuietly() noexcept;
 
  private:
-  struct stat Status() const;
   void RequireOpen() const;
+  void Adopt(int fd, const std::string& path) noexcept;
   [[noreturn]] void Fail(int error) const;
 
   int fd_ = -1;

@@ -2,6 +2,7 @@
 // window program and the CLI show it with MessageText().
 #pragma once
 
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,24 @@ class ChunkLengthError : public Error {
  public:
   ChunkLengthError();
 };
+
+/// Not an error: the user asked a running copy to stop (a signal in the
+/// CLI). Whatever the copy had begun is undone as after an error.
+class Interrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "stopped"; }
+};
+
+/// Runs work and raises OutOfMemoryError in place of a failed allocation, so
+/// that a search or a copy fails with the program's own error.
+template <class Work>
+void WithMemoryError(Work&& work) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  }
+}
 
 /// The text of the error box for an error text: a "." is appended when the
 /// text is not empty and its last byte sorts after "." (so "(EOF)" stays as it is).

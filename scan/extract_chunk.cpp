@@ -1,9 +1,8 @@
 #include "extract_chunk.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 
+#include "atomic_file.h"
 #include "errors.h"
 
 namespace tolvane {
@@ -15,18 +14,8 @@ std::int32_t LittleEndian32(const std::uint8_t (&bytes)[4]) {
       static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
-/// Creating destName would empty the source before its chunk is read when
-/// both name one file (saving over the searched file, playing a chunk of
-/// "temp.wav" itself), so that is refused up front.
-void RefuseSameFile(const CheckedFile& source, const std::string& destName) {
-  struct stat dest {};
-  if (::stat(destName.c_str(), &dest) == 0 && source.IsSameFileAs(dest)) throw SameFileError();
-}
-
-}  // namespace
-
-void ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
-                  const std::string& destName) {
+void Copy(ScanState& state, const std::string& sourceName, int waveNumber,
+          const std::string& destName, bool (*stopped)()) {
   CheckedFile& source = state.SourceFile;
   CloseOnError sourceGuard(source);
   source.OpenExisting(sourceName);
@@ -35,23 +24,28 @@ void ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumbe
   std::uint8_t tag[4];
   source.ReadExact(tag, sizeof tag);
 
-  RefuseSameFile(source, destName);
-  CheckedFile dest;
-  dest.Create(destName);
-  dest.WriteExact(tag, sizeof tag);
+  AtomicFile dest(destName, source);
+  dest.File().WriteExact(tag, sizeof tag);
   std::uint8_t field[4];
   source.ReadExact(field, sizeof field);
-  dest.WriteExact(field, sizeof field);
+  dest.File().WriteExact(field, sizeof field);
 
   const std::int32_t length = LittleEndian32(field);
   if (length < 0) throw ChunkLengthError();
-  // Checked before the first body byte is written, so a short source leaves
-  // exactly the 8 header bytes, as a single read of the whole body would.
+  // Checked before the first body byte is written, so that a short source
+  // fails at once; one that shrinks later fails in the copy.
   if (source.Size() - source.Position() < length) throw IoError(100);
-  dest.CopyFrom(source, source.Position(), length);
+  dest.File().CopyFrom(source, source.Position(), length, stopped);
 
-  dest.Close();
+  dest.Commit();
   source.Close();
+}
+
+}  // namespace
+
+void ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
+                  const std::string& destName, bool (*stopped)()) {
+  WithMemoryError([&] { Copy(state, sourceName, waveNumber, destName, stopped); });
 }
 
 }  // namespace tolvane

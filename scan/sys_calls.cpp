@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace tolvane::sys {
 namespace {
 
@@ -11,7 +13,7 @@ int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 }  // namespace
 
 Calls& Active() {
-  static Calls calls{&OpenFile, &::read, &::pread, &::write, &::lseek, &::fstat, &::close};
+  static Calls calls{&OpenFile, &::read, &::pread, &::write, &::lseek, &::fstat, &::fsync, &::rename, &::close};
   return calls;
 }
 

@@ -18,6 +18,8 @@ struct Calls {
   ssize_t (*write)(int fd, const void* buffer, std::size_t count);
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*fstat)(int fd, struct stat* status);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
   int (*close)(int fd);
 };
 

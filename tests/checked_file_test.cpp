@@ -92,7 +92,7 @@ TEST(CheckedFileTest, ExactReadsSeeksAndClosedHandles) {
 
 TEST(CheckedFileTest, AFullDiskGivesCode101) {
   CheckedFile file;
-  file.Create("/dev/full");
+  ASSERT_TRUE(file.OpenExistingForWriting("/dev/full"));
   EXPECT_EQ(IoCodeOf([&] { file.WriteExact("RIFF", 4); }), 101);
 }
 
@@ -121,7 +121,7 @@ TEST(CheckedFileTest, InjectedSystemFailuresMapThroughTheTable) {
   char buffer[4];
   EXPECT_EQ(IoCodeOf([&] { file.ReadSome(buffer, 4); }), 1000 + EIO);
   CheckedFile out;
-  out.Create(dir.Path("out"));
+  ASSERT_TRUE(out.CreateNew(dir.Path("out"), 0600));
   EXPECT_EQ(IoCodeOf([&] { out.WriteExact("RIFF", 4); }), 101);
 }
 

@@ -3,12 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "scan/errors.h"
 #include "scan/search.h"
+#include "scan/sys_calls.h"
 #include "support/recording_observer.h"
 #include "support/temp_dir.h"
 
@@ -64,34 +70,219 @@ TEST(ExtractChunkTest, CopiesTheChunkByteForByte) {
   EXPECT_EQ(ReadAll(dest), Chunk(0, {}));
 }
 
-TEST(ExtractChunkTest, WhatEachFailureLeavesAtTheDestination) {
+/// The names in dir, sorted: what a failed copy must not add to.
+std::vector<std::string> Listing(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ExtractChunkTest, AFailedCopyLeavesTheDestinationAsItWas) {
   struct Case {
     const char* name;
     Data bytes;
     int number;
     std::string error;
-    std::optional<Data> dest;  // nullopt: not created
   };
   const Case cases[] = {
-      {"number 0", Chunk(0, {}), 0, "Bereichsüberschreitung", std::nullopt},
-      {"number 1001", Chunk(0, {}), 1001, "Bereichsüberschreitung", std::nullopt},
-      {"length cut off", Bytes("RIFF\1\2"), 1, "Lesen nach Dateiende (EOF)", Bytes("RIFF")},
-      {"body past the end", Chunk(100, Bytes("short")), 1, "Lesen nach Dateiende (EOF)",
-       Chunk(100, {})},
+      {"number 0", Chunk(0, {}), 0, "Bereichsüberschreitung"},
+      {"number 1001", Chunk(0, {}), 1001, "Bereichsüberschreitung"},
+      {"length cut off", Bytes("RIFF\1\2"), 1, "Lesen nach Dateiende (EOF)"},
+      {"body past the end", Chunk(100, Bytes("short")), 1, "Lesen nach Dateiende (EOF)"},
       {"negative length", Cat({Bytes("abcdefgh"), Chunk(-4, Bytes("zz"))}), 1,
-       "Ungültige Chunk-Länge (negativ)", Chunk(-4, {})},
+       "Ungültige Chunk-Länge (negativ)"},
+  };
+  for (const Case& c : cases) {
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (existing ? ", over an existing file" : ""));
+      Searched source(c.bytes);
+      const std::string dest = source.dir.Path("out.wav");
+      if (existing) source.dir.Write("out.wav", Bytes("keep me"));
+      const auto before = Listing(source.dir);
+      EXPECT_EQ(source.Extract(c.number, dest), c.error);
+      EXPECT_EQ(Listing(source.dir), before) << "nothing created, nothing left behind";
+      if (existing) {
+        EXPECT_EQ(ReadAll(dest), Bytes("keep me"));
+      }
+    }
+  }
+}
+
+/// Replaces single system calls for one scope; each test states its faults.
+struct Faults {
+  sys::Calls calls = sys::Active();
+  std::optional<sys::ScopedSysCalls> scope;
+  void Apply() { scope.emplace(calls); }
+};
+
+/// A source whose one chunk has a body of more than one copy block.
+Data BigChunk() {
+  Data body(3 << 20);
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
+  return Cat({Bytes("lead"), Chunk(static_cast<std::int32_t>(body.size()), body)});
+}
+
+int preads = 0;
+std::string shrinkPath;
+
+TEST(ExtractChunkTest, FaultsDuringTheCopyKeepAnExistingDestination) {
+  struct Case {
+    const char* name;
+    void (*inject)(sys::Calls&);
+    std::string error;
+  };
+  const Case cases[] = {
+      {"EIO in the second body piece",
+       [](sys::Calls& calls) {
+         calls.pread = [](int fd, void* buffer, std::size_t count, off_t at) -> ssize_t {
+           if (++preads == 2) {
+             errno = EIO;
+             return -1;
+           }
+           return ::pread(fd, buffer, count, at);
+         };
+       },
+       "I/O-Fehler 1005"},
+      {"the disk fills up",
+       [](sys::Calls& calls) {
+         calls.write = [](int fd, const void* buffer, std::size_t count) -> ssize_t {
+           if (count > 100000) {
+             errno = ENOSPC;
+             return -1;
+           }
+           return ::write(fd, buffer, count);
+         };
+       },
+       "Kapazität der Diskette/Festplatte erschöpft"},
+      {"the source shrinks after the length check",
+       [](sys::Calls& calls) {
+         calls.pread = [](int fd, void* buffer, std::size_t count, off_t at) -> ssize_t {
+           if (++preads == 2 && ::truncate(shrinkPath.c_str(), at) != 0) return -1;
+           return ::pread(fd, buffer, count, at);
+         };
+       },
+       "Lesen nach Dateiende (EOF)"},
+      {"the flush fails",
+       [](sys::Calls& calls) {
+         calls.fsync = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       "I/O-Fehler 1005"},
+      {"the rename fails",
+       [](sys::Calls& calls) {
+         calls.rename = [](const char*, const char*) {
+           errno = EACCES;
+           return -1;
+         };
+       },
+       "Dateizugriff verweigert"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Searched source(c.bytes);
-    const std::string dest = source.dir.Path("out.wav");
-    EXPECT_EQ(source.Extract(c.number, dest), c.error);
-    if (c.dest) {
-      EXPECT_EQ(ReadAll(dest), *c.dest);
+    Searched source(BigChunk());
+    const std::string dest = source.dir.Write("out.wav", Bytes("the user's file"));
+    ::chmod(dest.c_str(), 0640);
+    const auto before = Listing(source.dir);
+    preads = 0;
+    shrinkPath = source.path;
+    Faults faults;
+    c.inject(faults.calls);
+    faults.Apply();
+    EXPECT_EQ(source.Extract(1, dest), c.error);
+    faults.scope.reset();
+    EXPECT_EQ(ReadAll(dest), Bytes("the user's file"));
+    EXPECT_EQ(Listing(source.dir), before);
+  }
+  // Without faults the same copy replaces the file and keeps its permissions.
+  const Data bytes = BigChunk();
+  Searched source(bytes);
+  const std::string dest = source.dir.Write("out.wav", Bytes("old"));
+  ::chmod(dest.c_str(), 0640);
+  EXPECT_EQ(source.Extract(1, dest), "");
+  EXPECT_EQ(ReadAll(dest), Data(bytes.begin() + 4, bytes.end()));
+  struct stat status {};
+  ASSERT_EQ(::stat(dest.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640U);
+}
+
+int stopChecks = 0;
+
+TEST(ExtractChunkTest, AStopDuringTheCopyLeavesNothingBehind) {
+  Searched source(BigChunk());
+  const std::string dest = source.dir.Write("out.wav", Bytes("the user's file"));
+  const auto before = Listing(source.dir);
+  stopChecks = 0;
+  EXPECT_THROW(ExtractChunk(source.state, source.path, 1, dest, [] { return ++stopChecks == 2; }),
+               Interrupted);
+  EXPECT_EQ(stopChecks, 2) << "asked between blocks";
+  EXPECT_FALSE(source.state.SourceFile.IsOpen());
+  EXPECT_EQ(ReadAll(dest), Bytes("the user's file"));
+  EXPECT_EQ(Listing(source.dir), before);
+}
+
+std::string swapDest;
+std::string swapTarget;
+
+/// Swaps the destination for a link to swapTarget just before it is opened.
+int OpenAfterSwap(const char* path, int flags, mode_t mode) {
+  if (path == swapDest) {
+    ::unlink(path);
+    if (::symlink(swapTarget.c_str(), path) != 0) return -1;
+  }
+  return ::open(path, flags, mode);
+}
+
+TEST(ExtractChunkTest, ADestinationSwappedForALinkHarmsNothing) {
+  const Data bytes = Cat({Bytes("head"), Chunk(3, Bytes("abc"))});
+  for (const bool toSource : {true, false}) {
+    SCOPED_TRACE(toSource ? "link to the source" : "link to another file");
+    Searched source(bytes);
+    const std::string victim = source.dir.Write("victim", Bytes("victim's bytes"));
+    swapDest = source.dir.Write("out.wav", Bytes("old destination"));
+    swapTarget = toSource ? source.path : victim;
+    const std::string moved = source.dir.Path("moved.wav");
+    ::link(swapDest.c_str(), moved.c_str());  // the old destination, kept to look at
+    Faults faults;
+    faults.calls.open = &OpenAfterSwap;
+    faults.Apply();
+    const std::string error = source.Extract(1, swapDest);
+    faults.scope.reset();
+    EXPECT_EQ(ReadAll(source.path), bytes);
+    EXPECT_EQ(ReadAll(victim), Bytes("victim's bytes"));
+    EXPECT_EQ(ReadAll(moved), Bytes("old destination"));
+    if (toSource) {
+      EXPECT_EQ(error, "Ziel ist die durchsuchte Datei selbst");
     } else {
-      EXPECT_FALSE(Exists(dest));
+      // The link itself is replaced by the new file; its target is never written.
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(ReadAll(swapDest), Chunk(3, Bytes("abc")));
+      struct stat status {};
+      ASSERT_EQ(::lstat(swapDest.c_str(), &status), 0);
+      EXPECT_TRUE(S_ISREG(status.st_mode));
     }
   }
+}
+
+TEST(ExtractChunkTest, NonRegularDestinationsAreWrittenDirectlyAndNeverWaitedFor) {
+  Searched source(Chunk(3, Bytes("abc")));
+  const std::string fifo = source.dir.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(source.Extract(1, fifo), "I/O-Fehler " + std::to_string(1000 + ENXIO))
+      << "no reader: fails at once";
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(source.Extract(1, fifo), "");
+  Data got(64);
+  got.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, got.data(), got.size()))));
+  ::close(reader);
+  EXPECT_EQ(got, Chunk(3, Bytes("abc")));
+  EXPECT_EQ(source.Extract(1, "/dev/null"), "");
+  EXPECT_EQ(Listing(source.dir), (std::vector<std::string>{"fifo", "source.bin"}));
 }
 
 TEST(ExtractChunkTest, UsesAnEntryAboveWaveCountAsItStands) {
