@@ -43,11 +43,15 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& destName, const CheckedFile& source)
-    : destName_(destName) {
+AtomicFile::AtomicFile(const std::string& destName, const CheckedFile& source, Overwrite overwrite)
+    : destName_(destName), overwrite_(overwrite) {
   const auto [directory, base] = SplitPath(destName);
   mode_t mode = 0666 & ~CurrentUmask();
-  if (file_.OpenExistingForWriting(destName)) {
+  if (overwrite_ == Overwrite::No) {
+    // Any name counts, a dangling link or a FIFO too; nothing is opened.
+    struct stat status {};
+    if (::lstat(destName.c_str(), &status) == 0) throw ExistsError({destName});
+  } else if (file_.OpenExistingForWriting(destName)) {
     if (file_.IsSameFileAs(source)) {
       file_.CloseQuietly();
       throw SameFileError();
@@ -96,7 +100,10 @@ void AtomicFile::Commit() {
   }
   file_.Sync();
   file_.Close();
-  if (sys::Active().rename(tempName_.c_str(), destName_.c_str()) != 0) {
+  const auto rename =
+      overwrite_ == Overwrite::Yes ? sys::Active().rename : sys::Active().renameNoReplace;
+  if (rename(tempName_.c_str(), destName_.c_str()) != 0) {
+    if (errno == EEXIST) throw ExistsError({destName_});
     throw IoError(IoCodeForErrno(errno, destName_));
   }
   committed_ = true;

@@ -25,12 +25,18 @@ namespace tolvane {
 /// Several AtomicFiles may be open in one directory at once.
 class AtomicFile {
  public:
+  /// Whether an existing destName may be replaced. Overwrite::No keeps
+  /// whatever has that name, also a file or link that appears while the
+  /// bytes are written: the open or Commit() then raises ExistsError.
+  enum class Overwrite { Yes, No };
+
   /// Opens the destination. source is the file the bytes will come from: a
   /// destination that is that very file (same device and inode, compared on
   /// the open descriptors, so a link swapped in meanwhile cannot fool it)
   /// raises SameFileError before anything is created. Raises IoError when
   /// the destination cannot be opened or its temporary file not created.
-  AtomicFile(const std::string& destName, const CheckedFile& source);
+  AtomicFile(const std::string& destName, const CheckedFile& source,
+             Overwrite overwrite = Overwrite::Yes);
   /// Removes the temporary file unless Commit() has succeeded.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -48,6 +54,7 @@ class AtomicFile {
   void CreateTemporary(const std::string& directory, const std::string& base, mode_t mode);
 
   std::string destName_;
+  Overwrite overwrite_;
   std::string tempName_;  // empty when written directly
   CheckedFile file_;
   bool committed_ = false;

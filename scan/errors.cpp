@@ -15,6 +15,16 @@ std::string IoText(int code) {
   }
 }
 
+std::string ExistsText(const std::vector<std::string>& names) {
+  constexpr std::size_t kNamed = 5;
+  std::string text = "Datei existiert bereits: ";
+  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) {
+    text += (i > 0 ? ", " : "") + names[i];
+  }
+  if (names.size() > kNamed) text += " und " + std::to_string(names.size() - kNamed) + " weitere";
+  return text;
+}
+
 }  // namespace
 
 IoError::IoError(int code) : Error(ErrorKind::Io, IoText(code), code) {}
@@ -25,6 +35,9 @@ SameFileError::SameFileError()
     : Error(ErrorKind::SameFile, "Ziel ist die durchsuchte Datei selbst") {}
 ChunkLengthError::ChunkLengthError()
     : Error(ErrorKind::ChunkLength, "Ungültige Chunk-Länge (negativ)") {}
+
+ExistsError::ExistsError(std::vector<std::string> names)
+    : Error(ErrorKind::Exists, ExistsText(names)), names_(std::move(names)) {}
 
 std::string MessageText(const std::string& text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {
@@ -41,6 +54,7 @@ const char* KindName(ErrorKind kind) {
     case ErrorKind::Memory: return "memory";
     case ErrorKind::SameFile: return "same-file";
     case ErrorKind::ChunkLength: return "chunk-length";
+    case ErrorKind::Exists: return "exists";
   }
   return "unknown";
 }

@@ -6,10 +6,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
-enum class ErrorKind { Io, Range, Overflow, Memory, SameFile, ChunkLength };
+enum class ErrorKind { Io, Range, Overflow, Memory, SameFile, ChunkLength, Exists };
 
 /// Base of every error the core raises. what() is the plain text (German, as
 /// the runtime words it); MessageText() adds the closing full stop.
@@ -61,6 +62,17 @@ class SameFileError : public Error {
 class ChunkLengthError : public Error {
  public:
   ChunkLengthError();
+};
+
+/// Files that must not be overwritten are there already. Names() lists
+/// them as given; the text names the first few.
+class ExistsError : public Error {
+ public:
+  explicit ExistsError(std::vector<std::string> names);
+  const std::vector<std::string>& Names() const noexcept { return names_; }
+
+ private:
+  std::vector<std::string> names_;
 };
 
 /// Not an error: the user asked a running copy to stop (a signal in the

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "atomic_file.h"
 #include "errors.h"
 
 namespace tolvane {
@@ -19,12 +18,20 @@ void Copy(ScanState& state, const std::string& sourceName, int waveNumber,
   CheckedFile& source = state.SourceFile;
   CloseOnError sourceGuard(source);
   source.OpenExisting(sourceName);
-  const std::int32_t offset = state.Waves.WavePositions(waveNumber);
+  CopyChunk(source, state.Waves.WavePositions(waveNumber), destName, AtomicFile::Overwrite::Yes,
+            stopped);
+  source.Close();
+}
+
+}  // namespace
+
+std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, const std::string& destName,
+                       AtomicFile::Overwrite overwrite, bool (*stopped)()) {
   source.Seek(offset);
   std::uint8_t tag[4];
   source.ReadExact(tag, sizeof tag);
 
-  AtomicFile dest(destName, source);
+  AtomicFile dest(destName, source, overwrite);
   dest.File().WriteExact(tag, sizeof tag);
   std::uint8_t field[4];
   source.ReadExact(field, sizeof field);
@@ -38,10 +45,8 @@ void Copy(ScanState& state, const std::string& sourceName, int waveNumber,
   dest.File().CopyFrom(source, source.Position(), length, stopped);
 
   dest.Commit();
-  source.Close();
+  return std::int64_t{8} + length;
 }
-
-}  // namespace
 
 void ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
                   const std::string& destName, bool (*stopped)()) {

@@ -1,8 +1,10 @@
 // Copying one found chunk into a file of its own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "atomic_file.h"
 #include "scan_state.h"
 
 namespace tolvane {
@@ -26,5 +28,13 @@ namespace tolvane {
 /// Memory use is bounded whatever the length.
 void ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
                   const std::string& destName, bool (*stopped)() = nullptr);
+
+/// The copy itself, for callers that keep the source open over several
+/// chunks: the chunk at offset of the open source to destName, as
+/// ExtractChunk describes (the source stays open whatever happens).
+/// overwrite says whether an existing destName may be replaced. Returns the
+/// bytes written, 8 + the length.
+std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, const std::string& destName,
+                       AtomicFile::Overwrite overwrite, bool (*stopped)());
 
 }  // namespace tolvane

@@ -10,10 +10,15 @@ namespace {
 
 int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
+int RenameNoReplace(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
 }  // namespace
 
 Calls& Active() {
-  static Calls calls{&OpenFile, &::read, &::pread, &::write, &::lseek, &::fstat, &::fsync, &::rename, &::close};
+  static Calls calls{&OpenFile, &::read,  &::pread,  &::write,         &::lseek,
+                     &::fstat,  &::fsync, &::rename, &RenameNoReplace, &::close};
   return calls;
 }
 

@@ -20,6 +20,8 @@ struct Calls {
   int (*fstat)(int fd, struct stat* status);
   int (*fsync)(int fd);
   int (*rename)(const char* from, const char* to);
+  /// rename that fails with EEXIST, changing nothing, when to exists.
+  int (*renameNoReplace)(const char* from, const char* to);
   int (*close)(int fd);
 };
 

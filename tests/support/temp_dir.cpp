@@ -52,4 +52,13 @@ std::vector<std::uint8_t> Chunk(std::int32_t length, const std::vector<std::uint
   return Cat({Bytes("RIFF"), Le32(length), body});
 }
 
+std::vector<std::uint8_t> NestedAndOverlappingWaves() {
+  const auto inner = Chunk(14, Bytes("WAVEinner-data"));
+  const auto outer =
+      Chunk(static_cast<std::int32_t>(10 + inner.size()), Cat({Bytes("WAVExxxxxx"), inner}));
+  const auto overlapping = Chunk(29, Bytes("WAVEaaaaa"));
+  const auto next = Chunk(34, Cat({Bytes("WAVE"), std::vector<std::uint8_t>(30, 'n')}));
+  return Cat({Bytes("lead"), outer, Bytes("--"), overlapping, next, Bytes("tail")});
+}
+
 }  // namespace tolvane::testing

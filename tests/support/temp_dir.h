@@ -35,5 +35,9 @@ std::vector<std::uint8_t> Le32(std::int32_t value);
 std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts);
 /// "RIFF", the length field as given, then body (which need not match it).
 std::vector<std::uint8_t> Chunk(std::int32_t length, const std::vector<std::uint8_t>& body);
+/// Four RIFF WAVE chunks that nest and overlap: a wave inside another's
+/// body, and a wave whose length claims the first half of the wave after
+/// it. Their bodies are 32, 14, 29 and 34 bytes long, in offset order.
+std::vector<std::uint8_t> NestedAndOverlappingWaves();
 
 }  // namespace tolvane::testing

@@ -1,0 +1,89 @@
+#include "save_finds.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <numeric>
+
+#include "extract_chunk.h"
+
+namespace tolvane {
+namespace {
+
+std::string Stem(const std::string& sourceName) {
+  const auto slash = sourceName.find_last_of('/');
+  const std::string base = slash == std::string::npos ? sourceName : sourceName.substr(slash + 1);
+  const auto dot = base.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+void MakeDirectory(const std::string& directory) {
+  if (::mkdir(directory.c_str(), 0777) == 0) return;
+  const int error = errno;
+  struct stat status {};
+  if (error == EEXIST && ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    return;
+  }
+  throw IoError(error == EEXIST ? IoCodeForErrno(ENOTDIR) : IoCodeForErrno(error, directory));
+}
+
+std::vector<std::string> TakenNames(const std::vector<SavedFind>& finds) {
+  std::vector<std::string> taken;
+  for (const SavedFind& find : finds) {
+    struct stat status {};
+    if (::lstat(find.path.c_str(), &status) == 0) taken.push_back(find.path);
+  }
+  return taken;
+}
+
+}  // namespace
+
+std::string FindFileName(const std::string& sourceName, int number, std::int64_t offset) {
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, "-%04d-%llx.wav", number,
+                static_cast<unsigned long long>(offset));
+  return Stem(sourceName) + suffix;
+}
+
+std::vector<int> StoredFindNumbers(const WaveTable& waves) {
+  std::vector<int> numbers(static_cast<std::size_t>(std::min<int>(waves.WaveCount(), MaxWaves)));
+  std::iota(numbers.begin(), numbers.end(), 1);
+  return numbers;
+}
+
+void SaveFinds(ScanState& state, const std::string& sourceName, const std::vector<int>& numbers,
+               const std::string& directory, AtomicFile::Overwrite overwrite,
+               SaveObserver& observer, bool (*stopped)()) {
+  WithMemoryError([&] {
+    const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
+    std::vector<SavedFind> finds;
+    for (const int number : numbers) {
+      const std::int64_t offset = state.Waves.WavePositions(number);
+      finds.push_back({number, offset, prefix + FindFileName(sourceName, number, offset), 0, {}});
+    }
+    MakeDirectory(directory);
+    if (overwrite == AtomicFile::Overwrite::No) {
+      if (auto taken = TakenNames(finds); !taken.empty()) throw ExistsError(std::move(taken));
+    }
+
+    CheckedFile& source = state.SourceFile;
+    CloseOnError sourceGuard(source);
+    source.OpenExisting(sourceName);
+    std::int64_t bytes = 0;
+    int done = 0;
+    for (SavedFind& find : finds) {
+      try {
+        find.size = CopyChunk(source, find.offset, find.path, overwrite, stopped);
+        bytes += find.size;
+      } catch (const Error& error) {
+        find.error = error;
+      }
+      observer.Saved(find, ++done, static_cast<int>(finds.size()), bytes);
+    }
+    source.Close();
+  });
+}
+
+}  // namespace tolvane

@@ -1,0 +1,66 @@
+// Saving many finds of one search in one go, each into a wave file of its
+// own in one directory, the source opened once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "errors.h"
+#include "scan_state.h"
+
+namespace tolvane {
+
+/// The name find number at offset of sourceName is saved under:
+/// "<stem>-<number, 4 digits>-<offset in lower-case hex>.wav". The stem is
+/// the last component of sourceName without its last extension ("a/game.pak"
+/// gives "game", "x.tar.gz" gives "x.tar"); a name that starts with its only
+/// dot (".hidden") keeps it whole. The result never holds a "/", so it
+/// always names an entry of the directory it is put in.
+std::string FindFileName(const std::string& sourceName, int number, std::int64_t offset);
+
+/// The numbers of every find waves holds: 1 to min(WaveCount, MaxWaves).
+std::vector<int> StoredFindNumbers(const WaveTable& waves);
+
+/// One find, written or not.
+struct SavedFind {
+  int number = 0;
+  std::int64_t offset = 0;
+  std::string path;
+  /// Bytes written: 8 + the chunk's length; 0 when it failed.
+  std::int64_t size = 0;
+  /// Why nothing was written, when something failed.
+  std::optional<Error> error;
+};
+
+/// How SaveFinds reports to whoever started it.
+class SaveObserver {
+ public:
+  virtual ~SaveObserver() = default;
+  /// After each find, written or failed. done of total finds are through,
+  /// bytes were written in all so far.
+  virtual void Saved(const SavedFind& find, int done, int total, std::int64_t bytes) = 0;
+};
+
+/// Copies the chunks of the finds numbers (each 1..WaveCount of
+/// state.Waves, in the order given) out of sourceName, opened once, into
+/// directory, named by FindFileName. directory is created (as mkdir does,
+/// with the usual permissions) when it is missing.
+///
+/// Before anything is written: with Overwrite::No, names that are taken
+/// already raise ExistsError listing every one of them (a name that appears
+/// later keeps its file and fails that find alone); the source cannot be
+/// opened, or directory cannot be made: IoError.
+/// Then each find is copied as ExtractChunk copies one (committed on
+/// success, so a failure leaves no partial file); a find that fails is
+/// reported with its error and the next one is tried; files written stay.
+/// stopped, when given, is asked between the blocks of every copy: true
+/// ends the whole run with Interrupted, the file under way removed.
+/// On return or error SourceFile is closed.
+void SaveFinds(ScanState& state, const std::string& sourceName, const std::vector<int>& numbers,
+               const std::string& directory, AtomicFile::Overwrite overwrite,
+               SaveObserver& observer, bool (*stopped)() = nullptr);
+
+}  // namespace tolvane

@@ -1,0 +1,251 @@
+#include "scan/save_finds.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "scan/search.h"
+#include "scan/sys_calls.h"
+#include "support/recording_observer.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+using testing::Bytes;
+using testing::Cat;
+using testing::Chunk;
+using testing::ReadAll;
+using testing::TempDir;
+using Data = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+TEST(FindFileNameTest, StemFourDigitNumberAndHexOffset) {
+  struct Case {
+    std::string source;
+    int number;
+    std::int64_t offset;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"game.pak", 1, 0, "game-0001-0.wav"},
+      {"/data/sets.v2/game.pak", 12, 0x1a2b, "game-0012-1a2b.wav"},  // dots of directories
+      {"archive.tar.gz", 1000, 0x7fffffff, "archive.tar-1000-7fffffff.wav"},
+      {"noextension", 7, 255, "noextension-0007-ff.wav"},
+      {"dir/.hidden", 3, 16, ".hidden-0003-10.wav"},
+      {"trailing.", 2, 10, "trailing-0002-a.wav"},
+      {"\xc3\xa4rger.bin", 5, 4096, "\xc3\xa4rger-0005-1000.wav"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindFileName(c.source, c.number, c.offset), c.name) << c.source;
+  }
+}
+
+/// Records what SaveFinds reports.
+struct Report final : SaveObserver {
+  void Saved(const SavedFind& find, int done, int total, std::int64_t bytes) override {
+    finds.push_back(find);
+    progress.push_back({done, total, bytes});
+  }
+  std::vector<SavedFind> finds;
+  std::vector<std::tuple<int, int, std::int64_t>> progress;
+};
+
+/// The chunk at offset of bytes: tag, length field and that many bytes.
+Data ChunkAt(const Data& bytes, std::int64_t offset) {
+  const auto at = bytes.begin() + offset;
+  const std::uint32_t length = at[4] | at[5] << 8 | at[6] << 16 | at[7] << 24;
+  return {at, at + 8 + length};
+}
+
+/// The names in a directory, sorted.
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// A searched file (original search) and a directory to save into.
+struct Saving {
+  TempDir dir;
+  Data bytes;
+  std::string source;
+  std::string out = dir.Path("out");
+  ScanState state;
+  Report report;
+
+  explicit Saving(Data data) : bytes(std::move(data)), source(dir.Write("pack.bin", bytes)) {
+    testing::RecordingObserver observer(state);
+    SearchOriginal(state, source, observer);
+  }
+
+  std::string PathOf(int number) const {
+    return out + "/" + FindFileName(source, number, state.Waves.WavePositions(number));
+  }
+
+  /// Runs SaveFinds on every find; the error text, "" for none.
+  std::string Save(AtomicFile::Overwrite overwrite = AtomicFile::Overwrite::No,
+                   bool (*stopped)() = nullptr) {
+    try {
+      SaveFinds(state, source, StoredFindNumbers(state.Waves), out, overwrite, report, stopped);
+    } catch (const Error& error) {
+      EXPECT_FALSE(state.SourceFile.IsOpen());
+      return error.what();
+    }
+    EXPECT_FALSE(state.SourceFile.IsOpen());
+    return "";
+  }
+};
+
+TEST(SaveFindsTest, WritesEachFindsChunkUnderItsNameIntoANewDirectory) {
+  Saving saving(testing::NestedAndOverlappingWaves());
+  ASSERT_EQ(saving.state.Waves.WaveCount(), 4);
+  EXPECT_EQ(saving.Save(), "");
+  std::int64_t bytes = 0;
+  ASSERT_EQ(saving.report.finds.size(), 4U);
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    const SavedFind& find = saving.report.finds[n - 1];
+    const Data chunk = ChunkAt(saving.bytes, saving.state.Waves.WavePositions(n));
+    EXPECT_EQ(find.number, n);
+    EXPECT_EQ(find.offset, saving.state.Waves.WavePositions(n));
+    EXPECT_EQ(find.path, saving.PathOf(n));
+    EXPECT_EQ(find.size, static_cast<std::int64_t>(chunk.size()));
+    EXPECT_FALSE(find.error);
+    EXPECT_EQ(ReadAll(find.path), chunk);
+    bytes += find.size;
+    EXPECT_EQ(saving.report.progress[n - 1], std::make_tuple(n, 4, bytes));
+  }
+  EXPECT_EQ(Listing(saving.out).size(), 4U) << "no other file in the directory";
+  EXPECT_EQ(fs::status(saving.out).permissions() & fs::perms::owner_all, fs::perms::owner_all);
+}
+
+TEST(SaveFindsTest, TakenNamesRefuseTheWholeRunUnlessReplacing) {
+  Saving saving(testing::NestedAndOverlappingWaves());
+  fs::create_directory(saving.out);
+  testing::TempDir victims;
+  const std::string kept = saving.PathOf(2);
+  saving.dir.Write("out/" + fs::path(kept).filename().string(), Bytes("the user's file"));
+  const std::string link = saving.PathOf(4);
+  const std::string target = victims.Path("not-to-be-created");
+  fs::create_symlink(target, link);
+  const auto before = Listing(saving.out);
+
+  try {
+    SaveFinds(saving.state, saving.source, StoredFindNumbers(saving.state.Waves), saving.out,
+              AtomicFile::Overwrite::No, saving.report);
+    ADD_FAILURE() << "taken names were not refused";
+  } catch (const ExistsError& error) {
+    EXPECT_EQ(error.Names(), (std::vector<std::string>{kept, link}));
+    EXPECT_EQ(MessageText(error.what()), "Datei existiert bereits: " + kept + ", " + link + ".");
+  }
+  EXPECT_TRUE(saving.report.finds.empty());
+  EXPECT_EQ(Listing(saving.out), before) << "nothing written";
+  EXPECT_EQ(ReadAll(kept), Bytes("the user's file"));
+
+  EXPECT_EQ(saving.Save(AtomicFile::Overwrite::Yes), "");
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_EQ(ReadAll(saving.PathOf(n)),
+              ChunkAt(saving.bytes, saving.state.Waves.WavePositions(n)));
+  }
+  EXPECT_FALSE(fs::is_symlink(link)) << "the link itself is replaced";
+  EXPECT_FALSE(fs::exists(target)) << "never written through the link";
+}
+
+TEST(SaveFindsTest, ADirectoryThatCannotBeMadeWritesNothing) {
+  Saving saving(testing::NestedAndOverlappingWaves());
+  saving.dir.Write("out", Bytes("a file"));
+  EXPECT_EQ(saving.Save(), "Ungültiger Dateiname");
+  saving.out = saving.dir.Path("missing/out");
+  EXPECT_EQ(saving.Save(), "Ungültiger Dateiname");
+  EXPECT_FALSE(fs::exists(saving.out));
+}
+
+/// Find 2's name, where a file is planted while it is committed, and the
+/// real call that the injected one ends in.
+std::string planted;
+int (*realRenameNoReplace)(const char*, const char*) = nullptr;
+
+TEST(SaveFindsTest, AFindThatFailsLeavesNoFileAndTheOthersAreSaved) {
+  struct Case {
+    const char* name;
+    void (*inject)(sys::Calls&);
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the disk is full while find 2's body of 14 bytes is written",
+       [](sys::Calls& calls) {
+         calls.write = [](int fd, const void* buffer, std::size_t count) -> ssize_t {
+           if (count == 14) {
+             errno = ENOSPC;
+             return -1;
+           }
+           return ::write(fd, buffer, count);
+         };
+       },
+       "Kapazität der Diskette/Festplatte erschöpft"},
+      {"a file of find 2's name appears while it is written",
+       [](sys::Calls& calls) {
+         calls.renameNoReplace = [](const char* from, const char* to) {
+           if (to == planted) std::ofstream(to) << "planted";
+           return realRenameNoReplace(from, to);
+         };
+       },
+       "Datei existiert bereits: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Saving saving(testing::NestedAndOverlappingWaves());
+    planted = saving.PathOf(2);
+    realRenameNoReplace = sys::Active().renameNoReplace;
+    sys::Calls calls = sys::Active();
+    c.inject(calls);
+    {
+      const sys::ScopedSysCalls faults(calls);
+      EXPECT_EQ(saving.Save(), "");
+    }
+    ASSERT_EQ(saving.report.finds.size(), 4U);
+    for (int n = 1; n <= 4; ++n) {
+      SCOPED_TRACE(n);
+      const SavedFind& find = saving.report.finds[n - 1];
+      if (n == 2) {
+        ASSERT_TRUE(find.error);
+        EXPECT_EQ(std::string(find.error->what()).rfind(c.error, 0), 0U) << find.error->what();
+        EXPECT_EQ(find.size, 0);
+      } else {
+        EXPECT_FALSE(find.error);
+        EXPECT_EQ(ReadAll(find.path), ChunkAt(saving.bytes, find.offset));
+      }
+    }
+    std::vector<std::string> expected;
+    for (int n : {1, 3, 4}) expected.push_back(fs::path(saving.PathOf(n)).filename());
+    if (fs::exists(planted)) {
+      EXPECT_EQ(ReadAll(planted), Bytes("planted"));
+      expected.push_back(fs::path(planted).filename());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(saving.out), expected) << "no partial file";
+  }
+}
+
+TEST(SaveFindsTest, AStopEndsTheRunAndRemovesTheFileUnderWay) {
+  Saving saving(testing::NestedAndOverlappingWaves());
+  static int asked;
+  asked = 0;
+  EXPECT_THROW(saving.Save(AtomicFile::Overwrite::No, [] { return ++asked == 2; }), Interrupted);
+  EXPECT_FALSE(saving.state.SourceFile.IsOpen());
+  ASSERT_EQ(saving.report.finds.size(), 1U);
+  EXPECT_EQ(Listing(saving.out),
+            std::vector<std::string>{fs::path(saving.PathOf(1)).filename().string()});
+  EXPECT_EQ(ReadAll(saving.PathOf(1)), ChunkAt(saving.bytes, saving.state.Waves.WavePositions(1)));
+}
+
+}  // namespace
+}  // namespace tolvane
