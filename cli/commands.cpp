@@ -16,15 +16,15 @@
 #include "temp_file.h"
 
 namespace tolvane::cli {
-namespace {
 
-/// Runs the chosen search with Ctrl-C as the stop request.
 void RunSearch(const Options& options, ScanState& state, const std::string& file) {
   InterruptAsStop interrupt;
   ConsoleObserver observer(state);
   state.StopRequested = false;
   Search(options.method, state, file, observer);
 }
+
+namespace {
 
 /// Searches FILE and returns the NUMBER operand, which must name one of the
 /// finds (else UsageError).
@@ -52,19 +52,7 @@ void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves
     out << (n > 1 ? ", " : "") << "{\"number\": " << n << ", \"offset\": " << waves.WavePositions(n)
         << "}";
   }
-  out << "], \"error\": ";
-  if (!error) {
-    out << "null";
-  } else {
-    out << "{\"kind\": \"" << KindName(error->Kind()) << "\", \"code\": ";
-    if (const auto code = error->Code()) {
-      out << *code;
-    } else {
-      out << "null";
-    }
-    out << ", \"text\": " << JsonString(MessageText(error->what())) << "}";
-  }
-  out << "}\n";
+  out << "], \"error\": " << JsonError(error) << "}\n";
 }
 
 void PrintText(std::ostream& out, const Options& options, const WaveTable& waves) {

@@ -1,24 +1,12 @@
 #include "console_observer.h"
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <string>
 
 #include "interrupt_as_stop.h"
 
 namespace tolvane::cli {
-namespace {
 
-constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-
-}  // namespace
-
-ConsoleObserver::ConsoleObserver(ScanState& state)
-    : state_(state), progress_(::isatty(STDERR_FILENO) == 1) {}
-
-ConsoleObserver::~ConsoleObserver() {
-  if (progress_) std::fputs("\r\033[K", stderr);
-}
+ConsoleObserver::ConsoleObserver(ScanState& state) : state_(state) {}
 
 void ConsoleObserver::OnFound(std::uint16_t count) {
   count_ = count;
@@ -31,11 +19,8 @@ void ConsoleObserver::OnPump() {
 }
 
 void ConsoleObserver::ShowProgress() {
-  if (!progress_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - shown_ < kProgressInterval) return;
-  shown_ = now;
-  std::fprintf(stderr, "\rsearching... found: %u", static_cast<unsigned>(count_));
+  if (!progress_.Due()) return;
+  progress_.Show(("searching... found: " + std::to_string(count_)).c_str());
 }
 
 }  // namespace tolvane::cli

@@ -2,9 +2,9 @@
 // request, and a progress line on stderr when that is a terminal.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
+#include "progress_line.h"
 #include "scan/scan_state.h"
 #include "scan/throttled_observer.h"
 
@@ -13,7 +13,6 @@ namespace tolvane::cli {
 class ConsoleObserver final : public ThrottledObserver {
  public:
   explicit ConsoleObserver(ScanState& state);
-  ~ConsoleObserver() override;
   ConsoleObserver(const ConsoleObserver&) = delete;
   ConsoleObserver& operator=(const ConsoleObserver&) = delete;
 
@@ -23,9 +22,8 @@ class ConsoleObserver final : public ThrottledObserver {
   void ShowProgress();
 
   ScanState& state_;
-  const bool progress_;
+  ProgressLine progress_;
   std::uint16_t count_ = 0;
-  std::chrono::steady_clock::time_point shown_{};
 };
 
 }  // namespace tolvane::cli

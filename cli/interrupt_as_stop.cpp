@@ -1,11 +1,14 @@
 #include "interrupt_as_stop.h"
 
 #include <csignal>
+#include <iterator>
 
 namespace tolvane::cli {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void OnInterrupt(int) { interrupted = 1; }
 
@@ -16,10 +19,12 @@ InterruptAsStop::InterruptAsStop() {
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &saved_);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &saved_[i]);
 }
 
-InterruptAsStop::~InterruptAsStop() { sigaction(SIGINT, &saved_, nullptr); }
+InterruptAsStop::~InterruptAsStop() {
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+}
 
 bool InterruptAsStop::Requested() noexcept { return interrupted != 0; }
 

@@ -5,9 +5,10 @@
 
 namespace tolvane::cli {
 
-/// While it lives, Ctrl-C does not end the program but sets Requested(),
-/// which the alternate search (through its observer) and playback poll, so
-/// that they end their command normally and every resource is released.
+/// While it lives, Ctrl-C, SIGTERM and SIGHUP do not end the program but
+/// set Requested(), which the alternate search (through its observer),
+/// playback and the copies of extract --all poll, so that they end their
+/// command normally and every resource is released.
 /// Constructing one clears an earlier request.
 class InterruptAsStop {
  public:
@@ -18,7 +19,7 @@ class InterruptAsStop {
   static bool Requested() noexcept;
 
  private:
-  struct sigaction saved_ {};
+  struct sigaction saved_[3]{};  // SIGINT, SIGTERM, SIGHUP
 };
 
 }  // namespace tolvane::cli

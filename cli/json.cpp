@@ -61,4 +61,12 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
+std::string JsonError(const std::optional<Error>& error) {
+  if (!error) return "null";
+  const auto code = error->Code();
+  return std::string("{\"kind\": \"") + KindName(error->Kind()) +
+         "\", \"code\": " + (code ? std::to_string(*code) : "null") +
+         ", \"text\": " + JsonString(MessageText(error->what())) + "}";
+}
+
 }  // namespace tolvane::cli

@@ -1,4 +1,5 @@
 // tolvane-cli: the command-line driver over the core, for scripts and batch work.
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -9,6 +10,10 @@
 
 int main(int argc, char** argv) {
   using namespace tolvane::cli;
+  // Past a file-size limit a write then fails with EFBIG, an error the
+  // copy reports and undoes, instead of the signal ending the program
+  // with a half-written temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (options.command == "help") {
@@ -21,6 +26,7 @@ int main(int argc, char** argv) {
     }
     if (options.command == "scan") return RunScan(options, std::cout, std::cerr);
     if (options.command == "play") return RunPlay(options, std::cout);
+    if (options.ExtractsSeveral()) return RunExtractAll(options, std::cout, std::cerr);
     return RunExtract(options, std::cout);
   } catch (const UsageError& error) {
     std::cerr << "tolvane-cli: " << error.what() << "\n" << kUsage;

@@ -1,23 +1,37 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "scan/wave_table.h"
 
 namespace tolvane::cli {
 
 const char* const kUsage =
     "usage: tolvane-cli scan    [--method original|alternate] [--json] FILE\n"
     "       tolvane-cli extract [--method original|alternate] FILE NUMBER DEST\n"
+    "       tolvane-cli extract [--method original|alternate] [--json] [--force]\n"
+    "                           (--all | --numbers LIST) FILE DIR\n"
     "       tolvane-cli play    [--method original|alternate] FILE NUMBER\n"
     "       tolvane-cli --help | --version\n"
     "\n"
     "scan     searches FILE for embedded RIFF chunks and lists the finds\n"
     "extract  searches FILE and copies find NUMBER (1 = the first) to DEST\n"
+    "         or, with --all or --numbers, the finds into DIR (made if missing),\n"
+    "         each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
+    "         extension, NNNN the find's number, OFFSET its offset in hex\n"
     "play     searches FILE and plays find NUMBER to its end (Ctrl-C stops it)\n"
     "--method original   RIFF WAVE headers at every byte position (default)\n"
     "--method alternate  any RIFF chunk, each found chunk's body skipped\n"
-    "--json              one JSON object on stdout\n"
-    "Exit status: 0 success, 1 the search or copy failed or the find cannot be\n"
-    "played (no audio device, not a wave that can be decoded), 2 wrong usage.\n";
+    "--json              one JSON object on stdout (extract: the list of files)\n"
+    "--all               extract every find\n"
+    "--numbers LIST      extract the finds LIST names, such as 1,4,7-9\n"
+    "--force             replace files of those names in DIR (else nothing is\n"
+    "                    written and the names are listed)\n"
+    "Exit status: 0 success, 1 the search or copy failed (for several finds: any\n"
+    "of them; the others are saved) or the find cannot be played (no audio\n"
+    "device, not a wave that can be decoded), 2 wrong usage, 130 stopped by\n"
+    "Ctrl-C, SIGTERM or SIGHUP while extracting several finds.\n";
 
 namespace {
 
@@ -27,11 +41,25 @@ SearchMethod ParseMethod(const std::string& name) {
   throw UsageError("unknown method '" + name + "' (original or alternate)");
 }
 
-std::size_t OperandCount(const std::string& command) {
-  if (command == "scan") return 1;
-  if (command == "extract") return 3;
-  if (command == "play") return 2;
-  throw UsageError("unknown command '" + command + "'");
+/// A find number of a --numbers list.
+int ParseListNumber(const std::string& text, const std::string& list) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || text[0] == '-' || text[0] == '+' || error != std::errc() ||
+      end != text.data() + text.size()) {
+    throw UsageError("--numbers takes numbers and ranges such as 1,4,7-9, got '" + list + "'");
+  }
+  if (value < 1 || value > MaxWaves) {
+    throw UsageError("--numbers: finds are numbered 1 to " + std::to_string(MaxWaves) + ", got " +
+                     text);
+  }
+  return value;
+}
+
+std::size_t OperandCount(const Options& options) {
+  if (options.command == "scan") return 1;
+  if (options.command == "extract") return options.ExtractsSeveral() ? 2 : 3;
+  return 2;  // play
 }
 
 }  // namespace
@@ -52,7 +80,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     return options;
   }
   options.command = args[0];
-  const std::size_t wanted = OperandCount(options.command);
+  if (options.command != "scan" && options.command != "extract" && options.command != "play") {
+    throw UsageError("unknown command '" + options.command + "'");
+  }
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -60,8 +90,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.operands.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "--json" && options.command == "scan") {
+    } else if (arg == "--json" && options.command != "play") {
       options.json = true;
+    } else if (arg == "--all" && options.command == "extract") {
+      options.all = true;
+    } else if (arg == "--numbers" && options.command == "extract") {
+      if (++i == args.size()) throw UsageError("--numbers needs a list such as 1,4,7-9");
+      options.numbers = ParseNumberList(args[i]);
+    } else if (arg.starts_with("--numbers=") && options.command == "extract") {
+      options.numbers = ParseNumberList(arg.substr(10));
+    } else if (arg == "--force" && options.command == "extract") {
+      options.force = true;
     } else if (arg == "--method") {
       if (++i == args.size()) throw UsageError("--method needs a value");
       options.method = ParseMethod(args[i]);
@@ -71,6 +110,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
       throw UsageError("unknown option '" + arg + "' for " + options.command);
     }
   }
+  if (options.all && !options.numbers.empty()) {
+    throw UsageError("--all and --numbers exclude each other");
+  }
+  if (options.command == "extract" && !options.ExtractsSeveral() &&
+      (options.json || options.force)) {
+    throw UsageError("--json and --force go with --all or --numbers");
+  }
+  const std::size_t wanted = OperandCount(options);
   if (options.operands.size() != wanted) {
     throw UsageError(options.command + " takes " + std::to_string(wanted) + " operand" +
                      (wanted == 1 ? "" : "s") + ", got " + std::to_string(options.operands.size()));
@@ -85,6 +132,28 @@ int ParseWaveNumber(const std::string& text) {
     throw UsageError("NUMBER must be a whole number, got '" + text + "'");
   }
   return value;
+}
+
+std::vector<int> ParseNumberList(const std::string& text) {
+  std::vector<int> numbers;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, comma - start);
+    const std::size_t dash = item.find('-', 1);
+    const int first = ParseListNumber(item.substr(0, dash), text);
+    const int last =
+        dash == std::string::npos ? first : ParseListNumber(item.substr(dash + 1), text);
+    if (last < first) {
+      throw UsageError("--numbers: the range " + item + " runs backwards");
+    }
+    for (int n = first; n <= last; ++n) numbers.push_back(n);
+    if (comma == text.size()) break;
+    start = comma + 1;
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
 }
 
 }  // namespace tolvane::cli

@@ -19,7 +19,14 @@ struct Options {
   std::string command;  // "scan", "extract", "play", "help", "version"
   SearchMethod method = SearchMethod::Original;
   bool json = false;
+  /// extract: every find (--all), or the chosen ones (--numbers), into DIR.
+  bool all = false;
+  std::vector<int> numbers;
+  bool force = false;
   std::vector<std::string> operands;
+
+  /// Whether extract saves several finds into a directory.
+  bool ExtractsSeveral() const { return all || !numbers.empty(); }
 };
 
 /// Parses argv; raises UsageError for anything it does not understand.
@@ -27,6 +34,11 @@ Options ParseOptions(const std::vector<std::string>& args);
 
 /// A wave number operand: a decimal integer, else UsageError.
 int ParseWaveNumber(const std::string& text);
+
+/// A --numbers list: "1,4,7-9" gives 1, 4, 7, 8, 9, ascending, each once.
+/// Items are decimal numbers from 1 to MaxWaves or ranges a-b with a <= b,
+/// separated by single commas; anything else raises UsageError.
+std::vector<int> ParseNumberList(const std::string& text);
 
 const char* MethodName(SearchMethod method);
 

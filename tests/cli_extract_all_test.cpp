@@ -1,0 +1,218 @@
+// extract --all / --numbers: the real binary for what a user sees, the
+// command in-process where a signal must arrive at an exact moment.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "commands.h"
+#include "scan/save_finds.h"
+#include "scan/sys_calls.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+using testing::Bytes;
+using testing::Cat;
+using testing::Chunk;
+using testing::ReadAll;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+testing::ProgramResult RunCli(const std::vector<std::string>& args) {
+  return testing::RunProgram(TOLVANE_CLI, args);
+}
+
+/// The names in a directory, sorted.
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Line {
+  int number;
+  long offset;
+  std::string path;
+  long size;
+};
+
+/// The "find N at offset O -> PATH (S bytes)" lines of extract's output.
+std::vector<Line> SavedLines(const std::string& out) {
+  static const std::regex line(R"(find (\d+) at offset (\d+) -> (.*) \((\d+) bytes\))");
+  std::vector<Line> lines;
+  std::istringstream in(out);
+  for (std::string text; std::getline(in, text);) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(text, match, line)) << text;
+    lines.push_back({std::stoi(match[1]), std::stol(match[2]), match[3], std::stol(match[4])});
+  }
+  return lines;
+}
+
+TEST(CliExtractAllTest, WritesTheFilesSingleExtractsWriteUnderTheirNames) {
+  TempDir dir;
+  const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
+  for (const char* method : {"original", "alternate"}) {
+    SCOPED_TRACE(method);
+    const std::string out = dir.Path(std::string("out-") + method);
+    const auto all = RunCli({"extract", "--all", "--method", method, file, out});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "");
+    const auto lines = SavedLines(all.out);
+    // Alternate: the outer wave hides the inner one, the overlapping one
+    // hides the start of the next, which is no find then.
+    ASSERT_EQ(lines.size(), std::string(method) == "original" ? 4U : 2U);
+    std::vector<std::string> names;
+    for (const Line& line : lines) {
+      SCOPED_TRACE(line.number);
+      EXPECT_EQ(line.path, out + "/" + FindFileName(file, line.number, line.offset));
+      const std::string single = dir.Path("single.wav");
+      const auto one =
+          RunCli({"extract", "--method", method, file, std::to_string(line.number), single});
+      ASSERT_EQ(one.status, 0) << one.err;
+      EXPECT_EQ(ReadAll(line.path), ReadAll(single));
+      EXPECT_EQ(line.size, static_cast<long>(ReadAll(single).size()));
+      names.push_back(fs::path(line.path).filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Listing(out), names) << "nothing else in DIR";
+  }
+}
+
+TEST(CliExtractAllTest, ASecondRunRefusesBeforeWritingAndForceReplaces) {
+  TempDir dir;
+  const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
+  const std::string out = dir.Path("out");
+  ASSERT_EQ(RunCli({"extract", "--numbers", "1,3-4", file, out}).status, 0);
+  const std::string first = out + "/pack-0001-4.wav";
+  const std::string third = out + "/pack-0003-2e.wav";
+  dir.Write("out/pack-0001-4.wav", Bytes("the user's own"));
+  const auto listed = Listing(out);
+  const auto third_bytes = ReadAll(third);
+
+  const auto again = RunCli({"extract", "--all", file, out});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err,
+            "tolvane-cli: nothing was written; these files exist (--force replaces them):\n"
+            "  " +
+                first + "\n  " + third + "\n  " + out + "/pack-0004-3f.wav\n");
+  EXPECT_EQ(Listing(out), listed) << "find 2 was not written either";
+  EXPECT_EQ(ReadAll(first), Bytes("the user's own"));
+
+  const auto forced = RunCli({"extract", "--all", "--force", file, out});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(SavedLines(forced.out).size(), 4U);
+  EXPECT_EQ(ReadAll(first).size(), 40U);
+  EXPECT_EQ(ReadAll(third), third_bytes);
+}
+
+/// A RIFF WAVE chunk of size bytes in all.
+std::vector<std::uint8_t> WaveOfSize(std::int32_t size, char fill) {
+  return Chunk(size - 8, Cat({Bytes("WAVE"), std::vector<std::uint8_t>(size - 12, fill)}));
+}
+
+TEST(CliExtractAllTest, AFullTargetLeavesNoPartialFileAndTheManifestSaysWhichFindFailed) {
+  TempDir dir;
+  const std::string file = dir.Write(
+      "pack.bin",
+      Cat({Bytes("lead"), WaveOfSize(1008, 'a'), WaveOfSize(6008, 'b'), WaveOfSize(2008, 'c')}));
+  const std::string out = dir.Path("out");
+  // No file may grow past 4 KiB: find 2 does not fit, the manifest does.
+  const auto result = testing::RunProgram("prlimit", {"--fsize=4096", "--", TOLVANE_CLI, "extract",
+                                                      "--json", "--numbers", "3,1-2", file, out});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.out,
+            "{\"file\": \"" + file + "\", \"method\": \"original\", \"directory\": \"" + out +
+                "\", \"count\": 3, \"finds\": ["
+                "{\"number\": 1, \"offset\": 4, \"path\": \"" +
+                out +
+                "/pack-0001-4.wav\", \"size\": 1008, \"error\": null}, "
+                "{\"number\": 2, \"offset\": 1012, \"path\": \"" +
+                out +
+                "/pack-0002-3f4.wav\", \"size\": 0, \"error\": {\"kind\": \"io\", \"code\": 101, "
+                "\"text\": \"Kapazität der Diskette/Festplatte erschöpft.\"}}, "
+                "{\"number\": 3, \"offset\": 7020, \"path\": \"" +
+                out +
+                "/pack-0003-1b6c.wav\", \"size\": 2008, \"error\": null}], "
+                "\"conflicts\": [], \"error\": null, \"stopped\": false}\n");
+  EXPECT_EQ(Listing(out), (std::vector<std::string>{"pack-0001-4.wav", "pack-0003-1b6c.wav"}))
+      << "no partial file";
+  EXPECT_EQ(ReadAll(out + "/pack-0003-1b6c.wav"), WaveOfSize(2008, 'c'));
+}
+
+TEST(CliExtractAllTest, NumberListsAreParsedStrictly) {
+  const std::pair<const char*, std::vector<int>> good[] = {
+      {"1", {1}},       {"1,4,7-9", {1, 4, 7, 8, 9}},   {"9-9,3,2-4", {2, 3, 4, 9}},
+      {"1000", {1000}}, {"998-1000", {998, 999, 1000}},
+  };
+  for (const auto& [text, numbers] : good) EXPECT_EQ(cli::ParseNumberList(text), numbers) << text;
+  for (const char* bad : {"", "0", "1001", "1,", ",1", "1,,2", "-3", "3-", "4-2", "1-2-3", "+1",
+                          " 1", "1 ", "1;2", "0x10", "1e3", "1-1001", "99999999999"}) {
+    EXPECT_THROW(cli::ParseNumberList(bad), cli::UsageError) << '"' << bad << '"';
+  }
+}
+
+TEST(CliExtractAllTest, WrongUsageExitsWith2AndWritesNothing) {
+  TempDir dir;
+  const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
+  const std::string out = dir.Path("out");
+  const std::vector<std::vector<std::string>> cases = {
+      {"extract", "--all", file},
+      {"extract", "--all", file, "1", out},
+      {"extract", "--all", "--numbers", "1", file, out},
+      {"extract", "--numbers", "1,x", file, out},
+      {"extract", "--numbers", file, out},
+      {"extract", "--force", file, "1", out},
+      {"extract", "--numbers", "2,5", file, out},  // 4 finds
+      {"scan", "--all", file},
+      {"play", "--numbers", "1", file},
+  };
+  for (const auto& args : cases) {
+    const auto result = RunCli(args);
+    EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args) << result.err;
+    EXPECT_NE(result.err.find("usage:"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+int stopSignal = 0;
+
+TEST(CliExtractAllTest, ASignalStopsTheRunWith130KeepingTheFinishedFiles) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
+    const std::string out = dir.Path("out");
+    cli::Options options = cli::ParseOptions({"extract", "--all", file, out});
+    // The signal arrives while find 2's body is written; the copy of find
+    // 3 then stops before its body.
+    stopSignal = signal;
+    sys::Calls calls = sys::Active();
+    calls.write = [](int fd, const void* buffer, std::size_t count) -> ssize_t {
+      if (count == 14) std::raise(stopSignal);
+      return ::write(fd, buffer, count);
+    };
+    std::ostringstream printed;
+    std::ostringstream errors;
+    {
+      const sys::ScopedSysCalls faults(calls);
+      EXPECT_EQ(cli::RunExtractAll(options, printed, errors), 130);
+    }
+    EXPECT_EQ(Listing(out), (std::vector<std::string>{"pack-0001-4.wav", "pack-0002-16.wav"}));
+    EXPECT_EQ(SavedLines(printed.str()).size(), 2U);
+    EXPECT_EQ(errors.str(), "tolvane-cli: stopped; 2 files saved, the one under way removed\n");
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
