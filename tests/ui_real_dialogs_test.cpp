@@ -4,9 +4,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 #include "samples/wave_builder.h"
@@ -60,6 +62,23 @@ TEST_F(RealDialogsTest, CancelAnswersNothing) {
   EXPECT_EQ(dialogs.AskOpenFile(nullptr, ""), std::nullopt);
   WhenOpen<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(dialogs.AskSaveFile(nullptr, ""), std::nullopt);
+  WhenOpen<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+  EXPECT_EQ(dialogs.AskFolder(nullptr, ""), std::nullopt);
+}
+
+TEST_F(RealDialogsTest, SaveAllsFolderDialogStartsInTheLastFolderAndShowsFoldersOnly) {
+  const QString last = QString::fromStdString(dir.Path(""));
+  const QString chosen = QString::fromStdString(dir.Path("sounds"));
+  std::filesystem::create_directory(chosen.toStdString());
+  WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
+    EXPECT_EQ(QDir(dialog.directory()), QDir(last));
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    dialog.selectFile(chosen);
+    Accept(dialog);
+  });
+  EXPECT_EQ(dialogs.AskFolder(nullptr, last), chosen);
 }
 
 TEST_F(RealDialogsTest, SaveTakesAnExistingFileWithoutAQuestionAndAddsNoExtension) {

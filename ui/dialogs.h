@@ -19,6 +19,9 @@ class Dialogs {
   /// Asks for the name to save a wave under; current fills the name box.
   /// nullopt when cancelled. An existing file is chosen without a question.
   virtual std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) = 0;
+  /// Asks for a folder to save several waves into, starting in current.
+  /// nullopt when cancelled.
+  virtual std::optional<QString> AskFolder(QWidget* parent, const QString& current) = 0;
   /// Shows an error application-modally with the stop icon and one OK
   /// button, and returns when the user has closed it.
   virtual void ShowError(const QString& caption, const QString& text) = 0;

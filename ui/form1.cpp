@@ -64,6 +64,8 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   file->menuAction()->setObjectName(QStringLiteral("m1"));
   me1p1 = AddItem(file, "me1p1", QStringLiteral("&Open"));
   QAction* me1p2 = AddItem(file, "me1p2", QStringLiteral("&Close"));
+  meSaveAll = AddItem(file, "meSaveAll", QStringLiteral("Save &all..."));
+  meSaveAll->setEnabled(false);
   QAction* me1p3 = AddItem(file, "me1p3", QStringLiteral("E&xit"));
   QMenu* method = mainMenu1->addMenu(QStringLiteral("&Search method"));
   method->menuAction()->setObjectName(QStringLiteral("me2"));
@@ -91,6 +93,7 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   errors.Connect(me1p1, &QAction::triggered, this, &TForm1::me1p1Click);
   errors.Connect(me1p2, &QAction::triggered, this, &TForm1::me1p2Click);
   errors.Connect(me1p3, &QAction::triggered, this, &TForm1::me1p3Click);
+  errors.Connect(meSaveAll, &QAction::triggered, this, &TForm1::meSaveAllClick);
   errors.Connect(me3, &QAction::triggered, this, &TForm1::me3Click);
   errors.Connect(playbutton, &QPushButton::clicked, this, &TForm1::playbuttonClick);
   errors.Connect(savebutton, &QPushButton::clicked, this, &TForm1::savebuttonClick);
@@ -125,6 +128,7 @@ void TForm1::ShowFinds(int count) {
   ComboBox1->setCurrentIndex(count > 0 ? 0 : -1);
   playbutton->setEnabled(count > 0);
   savebutton->setEnabled(count > 0);
+  meSaveAll->setEnabled(count > 0);
 }
 
 int TForm1::SelectedWaveNumber() const { return ComboBox1->currentIndex() + 1; }

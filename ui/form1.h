@@ -1,7 +1,7 @@
 // TForm1, the main window: the menu, the searched file's name, the number
 // of finds, the list of find numbers, Play and Save. Its command handlers
 // live in files of their own (open_command.cpp, save_command.cpp,
-// play_command.cpp); this file's are the small ones.
+// play_command.cpp, save_all_command.cpp); this file's are the small ones.
 #pragma once
 
 #include <QMainWindow>
@@ -49,11 +49,12 @@ class TForm1 final : public QMainWindow {
   void me1p3Click();
   void me3Click();
   void savebuttonClick();
+  void meSaveAllClick();
   void playbuttonClick();
   void FormClose();
 
   /// Shows count finds: Label4, the list "1".."count" with "1" selected,
-  /// Play and Save enabled; or "0", an empty list, both disabled.
+  /// Play, Save and Save all enabled; or "0", an empty list, all disabled.
   void ShowFinds(int count);
   /// The selected list entry as a find number (1 for the first entry).
   int SelectedWaveNumber() const;
@@ -71,6 +72,9 @@ class TForm1 final : public QMainWindow {
   QPushButton* savebutton;
   QAction* me1p1;
   QAction* me2p1;
+  QAction* meSaveAll;
+  /// The folder Save all chose last, offered again.
+  QString saveAllFolder_;
   FileDialog* OpenDialog1;
   FileDialog* SaveDialog1;
   MediaPlayer MediaPlayer1;

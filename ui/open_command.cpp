@@ -14,9 +14,9 @@
 namespace tolvane {
 
 /// The main window while a search runs, and after it however it ends:
-/// Open, Play and Save are unavailable meanwhile, because they would use the
-/// file handle and the table the search holds (Close, the method items,
-/// About... and Exit stay). At the end the finds stored so far are shown,
+/// Open, Play, Save and Save all are unavailable meanwhile, because they
+/// would use the file handle and the table the search holds (Close, the
+/// method items, About... and Exit stay). At the end the finds stored so far are shown,
 /// also after a failed search, the Searching window is hidden and Open is
 /// available again.
 class TForm1::SearchSession {
@@ -26,6 +26,7 @@ class TForm1::SearchSession {
     form_.me1p1->setEnabled(false);
     form_.playbutton->setEnabled(false);
     form_.savebutton->setEnabled(false);
+    form_.meSaveAll->setEnabled(false);
     form_.program_.Form3().show();
   }
   ~SearchSession() {

@@ -30,6 +30,15 @@ std::optional<QString> QtDialogs::AskSaveFile(QWidget* parent, const QString& cu
   return AskFile(parent, current, QFileDialog::AcceptSave, QStringLiteral("*.wav (*.wav)"));
 }
 
+std::optional<QString> QtDialogs::AskFolder(QWidget* parent, const QString& current) {
+  QFileDialog dialog(parent);
+  dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+  dialog.setFileMode(QFileDialog::Directory);
+  if (!current.isEmpty()) dialog.setDirectory(current);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
 void QtDialogs::ShowError(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);

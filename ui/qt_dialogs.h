@@ -12,6 +12,8 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
   /// Filter "*.wav"; adds no extension of its own.
   std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
+  /// Folders only; an existing one is chosen (the dialog can make one).
+  std::optional<QString> AskFolder(QWidget* parent, const QString& current) override;
   void ShowError(const QString& caption, const QString& text) override;
 };
 

@@ -29,6 +29,11 @@ std::optional<QString> ScriptedDialogs::AskSaveFile(QWidget*, const QString& cur
   return Answer(saveAnswers, "save");
 }
 
+std::optional<QString> ScriptedDialogs::AskFolder(QWidget*, const QString& current) {
+  folderOffered.push_back(current);
+  return Answer(folderAnswers, "folder");
+}
+
 void ScriptedDialogs::ShowError(const QString& caption, const QString& text) {
   errors.push_back({caption, text});
 }

@@ -21,14 +21,17 @@ class ScriptedDialogs final : public Dialogs {
   /// cancels. A dialog asked for beyond the script fails the test and cancels.
   std::deque<std::optional<QString>> openAnswers;
   std::deque<std::optional<QString>> saveAnswers;
+  std::deque<std::optional<QString>> folderAnswers;
 
   /// The names the dialogs offered, one per dialog run, in order.
   std::vector<QString> openOffered;
   std::vector<QString> saveOffered;
+  std::vector<QString> folderOffered;
   std::vector<ShownError> errors;
 
   std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
   std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
+  std::optional<QString> AskFolder(QWidget* parent, const QString& current) override;
   void ShowError(const QString& caption, const QString& text) override;
 };
 

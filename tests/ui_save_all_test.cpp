@@ -1,0 +1,128 @@
+// File > Save all...: when it is available, what it writes, the please-wait
+// window counting, and what it refuses. Its place in the menu is checked
+// with the other items' at start-up.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <filesystem>
+
+#include "scan/save_finds.h"
+#include "support/ui_program.h"
+
+namespace tolvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Data = std::vector<std::uint8_t>;
+
+/// The names in a directory, sorted.
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SaveAllTest : public UiProgram {
+ protected:
+  SaveAllTest() : source(dir.Write("pack.bin", NestedAndOverlappingWaves())) {}
+
+  /// Runs File > Save all..., answering the folder dialog with folder.
+  void SaveAll(const std::optional<std::string>& folder) {
+    dialogs.folderAnswers.push_back(folder ? std::optional(QString::fromStdString(*folder))
+                                           : std::nullopt);
+    Item("meSaveAll").trigger();
+  }
+  std::string PathOf(const std::string& folder, int number) {
+    return folder + "/" + FindFileName(source, number, program.State().Waves.WavePositions(number));
+  }
+
+  std::string source;
+};
+
+TEST_F(SaveAllTest, IsThereOnlyWhenFindsAreListedAndNoSearchRuns) {
+  EXPECT_FALSE(Item("meSaveAll").isEnabled()) << "nothing searched yet";
+
+  std::optional<bool> duringSearch;
+  QTimer::singleShot(0, [&] { duringSearch = Item("meSaveAll").isEnabled(); });
+  Open(source);
+  ASSERT_TRUE(duringSearch.has_value());
+  EXPECT_FALSE(*duringSearch);
+  EXPECT_TRUE(Item("meSaveAll").isEnabled());
+
+  Item("me1p2").trigger();
+  EXPECT_FALSE(Item("meSaveAll").isEnabled()) << "closed";
+  Open(dir.Write("none.bin", Bytes("no waves here")));
+  EXPECT_FALSE(Item("meSaveAll").isEnabled()) << "no finds";
+}
+
+TEST_F(SaveAllTest, SavesEveryListedFindCountingThemInThePleaseWaitWindow) {
+  Open(source);
+  const std::string folder = dir.Path("sounds");  // made by the command
+  ShowCounter pleaseWait(program.Form4());
+  QStringList counted;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const QString text = LabelText(program.Form4(), "Label1");
+    if (program.Form4().isVisible() && (counted.isEmpty() || counted.back() != text)) {
+      counted.append(text);
+    }
+  });
+  watch.start(0);
+  SaveAll(folder);
+  watch.stop();
+  EXPECT_TRUE(dialogs.errors.empty());
+  const Data bytes = NestedAndOverlappingWaves();
+  std::vector<std::string> names;
+  for (int n = 1; n <= 4; ++n) {
+    const std::int64_t at = program.State().Waves.WavePositions(n);
+    const std::uint32_t length = bytes[at + 4] | bytes[at + 5] << 8;
+    EXPECT_EQ(ReadAll(PathOf(folder, n)), Data(bytes.begin() + at, bytes.begin() + at + 8 + length))
+        << n;
+    names.push_back(fs::path(PathOf(folder, n)).filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Listing(folder), names);
+  EXPECT_EQ(pleaseWait.shows, 1);
+  EXPECT_FALSE(program.Form4().isVisible());
+  EXPECT_EQ(counted, QStringList({"0 of 4", "1 of 4", "2 of 4", "3 of 4", "4 of 4"}));
+  EXPECT_EQ(LabelText(program.Form4(), "Label1"), "Extracting wav") << "its own text for Save";
+
+  SaveAll(std::nullopt);  // cancelled: nothing happens, the folder is offered again
+  EXPECT_EQ(dialogs.folderOffered, (std::vector<QString>{"", QString::fromStdString(folder)}));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(SaveAllTest, TakenNamesAreRefusedInTheErrorBoxWithNothingWritten) {
+  Open(source);
+  const std::string folder = dir.Path("sounds");
+  fs::create_directory(folder);
+  const std::string taken = PathOf(folder, 3);
+  dir.Write("sounds/" + fs::path(taken).filename().string(), Bytes("mine"));
+  SaveAll(folder);
+  ASSERT_EQ(dialogs.errors.size(), 1U);
+  EXPECT_EQ(dialogs.errors[0].text,
+            QString::fromStdString("Datei existiert bereits: " + taken + "."));
+  EXPECT_EQ(Listing(folder), std::vector<std::string>{fs::path(taken).filename()});
+  EXPECT_EQ(ReadAll(taken), Bytes("mine"));
+  EXPECT_FALSE(program.Form4().isVisible());
+}
+
+TEST_F(SaveAllTest, AFindThatCannotBeCopiedIsShownAndTheOthersAreKept) {
+  // The second header claims 1000 bytes that the file does not have.
+  const Data good = Chunk(5, Bytes("WAVEx"));
+  Open(dir.Write("cut.bin", Cat({good, Chunk(1000, Bytes("WAVEshort")), good})));
+  const std::string folder = dir.Path("sounds");
+  SaveAll(folder);
+  ASSERT_EQ(dialogs.errors.size(), 1U);
+  EXPECT_EQ(dialogs.errors[0].text, "Lesen nach Dateiende (EOF)");
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"cut-0001-0.wav", "cut-0003-1e.wav"}));
+  EXPECT_EQ(ReadAll(folder + "/cut-0003-1e.wav"), good);
+  EXPECT_FALSE(program.Form4().isVisible());
+  EXPECT_TRUE(Item("meSaveAll").isEnabled());
+}
+
+}  // namespace
+}  // namespace tolvane::testing
