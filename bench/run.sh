@@ -46,6 +46,14 @@ row "C zeros 256 MiB, alternate" 1.5 "cat $DATA/zeros.bin > /dev/null" \
 row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav" \
   "$CLI extract --method alternate $DATA/chunk.bin 1 $OUT/chunk.wav > /dev/null" 32
 
+# Saving every find of A (the table holds 1000 of its 1024) against cat of
+# the file plus tar writing the very same files into a fresh directory.
+"$CLI" extract --all "$DATA/random.bin" "$OUT/seed" > /dev/null
+tar -cf "$OUT/finds.tar" -C "$OUT/seed" .
+row "extract --all, A's finds" 1.3 \
+  "cat $DATA/random.bin > /dev/null && rm -rf $OUT/ref && mkdir $OUT/ref && tar -xf $OUT/finds.tar -C $OUT/ref" \
+  "rm -rf $OUT/all && $CLI extract --all $DATA/random.bin $OUT/all > /dev/null" 16
+
 echo
 echo "bench: position tests over one cached block"
 "$BUILD/bench/pattern_scan_bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'

@@ -98,7 +98,7 @@ void AtomicFile::Commit() {
     committed_ = true;
     return;
   }
-  file_.Sync();
+  if (overwrite_ == Overwrite::Yes) file_.Sync();
   file_.Close();
   const auto rename =
       overwrite_ == Overwrite::Yes ? sys::Active().rename : sys::Active().renameNoReplace;

@@ -27,7 +27,10 @@ class AtomicFile {
  public:
   /// Whether an existing destName may be replaced. Overwrite::No keeps
   /// whatever has that name, also a file or link that appears while the
-  /// bytes are written: the open or Commit() then raises ExistsError.
+  /// bytes are written: the open or Commit() then raises ExistsError. As no
+  /// file is replaced then, there is nothing a power cut could destroy, and
+  /// Commit() does not wait for the device (saving a thousand small finds
+  /// would otherwise wait for a thousand flushes).
   enum class Overwrite { Yes, No };
 
   /// Opens the destination. source is the file the bytes will come from: a
@@ -45,8 +48,8 @@ class AtomicFile {
   /// Where to write the new contents.
   CheckedFile& File() noexcept { return file_; }
 
-  /// Flushes the bytes to the device, closes the file and puts it in place
-  /// of destName. Raises IoError if any of that fails; the destination is
+  /// Flushes the bytes to the device (Overwrite::Yes), closes the file and
+  /// puts it in place of destName. Raises IoError if any of that fails; the destination is
   /// then as it was.
   void Commit();
 
