@@ -20,22 +20,13 @@ namespace {
 using testing::Bytes;
 using testing::Cat;
 using testing::Chunk;
+using testing::Listing;
 using testing::ReadAll;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
 testing::ProgramResult RunCli(const std::vector<std::string>& args) {
   return testing::RunProgram(TOLVANE_CLI, args);
-}
-
-/// The names in a directory, sorted.
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 struct Line {

@@ -19,6 +19,7 @@ namespace {
 using testing::Bytes;
 using testing::Cat;
 using testing::Chunk;
+using testing::Listing;
 using testing::ReadAll;
 using testing::TempDir;
 using Data = std::vector<std::uint8_t>;
@@ -60,16 +61,6 @@ Data ChunkAt(const Data& bytes, std::int64_t offset) {
   const auto at = bytes.begin() + offset;
   const std::uint32_t length = at[4] | at[5] << 8 | at[6] << 16 | at[7] << 24;
   return {at, at + 8 + length};
-}
-
-/// The names in a directory, sorted.
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 /// A searched file (original search) and a directory to save into.

@@ -15,16 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using Data = std::vector<std::uint8_t>;
 
-/// The names in a directory, sorted.
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class SaveAllTest : public UiProgram {
  protected:
   SaveAllTest() : source(dir.Write("pack.bin", NestedAndOverlappingWaves())) {}

@@ -24,6 +24,8 @@ class TempDir {
 };
 
 std::vector<std::uint8_t> ReadAll(const std::string& path);
+/// The names in a directory, sorted.
+std::vector<std::string> Listing(const std::string& dir);
 std::vector<std::uint8_t> Bytes(const std::string& text);
 /// The bytes of a literal, embedded zero bytes included.
 template <std::size_t N>
