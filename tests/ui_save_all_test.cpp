@@ -53,12 +53,16 @@ TEST_F(SaveAllTest, SavesEveryListedFindCountingThemInThePleaseWaitWindow) {
   const std::string folder = dir.Path("sounds");  // made by the command
   ShowCounter pleaseWait(program.Form4());
   QStringList counted;
+  bool commandsAvailable = false;  // any of Open, Play, Save, Save all meanwhile
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!program.Form4().isVisible()) return;
     const QString text = LabelText(program.Form4(), "Label1");
-    if (program.Form4().isVisible() && (counted.isEmpty() || counted.back() != text)) {
-      counted.append(text);
+    if (counted.isEmpty() || counted.back() != text) counted.append(text);
+    for (const char* name : {"playbutton", "savebutton"}) {
+      commandsAvailable |= Control(name).isEnabled();
     }
+    commandsAvailable |= Item("me1p1").isEnabled() || Item("meSaveAll").isEnabled();
   });
   watch.start(0);
   SaveAll(folder);
@@ -79,6 +83,9 @@ TEST_F(SaveAllTest, SavesEveryListedFindCountingThemInThePleaseWaitWindow) {
   EXPECT_FALSE(program.Form4().isVisible());
   EXPECT_EQ(counted, QStringList({"0 of 4", "1 of 4", "2 of 4", "3 of 4", "4 of 4"}));
   EXPECT_EQ(LabelText(program.Form4(), "Label1"), "Extracting wav") << "its own text for Save";
+  EXPECT_FALSE(commandsAvailable) << "they would use the handle and the table the copies use";
+  for (const char* name : {"playbutton", "savebutton"}) EXPECT_TRUE(Control(name).isEnabled());
+  EXPECT_TRUE(Item("me1p1").isEnabled() && Item("meSaveAll").isEnabled());
 
   SaveAll(std::nullopt);  // cancelled: nothing happens, the folder is offered again
   EXPECT_EQ(dialogs.folderOffered, (std::vector<QString>{"", QString::fromStdString(folder)}));

@@ -42,6 +42,7 @@ class TForm1 final : public QMainWindow {
 
  private:
   class SearchSession;
+  class SaveAllSession;
 
   void FormCreate(const QString& executablePath);
   void me1p1Click();

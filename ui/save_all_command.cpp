@@ -1,6 +1,9 @@
 // File > Save all...: every listed find into a folder the user chooses,
 // named as tolvane-cli extract --all names them.
+#include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 #include <optional>
 
 #include "form1.h"
@@ -35,6 +38,32 @@ class CountingFinds final : public SaveObserver {
 
 }  // namespace
 
+/// While the finds are saved the user interface runs between them: Open,
+/// Play, Save and Save all are unavailable meanwhile, as they would use the
+/// source handle and the table the copies use. Afterwards Open is available
+/// again and the others if finds are listed (File > Close may have emptied
+/// the list meanwhile).
+class TForm1::SaveAllSession {
+ public:
+  explicit SaveAllSession(TForm1& form) : form_(form) { SetAvailable(false); }
+  ~SaveAllSession() {
+    SetAvailable(form_.ComboBox1->count() > 0);
+    form_.me1p1->setEnabled(true);
+  }
+  SaveAllSession(const SaveAllSession&) = delete;
+  SaveAllSession& operator=(const SaveAllSession&) = delete;
+
+ private:
+  void SetAvailable(bool available) {
+    form_.me1p1->setEnabled(available);
+    form_.playbutton->setEnabled(available);
+    form_.savebutton->setEnabled(available);
+    form_.meSaveAll->setEnabled(available);
+  }
+
+  TForm1& form_;
+};
+
 /// Refuses, writing nothing, when any of the names is taken in the folder:
 /// the error box lists them, and the user picks another folder (an empty
 /// one always works). A find that fails leaves no file and the others are
@@ -46,6 +75,7 @@ void TForm1::meSaveAllClick() {
   const std::vector<int> numbers = StoredFindNumbers(program_.State().Waves);
   std::optional<Error> failure;
   {
+    const SaveAllSession session(*this);
     const ShownWhile pleaseWait(program_.Form4());
     CountingFinds progress(program_.Form4(), static_cast<int>(numbers.size()));
     SaveFinds(program_.State(), OpenDialog1->LocalFileName(), numbers,
