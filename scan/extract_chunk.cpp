@@ -7,7 +7,7 @@
 namespace tolvane {
 namespace {
 
-std::int32_t LittleEndian32(const std::uint8_t (&bytes)[4]) {
+std::int32_t LittleEndian32(const std::uint8_t* bytes) {
   return static_cast<std::int32_t>(
       static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
       static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
@@ -28,16 +28,12 @@ void Copy(ScanState& state, const std::string& sourceName, int waveNumber,
 std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, const std::string& destName,
                        AtomicFile::Overwrite overwrite, bool (*stopped)()) {
   source.Seek(offset);
-  std::uint8_t tag[4];
-  source.ReadExact(tag, sizeof tag);
+  std::uint8_t header[8];  // the tag and the length field
+  source.ReadExact(header, sizeof header);
 
   AtomicFile dest(destName, source, overwrite);
-  dest.File().WriteExact(tag, sizeof tag);
-  std::uint8_t field[4];
-  source.ReadExact(field, sizeof field);
-  dest.File().WriteExact(field, sizeof field);
-
-  const std::int32_t length = LittleEndian32(field);
+  dest.File().WriteExact(header, sizeof header);
+  const std::int32_t length = LittleEndian32(header + 4);
   if (length < 0) throw ChunkLengthError();
   // Checked before the first body byte is written, so that a short source
   // fails at once; one that shrinks later fails in the copy.
