@@ -1,7 +1,5 @@
 #include "commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -13,38 +11,56 @@
 #include "media/media_player.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
+#include "source_check.h"
 #include "temp_file.h"
 
 namespace tolvane::cli {
 namespace {
 
-/// Runs the chosen search with Ctrl-C as the stop request.
-void RunSearch(const Options& options, ScanState& state, const std::string& file) {
-  InterruptAsStop interrupt;
-  ConsoleObserver observer(state);
-  state.StopRequested = false;
-  Search(options.method, state, file, observer);
-}
-
-/// Searches FILE and returns the NUMBER operand, which must name one of the
-/// finds (else UsageError).
-int SearchForChosenFind(const Options& options, ScanState& state) {
-  const std::string& file = options.operands[0];
-  const int number = ParseWaveNumber(options.operands[1]);
-  RunSearch(options, state, file);
-  const int count = state.Waves.WaveCount();
-  if (number < 1 || number > count) {
-    throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
-                     file + "), got " + std::to_string(number));
-  }
-  return number;
+void RunSearch(const Options& options, ScanState& state) {
+  RequireSearchableSource(options.operands[0]);
+  ConsoleObserver observer;
+  Search(options.method, state, options.operands[0], observer);
 }
 
 /// Entries 1 to min(count, MaxWaves), as the search left them.
 int StoredFinds(const WaveTable& waves) { return std::min<int>(waves.WaveCount(), MaxWaves); }
 
+/// Searches FILE and returns the NUMBER operand, which must name one of the
+/// stored finds (else UsageError). A search that failed after storing finds
+/// leaves them usable, as in the window program; its error becomes a
+/// warning. A signal during the search raises Interrupted.
+int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& err) {
+  const std::string& file = options.operands[0];
+  const int number = ParseWaveNumber(options.operands[1]);
+  try {
+    RunSearch(options, state);
+  } catch (const Error& error) {
+    if (state.Waves.WaveCount() == 0) throw;
+    err << "tolvane-cli: warning: " << MessageText(error.what()) << "\n"
+        << "tolvane-cli: warning: "
+        << Explain(error, {file, {}}, state.Waves.WaveCount())
+        << "; the search stopped there, its first finds are used\n";
+  }
+  if (InterruptAsStop::Requested()) throw Interrupted();
+  const int count = StoredFinds(state.Waves);
+  if (number < 1 || number > count) {
+    throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
+                     Printable(file) + "), got " + std::to_string(number));
+  }
+  return number;
+}
+
+/// A failure as the scan reports it.
+struct Failure {
+  std::string kind;
+  std::optional<int> code;
+  std::string text;
+  std::string explanation;  // empty when the text says it all
+};
+
 void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves,
-               const std::optional<Error>& error) {
+               const std::optional<Failure>& failure, bool stopped) {
   const std::string& file = options.operands[0];
   out << "{\"file\": " << JsonString(file) << ", \"method\": \"" << MethodName(options.method)
       << "\", \"count\": " << waves.WaveCount() << ", \"finds\": [";
@@ -53,22 +69,22 @@ void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves
         << "}";
   }
   out << "], \"error\": ";
-  if (!error) {
+  if (!failure) {
     out << "null";
   } else {
-    out << "{\"kind\": \"" << KindName(error->Kind()) << "\", \"code\": ";
-    if (const auto code = error->Code()) {
-      out << *code;
+    out << "{\"kind\": \"" << failure->kind << "\", \"code\": ";
+    if (failure->code) {
+      out << *failure->code;
     } else {
       out << "null";
     }
-    out << ", \"text\": " << JsonString(MessageText(error->what())) << "}";
+    out << ", \"text\": " << JsonString(failure->text) << "}";
   }
-  out << "}\n";
+  out << ", \"stopped\": " << (stopped ? "true" : "false") << "}\n";
 }
 
 void PrintText(std::ostream& out, const Options& options, const WaveTable& waves) {
-  out << options.operands[0] << ": " << waves.WaveCount()
+  out << Printable(options.operands[0]) << ": " << waves.WaveCount()
       << (waves.WaveCount() == 1 ? " find" : " finds") << " (" << MethodName(options.method)
       << " search)\n";
   for (int n = 1; n <= StoredFinds(waves); ++n) {
@@ -76,60 +92,80 @@ void PrintText(std::ostream& out, const Options& options, const WaveTable& waves
   }
 }
 
+/// status, unless what was printed on out could not be written: then 1.
+int Flushed(std::ostream& out, std::ostream& err, int status) {
+  if (out.flush()) return status;
+  err << "tolvane-cli: cannot write to standard output\n";
+  return 1;
+}
+
 }  // namespace
+
+CommandFiles FilesOf(const Options& options) {
+  return {options.operands[0], options.command == "extract" ? options.operands[2] : ""};
+}
 
 int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
   ScanState state;
-  std::optional<Error> failure;
+  const InterruptAsStop interrupt(&state.StopRequested);
+  std::optional<Failure> failure;
   try {
-    RunSearch(options, state, options.operands[0]);
+    RunSearch(options, state);
   } catch (const Error& error) {
-    failure = error;
+    failure = Failure{KindName(error.Kind()), error.Code(), MessageText(error.what()),
+                      Explain(error, FilesOf(options), state.Waves.WaveCount())};
+  } catch (const NotAFileError& error) {
+    failure = Failure{"not-a-file", std::nullopt, error.what(), ""};
   }
+  const bool stopped = state.StopRequested;
   if (options.json) {
-    PrintJson(out, options, state.Waves, failure);
-  } else {
+    PrintJson(out, options, state.Waves, failure, stopped);
+  } else if (!failure || state.Waves.WaveCount() > 0) {
+    // A file that could not be opened or searched at all has no table: a
+    // "0 finds" line would read as a result.
     PrintText(out, options, state.Waves);
   }
   if (failure) {
-    err << "tolvane-cli: " << MessageText(failure->what()) << "\n";
-    return 1;
+    err << "tolvane-cli: " << failure->text << "\n";
+    if (!failure->explanation.empty()) err << "tolvane-cli: " << failure->explanation << "\n";
+    return Flushed(out, err, 1);
   }
-  return 0;
+  if (stopped) err << "tolvane-cli: stopped; the finds so far are listed\n";
+  return Flushed(out, err, stopped ? kStoppedStatus : 0);
 }
 
-int RunExtract(const Options& options, std::ostream& out) {
+int RunExtract(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.operands[0];
   const std::string& dest = options.operands[2];
   ScanState state;
-  const int number = SearchForChosenFind(options, state);
-  ExtractChunk(state, file, number, dest);
-  struct stat written {};
-  ::stat(dest.c_str(), &written);
-  out << "find " << number << " at offset " << state.Waves.WavePositions(number) << " -> " << dest
-      << " (" << written.st_size << " bytes)\n";
-  return 0;
+  const InterruptAsStop interrupt(&state.StopRequested);
+  const int number = SearchForChosenFind(options, state, err);
+  const std::int64_t bytes = ExtractChunk(state, file, number, dest, &InterruptAsStop::Requested);
+  out << "find " << number << " at offset " << state.Waves.WavePositions(number) << " -> "
+      << Printable(dest) << " (" << bytes << " bytes)\n";
+  return Flushed(out, err, 0);
 }
 
-int RunPlay(const Options& options, std::ostream& out) {
+int RunPlay(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.operands[0];
   ScanState state;
-  const int number = SearchForChosenFind(options, state);
-  // From here on Ctrl-C ends the playback, never the program, so that the
-  // copy is always deleted.
-  const InterruptAsStop interrupt;
+  // Until the program ends a signal stops the command, never the program,
+  // so that the copy is always deleted.
+  const InterruptAsStop interrupt(&state.StopRequested);
+  const int number = SearchForChosenFind(options, state, err);
   const TempFile copy("tolvane-play-");
-  ExtractChunk(state, file, number, copy.Path());
+  ExtractChunk(state, file, number, copy.Path(), &InterruptAsStop::Requested);
   MediaPlayer player;
   player.SetFileName(copy.Path());
   player.Open();
   out << "playing find " << number << " at offset " << state.Waves.WavePositions(number)
       << std::endl;
   player.Play();
+  // Ctrl-C here is the ordinary way to end the sound: status 0.
   while (!player.Finished() && !InterruptAsStop::Requested()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return 0;
+  return Flushed(out, err, 0);
 }
 
 }  // namespace tolvane::cli

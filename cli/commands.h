@@ -1,23 +1,32 @@
-// The CLI's commands. Each returns the exit status; a tolvane::Error that it
-// does not report itself reaches main().
+// The CLI's commands. Each returns the exit status; a tolvane::Error,
+// Interrupted or NotAFileError that it does not report itself reaches main().
 #pragma once
 
 #include <ostream>
 
+#include "explain.h"
 #include "options.h"
 
 namespace tolvane::cli {
 
+/// Exit status of a command stopped by SIGINT, SIGTERM or SIGHUP.
+inline constexpr int kStoppedStatus = 130;
+
 /// Searches and prints the table (text or JSON), also when the search fails
-/// (then with the error, and status 1).
+/// (then with the error, and status 1) or is stopped by a signal (then with
+/// the finds so far, and status 130).
 int RunScan(const Options& options, std::ostream& out, std::ostream& err);
 
-/// Searches, then copies the chosen find to DEST.
-int RunExtract(const Options& options, std::ostream& out);
+/// Searches, then copies the chosen find to DEST. After a search that ended
+/// with an error the finds it stored may be chosen; the error is a warning.
+int RunExtract(const Options& options, std::ostream& out, std::ostream& err);
 
 /// Searches, copies the chosen find to a private temporary file, and plays
 /// it to its end or until Ctrl-C. A find that cannot be played, or a missing
 /// audio device, raises MediaError. The temporary file is gone on return.
-int RunPlay(const Options& options, std::ostream& out);
+int RunPlay(const Options& options, std::ostream& out, std::ostream& err);
+
+/// The files named on the command line, for explaining an error.
+CommandFiles FilesOf(const Options& options);
 
 }  // namespace tolvane::cli

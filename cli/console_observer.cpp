@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include "interrupt_as_stop.h"
-
 namespace tolvane::cli {
 namespace {
 
@@ -13,8 +11,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-ConsoleObserver::ConsoleObserver(ScanState& state)
-    : state_(state), progress_(::isatty(STDERR_FILENO) == 1) {}
+ConsoleObserver::ConsoleObserver() : progress_(::isatty(STDERR_FILENO) == 1) {}
 
 ConsoleObserver::~ConsoleObserver() {
   if (progress_) std::fputs("\r\033[K", stderr);
@@ -25,10 +22,7 @@ void ConsoleObserver::OnFound(std::uint16_t count) {
   ShowProgress();
 }
 
-void ConsoleObserver::OnPump() {
-  if (InterruptAsStop::Requested()) state_.StopRequested = true;
-  ShowProgress();
-}
+void ConsoleObserver::OnPump() { ShowProgress(); }
 
 void ConsoleObserver::ShowProgress() {
   if (!progress_) return;

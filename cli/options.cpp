@@ -17,7 +17,9 @@ const char* const kUsage =
     "--method alternate  any RIFF chunk, each found chunk's body skipped\n"
     "--json              one JSON object on stdout\n"
     "Exit status: 0 success, 1 the search or copy failed or the find cannot be\n"
-    "played (no audio device, not a wave that can be decoded), 2 wrong usage.\n";
+    "played (no audio device, not a wave that can be decoded), 2 wrong usage,\n"
+    "130 stopped by Ctrl-C, SIGTERM or SIGHUP (scan lists the finds so far;\n"
+    "extract and play leave nothing behind).\n";
 
 namespace {
 

@@ -14,7 +14,7 @@ std::int32_t LittleEndian32(const std::uint8_t (&bytes)[4]) {
       static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
-void Copy(ScanState& state, const std::string& sourceName, int waveNumber,
+std::int64_t Copy(ScanState& state, const std::string& sourceName, int waveNumber,
           const std::string& destName, bool (*stopped)()) {
   CheckedFile& source = state.SourceFile;
   CloseOnError sourceGuard(source);
@@ -39,13 +39,16 @@ void Copy(ScanState& state, const std::string& sourceName, int waveNumber,
 
   dest.Commit();
   source.Close();
+  return 8 + static_cast<std::int64_t>(length);
 }
 
 }  // namespace
 
-void ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
-                  const std::string& destName, bool (*stopped)()) {
-  WithMemoryError([&] { Copy(state, sourceName, waveNumber, destName, stopped); });
+std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
+                          const std::string& destName, bool (*stopped)()) {
+  std::int64_t written = 0;
+  WithMemoryError([&] { written = Copy(state, sourceName, waveNumber, destName, stopped); });
+  return written;
 }
 
 }  // namespace tolvane

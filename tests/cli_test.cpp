@@ -58,7 +58,7 @@ std::string ExpectedJson(const std::string& file, const char* method,
     json << (i ? ", " : "") << "{\"number\": " << i + 1 << ", \"offset\": " << outcome.finds[i]
          << "}";
   }
-  json << "], \"error\": " << ErrorJson(outcome) << "}\n";
+  json << "], \"error\": " << ErrorJson(outcome) << ", \"stopped\": false}\n";
   return json.str();
 }
 
@@ -108,8 +108,8 @@ TEST(CliTest, AFailedSearchPrintsItsFindsAndTheErrorAndExitsWith1) {
   twoFinds.finds = {0, 8};
   twoFinds.ioError = 100;
   EXPECT_EQ(cut.out, ExpectedJson(file, "alternate", twoFinds));
-  EXPECT_NE(cut.out.find("\"text\": \"Lesen nach Dateiende (EOF)\"}"), std::string::npos);
-  EXPECT_EQ(cut.err, "tolvane-cli: Lesen nach Dateiende (EOF)\n");
+  EXPECT_EQ(cut.err, "tolvane-cli: Lesen nach Dateiende (EOF)\ntolvane-cli: " + file +
+                         ": the file ends before the chunk does\n");
 
   const std::string missing = dir.Path("missing.bin");
   const auto gone = RunCli({"scan", "--json", missing});
@@ -117,8 +117,9 @@ TEST(CliTest, AFailedSearchPrintsItsFindsAndTheErrorAndExitsWith1) {
   model::Outcome notFound;
   notFound.ioError = 2;
   EXPECT_EQ(gone.out, ExpectedJson(missing, "original", notFound));
-  EXPECT_NE(gone.out.find("\"text\": \"Datei nicht gefunden.\"}"), std::string::npos);
-  EXPECT_EQ(gone.err, "tolvane-cli: Datei nicht gefunden.\n");
+  EXPECT_EQ(gone.err, "tolvane-cli: Datei nicht gefunden.\ntolvane-cli: " + missing +
+                          ": no such file\n");
+  EXPECT_EQ(RunCli({"scan", missing}).out, "") << "no table for a file that was not searched";
 }
 
 TEST(CliTest, WrongUsageExitsWith2) {
@@ -170,7 +171,9 @@ TEST(CliTest, ExtractCopiesTheChosenFind) {
   }
   const auto full = RunCli({"extract", "--method", "alternate", file, "1", "/dev/full"});
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "tolvane-cli: Kapazität der Diskette/Festplatte erschöpft.\n");
+  EXPECT_EQ(full.err,
+            "tolvane-cli: Kapazität der Diskette/Festplatte erschöpft.\n"
+            "tolvane-cli: /dev/full: no space left on the device\n");
   const auto self = RunCli({"extract", file, "1", file});
   EXPECT_EQ(self.status, 1);
   EXPECT_EQ(ReadAll(file).size(), 33U);
@@ -237,7 +240,7 @@ TEST(CliTest, PlayReportsWhyNothingCouldBePlayedAndDeletesItsCopy) {
   const std::string wave = scratch.dir.Write("tone.wav", tone);
   const auto noTmp = RunCli({"play", wave, "1"}, {{"TMPDIR", scratch.dir.Path("missing")}});
   EXPECT_EQ(noTmp.status, 1);
-  EXPECT_EQ(noTmp.err, "tolvane-cli: Ungültiger Dateiname.\n");
+  EXPECT_TRUE(noTmp.err.starts_with("tolvane-cli: Ungültiger Dateiname.\n")) << noTmp.err;
 }
 
 TEST(CliTest, InterruptDuringPlayStopsTheSoundAndDeletesTheCopy) {
@@ -267,13 +270,15 @@ TEST(CliTest, InterruptDuringASearchBecomesTheStopRequest) {
   // search would end only with an overflow.
   const std::string file =
       dir.Write("loop.bin", Cat({Bytes("RIFF"), Le32(0), Bytes("RIFF"), Le32(-8)}));
-  ScanState state;
-  cli::InterruptAsStop interrupt;
-  cli::ConsoleObserver observer(state);
-  ASSERT_EQ(std::raise(SIGINT), 0);  // handled: the process goes on
-  SearchAlternate(state, file, observer);
-  EXPECT_TRUE(state.StopRequested);
-  EXPECT_LT(state.Waves.WaveCount(), 3);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ScanState state;
+    cli::InterruptAsStop interrupt(&state.StopRequested);
+    cli::ConsoleObserver observer;
+    ASSERT_EQ(std::raise(signal), 0);  // handled: the process goes on
+    SearchAlternate(state, file, observer);
+    EXPECT_TRUE(state.StopRequested);
+    EXPECT_EQ(state.Waves.WaveCount(), 0) << "stopped before the first byte";
+  }
 }
 
 }  // namespace
