@@ -7,7 +7,7 @@ BUILD=${1:-build}
 CLI=$BUILD/cli/tolvane-cli
 DATA=${TOLVANE_BENCH_DATA:-$BUILD/bench-data}
 mkdir -p "$DATA"
-[[ -f $DATA/chunk.bin ]] || "$BUILD/bench/make-bench-files" "$DATA"
+[[ -f $DATA/chunks.bin ]] || "$BUILD/bench/make-bench-files" "$DATA"
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
@@ -33,16 +33,18 @@ row() {  # NAME GOAL REFERENCE COMMAND RSS_GOAL_MIB
 }
 
 echo "bench: $(nproc) cores, files in $DATA"
-row "A random 1 GiB, original" 1.5 "cat $DATA/random.bin > /dev/null" \
-  "$CLI scan --method original $DATA/random.bin > /dev/null" 16
-row "B adversarial 256 MiB, original" 3 "cat $DATA/adversarial.bin > /dev/null" \
-  "$CLI scan --method original $DATA/adversarial.bin > /dev/null" 16
-row "C zeros 256 MiB, original" 1.5 "cat $DATA/zeros.bin > /dev/null" \
-  "$CLI scan --method original $DATA/zeros.bin > /dev/null" 16
-row "A random 1 GiB, alternate" 1.5 "cat $DATA/random.bin > /dev/null" \
-  "$CLI scan --method alternate $DATA/random.bin > /dev/null" 16
-row "C zeros 256 MiB, alternate" 1.5 "cat $DATA/zeros.bin > /dev/null" \
-  "$CLI scan --method alternate $DATA/zeros.bin > /dev/null" 16
+row "A random 1 GiB, original" 1.1 "cat $DATA/random.bin > /dev/null" \
+  "$CLI scan --method original $DATA/random.bin > /dev/null" 8
+row "B adversarial 256 MiB, original" 1.5 "cat $DATA/adversarial.bin > /dev/null" \
+  "$CLI scan --method original $DATA/adversarial.bin > /dev/null" 8
+row "C zeros 256 MiB, original" 1.1 "cat $DATA/zeros.bin > /dev/null" \
+  "$CLI scan --method original $DATA/zeros.bin > /dev/null" 8
+row "A random 1 GiB, alternate" 1.1 "cat $DATA/random.bin > /dev/null" \
+  "$CLI scan --method alternate $DATA/random.bin > /dev/null" 8
+row "C zeros 256 MiB, alternate" 1.1 "cat $DATA/zeros.bin > /dev/null" \
+  "$CLI scan --method alternate $DATA/zeros.bin > /dev/null" 8
+row "D 1 MiB chunks 1 GiB, alternate" 0.05 "cat $DATA/chunks.bin > /dev/null" \
+  "$CLI scan --method alternate $DATA/chunks.bin > /dev/null" 8
 row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav" \
   "$CLI extract --method alternate $DATA/chunk.bin 1 $OUT/chunk.wav > /dev/null" 32
 

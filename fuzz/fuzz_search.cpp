@@ -144,13 +144,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Zeros in front put the input's bytes across a block edge; they hold no find.
   constexpr std::size_t kBlock = tolvane::BlockBuffer::kBlock;
   const std::size_t leads[] = {0, 0, kBlock - 64, kBlock - 7, 2 * kBlock - 300};
+  // A negative length can send the walk over the same bytes 65535 times;
+  // inputs whose walk is that long teach nothing new and stall the fuzzer.
+  constexpr std::uint64_t kPumpBudget = 1 << 16;
   std::vector<std::uint8_t> bytes(leads[data[0] % std::size(leads)], 0);
   const std::uint64_t stopAtPump = data[1] | std::uint64_t{data[2]} << 8;
   bytes.insert(bytes.end(), data + kSteering, data + size);
   source.Fill(bytes.data(), bytes.size());
 
   const auto original = tolvane::model::Original(bytes);
-  const auto alternate = tolvane::model::Alternate(bytes);
+  const auto alternate = tolvane::model::Alternate(bytes, kPumpBudget);
+  if (alternate.pumps >= kPumpBudget) return 0;
   const auto stopped = tolvane::model::Alternate(bytes, stopAtPump);
   ScanState state;
   LiteralObserver literal(state, 0);

@@ -38,15 +38,6 @@ testing::ProgramResult RunShell(const std::string& command) {
   return testing::RunProgram("/bin/sh", {"-c", command});
 }
 
-std::vector<std::string> Listing(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 /// A sparse file just under 2 GiB whose header at 0 is found at once and
 /// whose original search then takes seconds: time for a signal.
 std::string SlowFile(const TempDir& dir, std::int32_t chunkLength) {
@@ -81,14 +72,14 @@ TEST(CliFailuresTest, ASignalDuringASearchOrACopyLeavesNothingBehind) {
   // One chunk of nearly 2 GiB: the copy takes seconds too.
   const std::string file = SlowFile(dir, 2147483647 - 8);
   const std::string dest = dir.Write("out.wav", Bytes("the user's file"));
-  const auto before = Listing(dir);
+  const auto before = dir.Names();
   for (const char* method : {"original", "alternate"}) {
     SCOPED_TRACE(method);
     const auto result = SignalledRun({"extract", "--method", method, file, "1", dest}, SIGTERM);
     EXPECT_EQ(result.status, 130) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadAll(dest), Bytes("the user's file"));
-    EXPECT_EQ(Listing(dir), before);
+    EXPECT_EQ(dir.Names(), before);
   }
 }
 

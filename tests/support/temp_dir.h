@@ -16,6 +16,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   std::string Path(const std::string& name) const { return (root_ / name).string(); }
+  /// The names in the directory, sorted: what a failed command must not add to.
+  std::vector<std::string> Names() const;
   /// Writes bytes to name and returns its path.
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
 
