@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The installation as a user gets it, one check per call:
-#   install_check.sh CHECK BUILD_DIR PREFIX VERSION
+# The installation and the Debian package as a user gets them, one check per
+# call:  install_check.sh CHECK BUILD_DIR PREFIX VERSION
 # "install" installs BUILD_DIR into the scratch PREFIX that the other checks
-# read.
+# read; "package" builds the .deb into PREFIX.deb/ and reads it back.
 set -euo pipefail
 check=$1 build=$2 prefix=$3 version=$4
 id=io.github.tolvane.Tolvane
@@ -99,6 +99,25 @@ installed-cli)
   # The window program answers --version without a display.
   [[ $(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tolvane" --version) == "tolvane $version" ]] ||
     fail "the installed tolvane does not answer --version"
+  ;;
+package)
+  out=$prefix.deb
+  rm -rf "$out"
+  cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out.log" 2>&1 || fail "cpack: $(cat "$out.log")"
+  deb=$(find "$out" -maxdepth 1 -name "tolvane_${version}_*.deb")
+  [[ -f $deb ]] || fail "no tolvane_${version}_*.deb: $(cat "$out.log")"
+  contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+  for file in ./usr/bin/tolvane ./usr/bin/tolvane-cli "./usr/share/applications/$id.desktop" \
+    "./usr/share/icons/hicolor/48x48/apps/$id.png" ./usr/share/man/man1/tolvane-cli.1 \
+    ./usr/share/doc/tolvane/Liesmich.txt; do
+    grep -qx -- "$file" <<<"$contents" || fail "the package lacks $file"
+  done
+  depends=$(dpkg-deb -f "$deb" Depends)
+  names=$(sed -e 's/ *([^)]*)//g' -e 's/, */\n/g' <<<"$depends")
+  for package in libsdl2-2.0-0 libsndfile1 qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6; do
+    grep -qxF -- "$package" <<<"$names" || fail "Depends lacks $package: $depends"
+  done
+  [[ $(dpkg-deb -f "$deb" Package) == tolvane ]] || fail "another package name"
   ;;
 *)
   fail "unknown check"
