@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <filesystem>
 
 #include "samples/wave_builder.h"
@@ -30,16 +31,21 @@ class OpenFromOutsideTest : public UiProgram {
   QString Count() { return LabelText(program.Form1(), "Label4"); }
   QString OpenDialogName() { return Child<FileDialog>(program.Form1(), "OpenDialog1").FileName(); }
 
-  /// Drags data over the main window and drops it there; whether the window
-  /// accepted the drag and the drop. A drop is opened from the event loop.
+  /// Drags data onto the main window's list and drops it there, through
+  /// the window system's side of Qt, which finds the widget that takes it;
+  /// whether the drag and the drop were accepted. A drop is opened from the
+  /// event loop.
   std::pair<bool, bool> Drop(const QMimeData& data) {
-    const QPoint at(90, 70);
+    QWindow* window = program.Form1().windowHandle();
+    const QPoint at = List().mapTo(&program.Form1(), QPoint(5, 5));
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                           Qt::NoModifier);
-    QCoreApplication::sendEvent(&program.Form1(), &enter);
+    enter.setAccepted(false);
+    QCoreApplication::sendEvent(window, &enter);
     QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                     Qt::NoModifier);
-    QCoreApplication::sendEvent(&program.Form1(), &drop);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(window, &drop);
     const bool dropped = drop.isAccepted();
     QCoreApplication::processEvents();
     return {enter.isAccepted(), dropped};
