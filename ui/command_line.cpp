@@ -10,9 +10,10 @@ constexpr const char* kUsage =
     "       tolvane --help | --version\n"
     "\n"
     "Finds the sounds hidden in other files, plays them and saves them as .wav.\n"
-    "FILE      searched at start, as File > Open does after choosing it\n"
-    "-h, --help  print this text\n"
-    "--version   print the version\n";
+    "FILE        searched at start, as File > Open does after choosing it\n"
+    "--          ends the options, so that FILE may begin with '-'\n"
+    "-h, --help  prints this text\n"
+    "--version   prints the version\n";
 
 class UsageError : public std::runtime_error {
  public:
