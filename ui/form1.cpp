@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "executable_path.h"
+#include "file_drop.h"
 #include "program.h"
 #include "window_layout.h"
 
@@ -95,6 +96,11 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   errors.Connect(playbutton, &QPushButton::clicked, this, &TForm1::playbuttonClick);
   errors.Connect(savebutton, &QPushButton::clicked, this, &TForm1::savebuttonClick);
   errors.Guard([&] { FormCreate(executablePath); });
+  // A file dropped here is opened as File > Open opens a chosen one, never
+  // while a search holds Open back.
+  new FileDrop(
+      *this, [this] { return me1p1->isEnabled(); },
+      [this](const QString& file) { OpenFile(file); });
 }
 
 void TForm1::FormCreate(const QString& executablePath) {

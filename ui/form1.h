@@ -33,6 +33,13 @@ class TForm1 final : public QMainWindow {
   /// MediaPlayer1, which only Play and FormClose drive.
   const MediaPlayer& Player() const { return MediaPlayer1; }
 
+  /// File > Open with fileName chosen in its dialog (a relative name is
+  /// taken from the working directory): the same search, windows and error
+  /// box, and Save, Play and the next Open take the name from there. For a
+  /// file given at start or dropped on the window; the caller makes sure no
+  /// search runs.
+  void OpenFile(const QString& fileName);
+
  protected:
   /// Any close of the window (Exit, the close button, Alt+F4) runs
   /// FormClose once. Qt then posts the end of the event loop, as the main
@@ -45,6 +52,8 @@ class TForm1 final : public QMainWindow {
 
   void FormCreate(const QString& executablePath);
   void me1p1Click();
+  /// File > Open's steps after its dialog, on the name the dialog holds.
+  void SearchChosenFile();
   void me1p2Click();
   void me1p3Click();
   void me3Click();

@@ -1,6 +1,8 @@
 // File > Open: asks for a file, searches it by the marked method with the
-// Searching window on screen, and shows the finds in the main window.
+// Searching window on screen, and shows the finds in the main window. A file
+// given at start or dropped on the window takes the same way after the dialog.
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -41,9 +43,20 @@ class TForm1::SearchSession {
 };
 
 void TForm1::me1p1Click() {
-  ScanState& state = program_.State();
-  state.StopRequested = false;
+  program_.State().StopRequested = false;
   if (!OpenDialog1->Execute()) return;
+  SearchChosenFile();
+}
+
+void TForm1::OpenFile(const QString& fileName) {
+  program_.Errors().Guard([&] {
+    program_.State().StopRequested = false;
+    OpenDialog1->SetFileName(QDir::current().absoluteFilePath(fileName));
+    SearchChosenFile();
+  });
+}
+
+void TForm1::SearchChosenFile() {
   const SearchMethod method = me2p1->isChecked() ? SearchMethod::Original : SearchMethod::Alternate;
   TForm3& searching = program_.Form3();
   searching.SetStopVisible(method == SearchMethod::Alternate);
@@ -52,7 +65,7 @@ void TForm1::me1p1Click() {
   PumpEvents();
   SetLabelText(*Label2, OpenDialog1->FileName());
   SearchProgress progress(searching);
-  Search(method, state, OpenDialog1->LocalFileName(), progress);
+  Search(method, program_.State(), OpenDialog1->LocalFileName(), progress);
 }
 
 }  // namespace tolvane
