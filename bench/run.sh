@@ -45,7 +45,9 @@ row "C zeros 256 MiB, alternate" 1.1 "cat $DATA/zeros.bin > /dev/null" \
   "$CLI scan --method alternate $DATA/zeros.bin > /dev/null" 8
 row "D 1 MiB chunks 1 GiB, alternate" 0.05 "cat $DATA/chunks.bin > /dev/null" \
   "$CLI scan --method alternate $DATA/chunks.bin > /dev/null" 8
-row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav" \
+# Extraction flushes its file to the disk before it replaces the
+# destination, so the reference flushes its copy too.
+row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav && sync $OUT/cat.wav" \
   "$CLI extract --method alternate $DATA/chunk.bin 1 $OUT/chunk.wav > /dev/null" 32
 
 echo

@@ -30,7 +30,8 @@ std::string Gib(std::int64_t bytes) {
 /// there to read and the code is one of writing or of naming a file.
 bool AboutDestination(int code, const CommandFiles& files) {
   if (files.dest.empty()) return false;
-  if (code == 101) return true;
+  // Only a write fills a disk; only opening a FIFO for writing finds no reader.
+  if (code == 101 || code == 1000 + ENXIO) return true;
   return (code == 2 || code == 3 || code == 5) && Exists(files.source);
 }
 
@@ -49,6 +50,7 @@ std::string ExplainIo(int code, const CommandFiles& files) {
     case 101: return name + ": no space left on the device";
     case 103: return name + ": the file was closed under the command";
     case 131: return name + ": a chunk's length points before the start of the file";
+    case 1000 + ENXIO: return name + ": a FIFO that no program reads from";
     default:
       if (code > 1000) return name + ": " + std::strerror(code - 1000);
       return name + ": input/output error";

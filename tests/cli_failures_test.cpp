@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -141,7 +142,12 @@ TEST(CliFailuresTest, MessagesNameTheFileAndWhy) {
     std::vector<std::string> args;
     std::string err;
   };
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const Case cases[] = {
+      {{"extract", "--method", "alternate", wave, "1", fifo},
+       "tolvane-cli: I/O-Fehler " + std::to_string(1000 + ENXIO) + ".\ntolvane-cli: " + fifo +
+           ": a FIFO that no program reads from\n"},
       {{"extract", "--method", "alternate", wave, "1", dir.Path("")},
        "tolvane-cli: Dateizugriff verweigert.\ntolvane-cli: " + dir.Path("") +
            ": destination is a directory\n"},
