@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "console_observer.h"
+#include "find_report.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
 #include "media/media_player.h"
@@ -40,39 +40,41 @@ int SearchForChosenFind(const Options& options, ScanState& state) {
   return number;
 }
 
-/// Entries 1 to min(count, MaxWaves), as the search left them.
-int StoredFinds(const WaveTable& waves) { return std::min<int>(waves.WaveCount(), MaxWaves); }
-
-void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves,
-               const std::optional<Error>& error) {
-  const std::string& file = options.operands[0];
-  out << "{\"file\": " << JsonString(file) << ", \"method\": \"" << MethodName(options.method)
-      << "\", \"count\": " << waves.WaveCount() << ", \"finds\": [";
-  for (int n = 1; n <= StoredFinds(waves); ++n) {
-    out << (n > 1 ? ", " : "") << "{\"number\": " << n << ", \"offset\": " << waves.WavePositions(n)
-        << "}";
-  }
-  out << "], \"error\": ";
-  if (!error) {
-    out << "null";
-  } else {
-    out << "{\"kind\": \"" << KindName(error->Kind()) << "\", \"code\": ";
-    if (const auto code = error->Code()) {
-      out << *code;
-    } else {
-      out << "null";
-    }
-    out << ", \"text\": " << JsonString(MessageText(error->what())) << "}";
-  }
-  out << "}\n";
+Json ErrorJson(const std::optional<Error>& error) {
+  if (!error) return nullptr;
+  const auto code = error->Code();
+  return {{"kind", KindName(error->Kind())},
+          {"code", code ? Json(*code) : Json(nullptr)},
+          {"text", MessageText(error->what())}};
 }
 
-void PrintText(std::ostream& out, const Options& options, const WaveTable& waves) {
+/// details: empty without --details, else one per offset.
+void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves,
+               const std::vector<std::int64_t>& offsets, const std::vector<FindDetails>& details,
+               const std::optional<Error>& error) {
+  Json finds = Json::array();
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    Json find{{"number", i + 1}, {"offset", offsets[i]}};
+    if (!details.empty()) AddDetails(find, details[i]);
+    finds.push_back(std::move(find));
+  }
+  const Json report{{"file", options.operands[0]},
+                    {"method", MethodName(options.method)},
+                    {"count", waves.WaveCount()},
+                    {"finds", std::move(finds)},
+                    {"error", ErrorJson(error)}};
+  out << JsonLine(report) << "\n";
+}
+
+void PrintText(std::ostream& out, const Options& options, const WaveTable& waves,
+               const std::vector<std::int64_t>& offsets, const std::vector<FindDetails>& details) {
   out << options.operands[0] << ": " << waves.WaveCount()
       << (waves.WaveCount() == 1 ? " find" : " finds") << " (" << MethodName(options.method)
       << " search)\n";
-  for (int n = 1; n <= StoredFinds(waves); ++n) {
-    out << "  " << n << "\toffset " << waves.WavePositions(n) << "\n";
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    out << "  " << i + 1 << "\toffset " << offsets[i];
+    if (!details.empty()) out << "\t" << DetailColumns(details[i]);
+    out << "\n";
   }
 }
 
@@ -86,10 +88,13 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
   } catch (const Error& error) {
     failure = error;
   }
+  const std::vector<std::int64_t> offsets = StoredOffsets(state.Waves);
+  const std::vector<FindDetails> details =
+      options.details ? DescribeForReport(options.operands[0], offsets) : std::vector<FindDetails>{};
   if (options.json) {
-    PrintJson(out, options, state.Waves, failure);
+    PrintJson(out, options, state.Waves, offsets, details, failure);
   } else {
-    PrintText(out, options, state.Waves);
+    PrintText(out, options, state.Waves, offsets, details);
   }
   if (failure) {
     err << "tolvane-cli: " << MessageText(failure->what()) << "\n";
