@@ -1,9 +1,9 @@
 #include "find_report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "media/find_sound.h"
+#include "scan/find_text.h"
 #include "scan/wave_codecs.h"
 
 namespace tolvane::cli {
@@ -12,21 +12,6 @@ namespace {
 template <class T>
 Json OrNull(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
-}
-
-std::string Duration(const FindDetails& details) {
-  if (!details.seconds) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", *details.seconds);
-  return text;
-}
-
-/// A form type as text in a column: bytes outside printable ASCII as "?".
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    if (c < 0x20 || c > 0x7E) c = '?';
-  }
-  return text;
 }
 
 }  // namespace
@@ -71,11 +56,8 @@ void AddDetails(Json& find, const FindDetails& details) {
 }
 
 std::string DetailColumns(const FindDetails& details) {
-  const std::string size = details.size ? std::to_string(*details.size) : "-";
-  const std::string form = details.form.empty() ? "-" : Printable(details.form);
-  const std::string format = details.format ? FormatText(*details.format) : "-";
-  return "size " + size + "\t" + form + "\t" + format + "\t" + Duration(details) + "\t" +
-         VerdictName(details.verdict);
+  return "size " + SizeText(details) + "\t" + FormText(details) + "\t" + FormatText(details) + "\t" +
+         DurationText(details) + "\t" + VerdictName(details.verdict);
 }
 
 }  // namespace tolvane::cli
