@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace tolvane {
 
+class FindsWindow;
 class Program;
 
 class TForm1 final : public QMainWindow {
@@ -33,6 +34,12 @@ class TForm1 final : public QMainWindow {
   /// MediaPlayer1, which only Play and FormClose drive.
   const MediaPlayer& Player() const { return MediaPlayer1; }
 
+  /// What the Finds window follows and drives: the list of find numbers,
+  /// the Play button, and the name of the file the list's finds are in.
+  QComboBox& WaveNumbers() const { return *ComboBox1; }
+  QPushButton& PlayButton() const { return *playbutton; }
+  std::string SearchedFile() const { return OpenDialog1->LocalFileName(); }
+
  protected:
   /// Any close of the window (Exit, the close button, Alt+F4) runs
   /// FormClose once. Qt then posts the end of the event loop, as the main
@@ -47,6 +54,7 @@ class TForm1 final : public QMainWindow {
   void me1p1Click();
   void me1p2Click();
   void me1p3Click();
+  void me1p4Click();
   void me3Click();
   void savebuttonClick();
   void playbuttonClick();
@@ -74,6 +82,8 @@ class TForm1 final : public QMainWindow {
   FileDialog* OpenDialog1;
   FileDialog* SaveDialog1;
   MediaPlayer MediaPlayer1;
+  /// Made at the first File > Finds..., a child that goes with this window.
+  FindsWindow* findsWindow_ = nullptr;
 };
 
 }  // namespace tolvane
