@@ -161,6 +161,7 @@ FindDetails FindDescriber::Describe(std::int64_t offset) {
   std::array<std::uint8_t, 12> header{};
   const std::size_t got = ReadAt(offset, header.data(), header.size());
   if (got < 8) {
+    details.pastEnd = details.End() - size_;
     details.verdict = Verdict::BadLength;
     details.notes.emplace_back("the length field is cut off by the end of the file");
     return details;

@@ -104,6 +104,7 @@ TEST(FindDetailsTest, SizeFormAndHowFarAChunkRunsPastTheEnd) {
 
   const FindDetails noLength = DescribeOne(Bytes("RIFF\4\0"));
   EXPECT_FALSE(noLength.size);
+  EXPECT_EQ(noLength.pastEnd, 2);
 }
 
 TEST(FindDetailsTest, FormatFramesDurationAndTitleOfAWave) {
