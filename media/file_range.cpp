@@ -12,9 +12,9 @@ FileRange& Self(void* self) { return *static_cast<FileRange*>(self); }
 }  // namespace
 
 FileRange::FileRange(const std::string& fileName, std::int64_t offset, std::int64_t length)
-    : start_(offset) {
-  file_.OpenExisting(fileName);
-  length_ = std::clamp<std::int64_t>(file_.Size() - offset, 0, std::max<std::int64_t>(length, 0));
+    : file_(fileName), start_(offset) {
+  length_ =
+      std::clamp<std::int64_t>(file_.FileSize() - offset, 0, std::max<std::int64_t>(length, 0));
 }
 
 SF_VIRTUAL_IO& FileRange::Callbacks() {
@@ -41,8 +41,8 @@ sf_count_t FileRange::Read(void* out, sf_count_t count, void* self) {
   const std::int64_t wanted = std::clamp<std::int64_t>(count, 0, range.length_ - range.pos_);
   if (wanted == 0) return 0;
   try {
-    range.file_.Seek(range.start_ + range.pos_);
-    const std::size_t got = range.file_.ReadSome(out, static_cast<std::size_t>(wanted));
+    const std::size_t got =
+        range.file_.ReadAt(range.start_ + range.pos_, out, static_cast<std::size_t>(wanted));
     range.pos_ += static_cast<std::int64_t>(got);
     return static_cast<sf_count_t>(got);
   } catch (const Error&) {

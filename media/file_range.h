@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scan/checked_file.h"
+#include "scan/window_reader.h"
 
 namespace tolvane {
 
@@ -27,7 +27,7 @@ class FileRange {
   static sf_count_t Read(void* out, sf_count_t count, void* self);
   static sf_count_t Tell(void* self);
 
-  CheckedFile file_;
+  WindowReader file_;
   std::int64_t start_;
   std::int64_t length_;
   std::int64_t pos_ = 0;

@@ -1,6 +1,7 @@
 #include "find_sound.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "media_player.h"
@@ -17,6 +18,30 @@ SoundFile OpenFind(const std::string& fileName, const FindDetails& details) {
 
 // Samples decoded at a time, whatever the channel count.
 constexpr std::size_t kBlockSamples = 1 << 16;
+
+/// Lowers low and raises high to the extremes of count samples. Eight
+/// running extremes side by side, which the compiler turns into vector
+/// instructions: a 10-minute find has some 50 million samples.
+void Widen(const float* samples, std::size_t count, float& low, float& high) {
+  constexpr std::size_t kLanes = 8;
+  std::array<float, kLanes> lows;
+  std::array<float, kLanes> highs;
+  lows.fill(low);
+  highs.fill(high);
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      lows[k] = samples[i + k] < lows[k] ? samples[i + k] : lows[k];
+      highs[k] = samples[i + k] > highs[k] ? samples[i + k] : highs[k];
+    }
+  }
+  for (; i < count; ++i) {
+    lows[0] = std::min(lows[0], samples[i]);
+    highs[0] = std::max(highs[0], samples[i]);
+  }
+  low = *std::min_element(lows.begin(), lows.end());
+  high = *std::max_element(highs.begin(), highs.end());
+}
 
 }  // namespace
 
@@ -57,10 +82,7 @@ std::vector<WaveformColumn> Waveform(const std::string& fileName, const FindDeta
     for (std::size_t left = got; left > 0 && column < count;) {
       const auto take = static_cast<std::size_t>(
           std::min<std::int64_t>(static_cast<std::int64_t>(left), end - frame));
-      for (const float* s = samples; s != samples + take * channels; ++s) {
-        low = *s < low ? *s : low;
-        high = *s > high ? *s : high;
-      }
+      Widen(samples, take * channels, low, high);
       samples += take * channels;
       left -= take;
       frame += static_cast<std::int64_t>(take);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "checked_file.h"
+#include "window_reader.h"
 
 namespace tolvane {
 
@@ -76,13 +76,11 @@ class FindDescriber {
   FindDetails Describe(std::int64_t offset);
 
  private:
-  std::size_t ReadAt(std::int64_t pos, void* buffer, std::size_t count);
   struct Walk;
   Walk WalkWave(std::int64_t pos, std::int64_t end, std::vector<std::string>& notes);
   std::optional<std::string> InfoTitle(std::int64_t pos, std::int64_t end);
 
-  CheckedFile file_;
-  std::int64_t size_ = 0;
+  WindowReader file_;
 };
 
 /// Describes the finds at these offsets (wave number n at offsets[n - 1]) in
