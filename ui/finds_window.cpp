@@ -37,6 +37,9 @@ FindsWindow::FindsWindow(TForm1& form1, const WaveTable& waves)
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
   table_->horizontalHeader()->setStretchLastSection(true);
+  // Column widths from the first rows only: measuring a thousand would hold
+  // up the window for longer than a frame.
+  table_->horizontalHeader()->setResizeContentsPrecision(64);
   table_->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(table_, 3);
