@@ -43,7 +43,8 @@ std::string WriteTenMinuteFind() {
       block[2 * i] = sample;
       block[2 * i + 1] = static_cast<std::int16_t>(-sample);
     }
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
+    out.write(reinterpret_cast<const char*>(block.data()),
+              static_cast<std::streamsize>(block.size() * 2));
   }
   return path;
 }

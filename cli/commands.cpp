@@ -89,8 +89,9 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
     failure = error;
   }
   const std::vector<std::int64_t> offsets = StoredOffsets(state.Waves);
-  const std::vector<FindDetails> details =
-      options.details ? DescribeForReport(options.operands[0], offsets) : std::vector<FindDetails>{};
+  const std::vector<FindDetails> details = options.details
+                                               ? DescribeForReport(options.operands[0], offsets)
+                                               : std::vector<FindDetails>{};
   if (options.json) {
     PrintJson(out, options, state.Waves, offsets, details, failure);
   } else {

@@ -40,7 +40,8 @@ using testing::TempDir;
 testing::ProgramResult RunCli(const std::vector<std::string>& args,
                               const testing::ChildEnvironment& env = {}) {
   auto result = testing::RunProgram(TOLVANE_CLI, args, env);
-  if (!args.empty() && args[0] == "scan" && std::find(args.begin(), args.end(), "--json") != args.end()) {
+  if (!args.empty() && args[0] == "scan" &&
+      std::find(args.begin(), args.end(), "--json") != args.end()) {
     EXPECT_TRUE(testing::MatchesScanSchema(result.out)) << result.err;
   }
   return result;
@@ -49,9 +50,12 @@ testing::ProgramResult RunCli(const std::vector<std::string>& args,
 /// The JSON "error" member for a model outcome.
 cli::Json ErrorJson(const model::Outcome& outcome) {
   if (outcome.ioError) {
-    return {{"kind", "io"}, {"code", *outcome.ioError}, {"text", MessageText(IoError(*outcome.ioError).what())}};
+    return {{"kind", "io"},
+            {"code", *outcome.ioError},
+            {"text", MessageText(IoError(*outcome.ioError).what())}};
   }
-  if (outcome.overflow) return {{"kind", "overflow"}, {"code", nullptr}, {"text", "Integer-Überlauf."}};
+  if (outcome.overflow)
+    return {{"kind", "overflow"}, {"code", nullptr}, {"text", "Integer-Überlauf."}};
   return nullptr;
 }
 
@@ -61,7 +65,10 @@ cli::Json ExpectedJson(const std::string& file, const char* method, const model:
   for (std::size_t i = 0; i < outcome.finds.size() && i < 1000; ++i) {
     finds.push_back({{"number", i + 1}, {"offset", outcome.finds[i]}});
   }
-  return {{"file", file}, {"method", method}, {"count", outcome.waveCount}, {"finds", finds},
+  return {{"file", file},
+          {"method", method},
+          {"count", outcome.waveCount},
+          {"finds", finds},
           {"error", ErrorJson(outcome)}};
 }
 
@@ -109,12 +116,13 @@ TEST(CliTest, DetailsSayWhatEachFindIsInTextAndJson) {
   const std::string aviAt = std::to_string(2 + tone.size());
   const auto text = RunCli({"scan", "--method", "alternate", "--details", file});
   EXPECT_EQ(text.status, 0);
-  EXPECT_EQ(text.out, file + ": 2 finds (alternate search)\n" +
-                          "  1\toffset 2\tsize " + std::to_string(tone.size()) +
-                          "\tWAVE\tPCM 16-bit 1 ch 8000 Hz\t0.100 s\tok\n" +
-                          "  2\toffset " + aviAt + "\tsize 108\tAVI \t-\t-\tnot-wave\n");
+  EXPECT_EQ(text.out, file + ": 2 finds (alternate search)\n" + "  1\toffset 2\tsize " +
+                          std::to_string(tone.size()) +
+                          "\tWAVE\tPCM 16-bit 1 ch 8000 Hz\t0.100 s\tok\n" + "  2\toffset " +
+                          aviAt + "\tsize 108\tAVI \t-\t-\tnot-wave\n");
 
-  const auto json = Parsed(RunCli({"scan", "--method", "alternate", "--details", "--json", file}).out);
+  const auto json =
+      Parsed(RunCli({"scan", "--method", "alternate", "--details", "--json", file}).out);
   const auto& wave = json.at("finds").at(0);
   EXPECT_EQ(wave.at("codec_name"), "PCM");
   EXPECT_EQ(wave.at("frames"), 800);
