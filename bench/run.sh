@@ -22,14 +22,15 @@ peak_mib() {
   /usr/bin/time -f %M bash -c "$1" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }'
 }
 
-row() {  # NAME GOAL REFERENCE COMMAND RSS_GOAL_MIB
+row() {  # NAME GOAL REFERENCE COMMAND RSS_GOAL_MIB [REFERENCE_NAME]
   local ref ours
   ref=$(mean "$3")
   ours=$(mean "$4")
-  awk -v n="$1" -v g="$2" -v r="$ref" -v o="$ours" -v m="$(peak_mib "$4")" -v mg="$5" 'BEGIN {
+  awk -v n="$1" -v g="$2" -v r="$ref" -v o="$ours" -v m="$(peak_mib "$4")" -v mg="$5" \
+    -v rn="${6:-cat}" 'BEGIN {
     ratio = o / r
-    printf "%-34s cat %7.3fs  tolvane %7.3fs  ratio %5.2f (goal <= %s) %s  peak %6.1f MiB (goal <= %s) %s\n",
-      n, r, o, ratio, g, (ratio <= g ? "ok" : "MISSED"), m, mg, (m <= mg ? "ok" : "MISSED") }'
+    printf "%-34s %s %7.3fs  tolvane %7.3fs  ratio %5.2f (goal <= %s) %s  peak %6.1f MiB (goal <= %s) %s\n",
+      n, rn, r, o, ratio, g, (ratio <= g ? "ok" : "MISSED"), m, mg, (m <= mg ? "ok" : "MISSED") }'
 }
 
 echo "bench: $(nproc) cores, files in $DATA"
@@ -49,6 +50,12 @@ row "D 1 MiB chunks 1 GiB, alternate" 0.05 "cat $DATA/chunks.bin > /dev/null" \
 # destination, so the reference flushes its copy too.
 row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav && sync $OUT/cat.wav" \
   "$CLI extract --method alternate $DATA/chunk.bin 1 $OUT/chunk.wav > /dev/null" 32
+row "A random 1 GiB, scan --details" 1.2 "$CLI scan $DATA/random.bin > /dev/null" \
+  "$CLI scan --details --json $DATA/random.bin > /dev/null" 16 scan
+
+echo
+echo "bench: the picture of a 10-minute find (goal <= 100 ms)"
+"$BUILD/bench/waveform_bench" --benchmark_min_time=1 2>/dev/null | grep '^BM_'
 
 echo
 echo "bench: position tests over one cached block"

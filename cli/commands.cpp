@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "console_observer.h"
+#include "find_report.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
 #include "media/media_player.h"
@@ -22,9 +23,6 @@ void RunSearch(const Options& options, ScanState& state) {
   ConsoleObserver observer;
   Search(options.method, state, options.operands[0], observer);
 }
-
-/// Entries 1 to min(count, MaxWaves), as the search left them.
-int StoredFinds(const WaveTable& waves) { return std::min<int>(waves.WaveCount(), MaxWaves); }
 
 /// Searches FILE and returns the NUMBER operand, which must name one of the
 /// stored finds (else UsageError). A search that failed after storing finds
@@ -43,7 +41,7 @@ int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& 
         << "; the search stopped there, its first finds are used\n";
   }
   if (InterruptAsStop::Requested()) throw Interrupted();
-  const int count = StoredFinds(state.Waves);
+  const int count = std::min<int>(state.Waves.WaveCount(), MaxWaves);
   if (number < 1 || number > count) {
     throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
                      Printable(file) + "), got " + std::to_string(number));
@@ -59,36 +57,41 @@ struct Failure {
   std::string explanation;  // empty when the text says it all
 };
 
-void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves,
-               const std::optional<Failure>& failure, bool stopped) {
-  const std::string& file = options.operands[0];
-  out << "{\"file\": " << JsonString(file) << ", \"method\": \"" << MethodName(options.method)
-      << "\", \"count\": " << waves.WaveCount() << ", \"finds\": [";
-  for (int n = 1; n <= StoredFinds(waves); ++n) {
-    out << (n > 1 ? ", " : "") << "{\"number\": " << n << ", \"offset\": " << waves.WavePositions(n)
-        << "}";
-  }
-  out << "], \"error\": ";
-  if (!failure) {
-    out << "null";
-  } else {
-    out << "{\"kind\": \"" << failure->kind << "\", \"code\": ";
-    if (failure->code) {
-      out << *failure->code;
-    } else {
-      out << "null";
-    }
-    out << ", \"text\": " << JsonString(failure->text) << "}";
-  }
-  out << ", \"stopped\": " << (stopped ? "true" : "false") << "}\n";
+Json FailureJson(const std::optional<Failure>& failure) {
+  if (!failure) return nullptr;
+  return {{"kind", failure->kind},
+          {"code", failure->code ? Json(*failure->code) : Json(nullptr)},
+          {"text", failure->text}};
 }
 
-void PrintText(std::ostream& out, const Options& options, const WaveTable& waves) {
+/// details: empty without --details, else one per offset.
+void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves,
+               const std::vector<std::int64_t>& offsets, const std::vector<FindDetails>& details,
+               const std::optional<Failure>& failure, bool stopped) {
+  Json finds = Json::array();
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    Json find{{"number", i + 1}, {"offset", offsets[i]}};
+    if (!details.empty()) AddDetails(find, details[i]);
+    finds.push_back(std::move(find));
+  }
+  const Json report{{"file", options.operands[0]},
+                    {"method", MethodName(options.method)},
+                    {"count", waves.WaveCount()},
+                    {"finds", std::move(finds)},
+                    {"error", FailureJson(failure)},
+                    {"stopped", stopped}};
+  out << JsonLine(report) << "\n";
+}
+
+void PrintText(std::ostream& out, const Options& options, const WaveTable& waves,
+               const std::vector<std::int64_t>& offsets, const std::vector<FindDetails>& details) {
   out << Printable(options.operands[0]) << ": " << waves.WaveCount()
       << (waves.WaveCount() == 1 ? " find" : " finds") << " (" << MethodName(options.method)
       << " search)\n";
-  for (int n = 1; n <= StoredFinds(waves); ++n) {
-    out << "  " << n << "\toffset " << waves.WavePositions(n) << "\n";
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    out << "  " << i + 1 << "\toffset " << offsets[i];
+    if (!details.empty()) out << "\t" << DetailColumns(details[i]);
+    out << "\n";
   }
 }
 
@@ -118,12 +121,16 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
     failure = Failure{"not-a-file", std::nullopt, error.what(), ""};
   }
   const bool stopped = state.StopRequested;
+  const std::vector<std::int64_t> offsets = StoredOffsets(state.Waves);
+  const std::vector<FindDetails> details = options.details
+                                               ? DescribeForReport(options.operands[0], offsets)
+                                               : std::vector<FindDetails>{};
   if (options.json) {
-    PrintJson(out, options, state.Waves, failure, stopped);
+    PrintJson(out, options, state.Waves, offsets, details, failure, stopped);
   } else if (!failure || state.Waves.WaveCount() > 0) {
     // A file that could not be opened or searched at all has no table: a
     // "0 finds" line would read as a result.
-    PrintText(out, options, state.Waves);
+    PrintText(out, options, state.Waves, offsets, details);
   }
   if (failure) {
     err << "tolvane-cli: " << failure->text << "\n";

@@ -5,7 +5,7 @@
 namespace tolvane::cli {
 
 const char* const kUsage =
-    "usage: tolvane-cli scan    [--method original|alternate] [--json] FILE\n"
+    "usage: tolvane-cli scan    [--method original|alternate] [--json] [--details] FILE\n"
     "       tolvane-cli extract [--method original|alternate] FILE NUMBER DEST\n"
     "       tolvane-cli play    [--method original|alternate] FILE NUMBER\n"
     "       tolvane-cli --help | --version\n"
@@ -16,6 +16,7 @@ const char* const kUsage =
     "--method original   RIFF WAVE headers at every byte position (default)\n"
     "--method alternate  any RIFF chunk, each found chunk's body skipped\n"
     "--json              one JSON object on stdout\n"
+    "--details           what each find is: size, form, format, duration, verdict\n"
     "Exit status: 0 success, 1 the search or copy failed or the find cannot be\n"
     "played (no audio device, not a wave that can be decoded), 2 wrong usage,\n"
     "130 stopped by Ctrl-C, SIGTERM or SIGHUP (scan lists the finds so far;\n"
@@ -64,6 +65,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       optionsEnded = true;
     } else if (arg == "--json" && options.command == "scan") {
       options.json = true;
+    } else if (arg == "--details" && options.command == "scan") {
+      options.details = true;
     } else if (arg == "--method") {
       if (++i == args.size()) throw UsageError("--method needs a value");
       options.method = ParseMethod(args[i]);

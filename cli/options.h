@@ -19,6 +19,7 @@ struct Options {
   std::string command;  // "scan", "extract", "play", "help", "version"
   SearchMethod method = SearchMethod::Original;
   bool json = false;
+  bool details = false;  // scan --details
   std::vector<std::string> operands;
 };
 

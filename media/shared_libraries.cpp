@@ -44,6 +44,7 @@ SndfileFunctions LoadSndfile() {
   const Library library("libsndfile.so.1");
   SndfileFunctions f{};
   library.Bind(f.open, "sf_open");
+  library.Bind(f.open_virtual, "sf_open_virtual");
   library.Bind(f.readf_float, "sf_readf_float");
   library.Bind(f.strerror, "sf_strerror");
   library.Bind(f.close, "sf_close");

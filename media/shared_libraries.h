@@ -23,6 +23,7 @@ struct SdlFunctions {
 /// The libsndfile functions the player uses.
 struct SndfileFunctions {
   decltype(&::sf_open) open;
+  decltype(&::sf_open_virtual) open_virtual;
   decltype(&::sf_readf_float) readf_float;
   decltype(&::sf_strerror) strerror;
   decltype(&::sf_close) close;

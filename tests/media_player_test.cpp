@@ -17,6 +17,7 @@
 #include "samples/wave_builder.h"
 #include "support/scoped_env.h"
 #include "support/sound_check.h"
+#include "support/sox_formats.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {
@@ -27,16 +28,13 @@ using testing::Cat;
 using testing::DecodedSamples;
 using testing::DiskAudio;
 using testing::Extent;
+using testing::Le16;
 using testing::Le32;
 using testing::PlayedSound;
 using testing::ReadAll;
 using testing::ScopedEnv;
 using testing::SoxTone;
 using testing::TempDir;
-
-std::vector<std::uint8_t> Le16(std::uint16_t value) {
-  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
-}
 
 std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& bytes, std::size_t length) {
   return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)};
@@ -86,32 +84,8 @@ void PlayToTheEnd(MediaPlayer& player) {
   ASSERT_TRUE(Eventually([&] { return player.Finished(); }));
 }
 
-struct Format {
-  const char* name;
-  std::vector<std::string> soxOptions;
-  int rate;
-  int channels;
-  int sndfileFormat;
-};
-
 TEST(MediaPlayerTest, TheDeviceReceivesTheDecodedSamplesOfEveryWaveFormat) {
-  // sox writes WAVE_FORMAT_EXTENSIBLE for more than 16 bits unless told "wavpcm".
-  constexpr int wav = SF_FORMAT_WAV;
-  const std::vector<Format> formats = {
-      {"8-bit PCM", {"-e", "unsigned", "-b", "8"}, 11025, 1, wav | SF_FORMAT_PCM_U8},
-      {"16-bit PCM", {"-e", "signed", "-b", "16"}, 44100, 2, wav | SF_FORMAT_PCM_16},
-      {"24-bit PCM", {"-t", "wavpcm", "-b", "24"}, 22050, 1, wav | SF_FORMAT_PCM_24},
-      {"32-bit PCM", {"-t", "wavpcm", "-b", "32"}, 8000, 1, wav | SF_FORMAT_PCM_32},
-      {"32-bit float", {"-e", "float", "-b", "32"}, 48000, 2, wav | SF_FORMAT_FLOAT},
-      {"64-bit float", {"-e", "float", "-b", "64"}, 16000, 1, wav | SF_FORMAT_DOUBLE},
-      {"mu-law", {"-e", "mu-law"}, 8000, 1, wav | SF_FORMAT_ULAW},
-      {"A-law", {"-e", "a-law"}, 8000, 2, wav | SF_FORMAT_ALAW},
-      {"MS ADPCM", {"-e", "ms-adpcm"}, 22050, 2, wav | SF_FORMAT_MS_ADPCM},
-      {"IMA ADPCM", {"-e", "ima-adpcm"}, 11025, 1, wav | SF_FORMAT_IMA_ADPCM},
-      {"GSM 6.10", {"-e", "gsm"}, 8000, 1, wav | SF_FORMAT_GSM610},
-      {"extensible 24-bit", {"-b", "24"}, 48000, 6, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
-  };
-  for (const auto& format : formats) {
+  for (const auto& format : testing::SoxWaveFormats()) {
     SCOPED_TRACE(format.name);
     TempDir dir;
     const std::string wave =

@@ -12,6 +12,7 @@
 
 #include "executable_path.h"
 #include "file_drop.h"
+#include "finds_window.h"
 #include "program.h"
 #include "window_layout.h"
 
@@ -65,6 +66,7 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   file->menuAction()->setObjectName(QStringLiteral("m1"));
   me1p1 = AddItem(file, "me1p1", QStringLiteral("&Open"));
   QAction* me1p2 = AddItem(file, "me1p2", QStringLiteral("&Close"));
+  QAction* me1p4 = AddItem(file, "me1p4", QStringLiteral("&Finds..."));
   QAction* me1p3 = AddItem(file, "me1p3", QStringLiteral("E&xit"));
   QMenu* method = mainMenu1->addMenu(QStringLiteral("&Search method"));
   method->menuAction()->setObjectName(QStringLiteral("me2"));
@@ -92,6 +94,7 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   errors.Connect(me1p1, &QAction::triggered, this, &TForm1::me1p1Click);
   errors.Connect(me1p2, &QAction::triggered, this, &TForm1::me1p2Click);
   errors.Connect(me1p3, &QAction::triggered, this, &TForm1::me1p3Click);
+  errors.Connect(me1p4, &QAction::triggered, this, &TForm1::me1p4Click);
   errors.Connect(me3, &QAction::triggered, this, &TForm1::me3Click);
   errors.Connect(playbutton, &QPushButton::clicked, this, &TForm1::playbuttonClick);
   errors.Connect(savebutton, &QPushButton::clicked, this, &TForm1::savebuttonClick);
@@ -115,6 +118,13 @@ void TForm1::me1p2Click() {
 
 void TForm1::me1p3Click() { close(); }
 
+void TForm1::me1p4Click() {
+  if (findsWindow_ == nullptr) findsWindow_ = new FindsWindow(*this, program_.State().Waves);
+  findsWindow_->show();
+  findsWindow_->raise();
+  findsWindow_->activateWindow();
+}
+
 void TForm1::me3Click() { program_.Form2().exec(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -131,6 +141,7 @@ void TForm1::ShowFinds(int count) {
   ComboBox1->setCurrentIndex(count > 0 ? 0 : -1);
   playbutton->setEnabled(count > 0);
   savebutton->setEnabled(count > 0);
+  if (findsWindow_ != nullptr) findsWindow_->Refresh();
 }
 
 int TForm1::SelectedWaveNumber() const { return ComboBox1->currentIndex() + 1; }

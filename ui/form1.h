@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace tolvane {
 
+class FindsWindow;
 class Program;
 
 class TForm1 final : public QMainWindow {
@@ -39,6 +40,11 @@ class TForm1 final : public QMainWindow {
   /// file given at start or dropped on the window; the caller makes sure no
   /// search runs.
   void OpenFile(const QString& fileName);
+  /// What the Finds window follows and drives: the list of find numbers,
+  /// the Play button, and the name of the file the list's finds are in.
+  QComboBox& WaveNumbers() const { return *ComboBox1; }
+  QPushButton& PlayButton() const { return *playbutton; }
+  std::string SearchedFile() const { return OpenDialog1->LocalFileName(); }
 
  protected:
   /// Any close of the window (Exit, the close button, Alt+F4) runs
@@ -56,6 +62,7 @@ class TForm1 final : public QMainWindow {
   void SearchChosenFile();
   void me1p2Click();
   void me1p3Click();
+  void me1p4Click();
   void me3Click();
   void savebuttonClick();
   void playbuttonClick();
@@ -83,6 +90,8 @@ class TForm1 final : public QMainWindow {
   FileDialog* OpenDialog1;
   FileDialog* SaveDialog1;
   MediaPlayer MediaPlayer1;
+  /// Made at the first File > Finds..., a child that goes with this window.
+  FindsWindow* findsWindow_ = nullptr;
 };
 
 }  // namespace tolvane

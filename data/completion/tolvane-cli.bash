@@ -9,7 +9,7 @@ _tolvane_cli() {
 
   local commands="scan extract play"
   local -A options_of=(
-    [scan]="--method --json --"
+    [scan]="--method --json --details --"
     [extract]="--method --"
     [play]="--method --"
   )

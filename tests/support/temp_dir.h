@@ -34,6 +34,8 @@ std::vector<std::uint8_t> Bytes(const char (&text)[N]) {
 }
 /// A 4-byte little-endian field.
 std::vector<std::uint8_t> Le32(std::int32_t value);
+/// A 2-byte little-endian field.
+std::vector<std::uint8_t> Le16(std::uint16_t value);
 std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts);
 /// "RIFF", the length field as given, then body (which need not match it).
 std::vector<std::uint8_t> Chunk(std::int32_t length, const std::vector<std::uint8_t>& body);
