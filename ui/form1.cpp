@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -112,7 +113,17 @@ void TForm1::me1p3Click() { close(); }
 void TForm1::me3Click() { program_.Form2().exec(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  program_.Errors().Guard([this] { FormClose(); });
+  if (!closed_) {
+    closed_ = true;
+    program_.Errors().Guard([this] { FormClose(); });
+  }
+  if (searchRunning_) {
+    // The window stays on screen while the search runs to its end; the
+    // event loop takes up the quit once the Open command has returned.
+    event->ignore();
+    QCoreApplication::exit(0);
+    return;
+  }
   event->accept();
 }
 

@@ -9,6 +9,7 @@
 
 #include "file_dialog.h"
 #include "media/media_player.h"
+#include "private_temp_dir.h"
 
 class QAction;
 class QComboBox;
@@ -25,7 +26,7 @@ class TForm1 final : public QMainWindow {
   /// gives ProgramDir.
   TForm1(Program& program, const QString& executablePath);
 
-  /// The executable's directory, ending with "/"; where "temp.wav" lives.
+  /// The executable's directory, ending with "/".
   const std::string& ProgramDir() const { return programDir_; }
   /// Whether the player may hold the temporary file: false until the first
   /// successful Play, then true for good.
@@ -36,8 +37,9 @@ class TForm1 final : public QMainWindow {
  protected:
   /// Any close of the window (Exit, the close button, Alt+F4) runs
   /// FormClose once. Qt then posts the end of the event loop, as the main
-  /// window is the only one whose close counts for that; a search running
-  /// below the close runs to its end first.
+  /// window is the only one whose close counts for that. During a search
+  /// the window is not hidden: the quit is posted, the search runs to its
+  /// end, and the program ends when the Open command has returned.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -57,12 +59,15 @@ class TForm1 final : public QMainWindow {
   void ShowFinds(int count);
   /// The selected list entry as a find number (1 for the first entry).
   int SelectedWaveNumber() const;
-  /// ProgramDir + "temp.wav": the copy that Play plays.
-  std::string TempWavePath() const;
+  /// "temp.wav", the copy that Play plays, in this copy's private directory
+  /// (made on demand; IoError when it cannot be).
+  std::string TempWavePath();
 
   Program& program_;
   std::string programDir_;
   bool playerOpen_ = false;
+  bool searchRunning_ = false;
+  bool closed_ = false;
 
   QLabel* Label2;
   QLabel* Label4;
@@ -74,6 +79,7 @@ class TForm1 final : public QMainWindow {
   FileDialog* OpenDialog1;
   FileDialog* SaveDialog1;
   MediaPlayer MediaPlayer1;
+  PrivateTempDir tempDir_;
 };
 
 }  // namespace tolvane
