@@ -16,10 +16,12 @@ InterruptAsStop::InterruptAsStop() {
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &saved_);
+  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &saved_[i]);
 }
 
-InterruptAsStop::~InterruptAsStop() { sigaction(SIGINT, &saved_, nullptr); }
+InterruptAsStop::~InterruptAsStop() {
+  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+}
 
 bool InterruptAsStop::Requested() noexcept { return interrupted != 0; }
 

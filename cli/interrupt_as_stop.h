@@ -3,9 +3,12 @@
 
 #include <signal.h>
 
+#include <array>
+
 namespace tolvane::cli {
 
-/// While it lives, Ctrl-C does not end the program but sets Requested(),
+/// While it lives, Ctrl-C (and SIGTERM, SIGHUP: a closed terminal, a
+/// system shutting down) does not end the program but sets Requested(),
 /// which the alternate search (through its observer) and playback poll, so
 /// that they end their command normally and every resource is released.
 /// Constructing one clears an earlier request.
@@ -18,7 +21,8 @@ class InterruptAsStop {
   static bool Requested() noexcept;
 
  private:
-  struct sigaction saved_ {};
+  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, kSignals.size()> saved_{};
 };
 
 }  // namespace tolvane::cli

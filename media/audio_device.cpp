@@ -8,9 +8,11 @@
 namespace tolvane {
 namespace {
 
-// A small device buffer keeps Close quick: with SDL's default size
-// SDL_CloseAudioDevice blocks for about a quarter of a second.
-constexpr Uint16 kBufferFrames = 1024;
+// A small device buffer keeps Close quick: SDL_CloseAudioDevice waits for
+// the buffer being played (about a quarter of a second at SDL's default
+// size). 1024 frames last at most 64 ms from 16 kHz up, 512 frames at most
+// 64 ms down to the lowest device rate, 8 kHz.
+Uint16 BufferFramesFor(int rate) { return rate >= 16000 ? 1024 : 512; }
 
 // SDL 2 plays up to 7.1; it would report more as a device failure.
 constexpr int kMaxChannels = 8;
@@ -38,10 +40,10 @@ AudioDevice::AudioDevice(SoundStream& stream) {
                      ", at most " + std::to_string(kMaxChannels));
   }
   SDL_AudioSpec wanted{};
-  wanted.freq = stream.File().SampleRate();
+  wanted.freq = stream.Rate();
   wanted.format = AUDIO_F32SYS;
   wanted.channels = static_cast<Uint8>(stream.File().Channels());
-  wanted.samples = kBufferFrames;
+  wanted.samples = BufferFramesFor(stream.Rate());
   wanted.callback = &FillFromStream;
   wanted.userdata = &stream;
   id_ = media::Sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
