@@ -54,6 +54,8 @@ class TForm1 final : public QMainWindow {
   void playbuttonClick();
   void FormClose();
 
+  /// Label2's text: the searched file's path, or "none".
+  void ShowFileName(const QString& text);
   /// Shows count finds: Label4, the list "1".."count" with "1" selected,
   /// Play and Save enabled; or "0", an empty list, both disabled.
   void ShowFinds(int count);

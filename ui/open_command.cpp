@@ -9,7 +9,6 @@
 #include "program.h"
 #include "scan/search.h"
 #include "search_progress.h"
-#include "window_layout.h"
 
 namespace tolvane {
 
@@ -62,7 +61,7 @@ void TForm1::me1p1Click() {
   const SearchSession session(*this);
   searching.repaint();
   PumpEvents();
-  SetLabelText(*Label2, OpenDialog1->FileName());
+  ShowFileName(OpenDialog1->FileName());
   SearchProgress progress(searching);
   Search(method, state, OpenDialog1->LocalFileName(), progress);
 }
