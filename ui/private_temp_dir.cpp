@@ -41,6 +41,23 @@ struct DirCloser {
 };
 using DirStream = std::unique_ptr<DIR, DirCloser>;
 
+/// Calls visit with the name of every entry of the open directory dirFd but
+/// "." and "..", on a descriptor of its own (dirFd stays open and usable).
+template <class Visit>
+void ForEachEntry(int dirFd, Visit visit) noexcept {
+  const int listFd = ::dup(dirFd);
+  if (listFd < 0) return;
+  const DirStream entries(::fdopendir(listFd));
+  if (!entries) {
+    ::close(listFd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(entries.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") visit(entry->d_name);
+  }
+}
+
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
 /// A directory of this user that no other user may write into.
@@ -101,18 +118,11 @@ Descriptor MakePrivateDirectory(int parent, const char* name, const std::string&
 /// Deletes the files in parent/name, then the directory if that left it
 /// empty. unlinkat never follows a link: a symlink goes, its target stays.
 void RemoveCopyDirectory(int parent, const char* name) noexcept {
-  const int fd = OpenOwnDirectory(parent, name);
-  if (fd < 0) return;
-  DirStream entries(::fdopendir(fd));
-  if (!entries) {
-    ::close(fd);
-    return;
+  {
+    const Descriptor dir(OpenOwnDirectory(parent, name));
+    if (!dir.Valid()) return;
+    ForEachEntry(dir.Get(), [&](const char* entry) { ::unlinkat(dir.Get(), entry, 0); });
   }
-  while (const dirent* entry = ::readdir(entries.get())) {
-    const std::string entryName = entry->d_name;
-    if (entryName != "." && entryName != "..") ::unlinkat(fd, entry->d_name, 0);
-  }
-  entries.reset();
   ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
@@ -158,18 +168,10 @@ void PrivateTempDir::Remove() noexcept {
   const pid_t self = ::getpid();
   RemoveCopyDirectory(programDir.Get(), std::to_string(self).c_str());
   // The leftovers of copies that crashed or were killed.
-  const int listFd = ::dup(programDir.Get());
-  if (listFd < 0) return;
-  DirStream entries(::fdopendir(listFd));
-  if (!entries) {
-    ::close(listFd);
-    return;
-  }
-  while (const dirent* entry = ::readdir(entries.get())) {
-    const pid_t pid = PidOfName(entry->d_name);
-    if (pid > 0 && pid != self && !IsRunning(pid))
-      RemoveCopyDirectory(programDir.Get(), entry->d_name);
-  }
+  ForEachEntry(programDir.Get(), [&](const char* entry) {
+    const pid_t pid = PidOfName(entry);
+    if (pid > 0 && pid != self && !IsRunning(pid)) RemoveCopyDirectory(programDir.Get(), entry);
+  });
 }
 
 }  // namespace tolvane
