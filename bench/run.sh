@@ -49,3 +49,7 @@ row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav" \
 echo
 echo "bench: position tests over one cached block"
 "$BUILD/bench/pattern_scan_bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
+
+echo
+echo "bench: the player's Close while a sound plays, mean of 10 (goal: each <= 100 ms)"
+"$BUILD/bench/player_close_bench" 2>/dev/null | grep '^BM_'

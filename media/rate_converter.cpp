@@ -13,6 +13,22 @@ namespace {
 // Input frames decoded per step: bounds the buffer whatever the ratio.
 constexpr std::size_t kInputFrames = 4096;
 
+SDL_AudioStream* NewStream(int channels, int fromRate, int toRate) {
+  if (fromRate < kMinSourceRate || fromRate > kMaxSourceRate) {
+    throw MediaError("cannot play a sample rate of " + std::to_string(fromRate) + " Hz, only " +
+                     std::to_string(kMinSourceRate) + " to " + std::to_string(kMaxSourceRate) +
+                     " Hz");
+  }
+  SDL_AudioStream* stream =
+      media::Sdl().NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), fromRate,
+                                  AUDIO_F32SYS, static_cast<Uint8>(channels), toRate);
+  if (stream == nullptr) {
+    throw MediaError("cannot convert " + std::to_string(fromRate) + " Hz to " +
+                     std::to_string(toRate) + " Hz: " + media::Sdl().GetError());
+  }
+  return stream;
+}
+
 }  // namespace
 
 int DeviceRateFor(int sourceRate) noexcept {
@@ -23,14 +39,8 @@ RateConverter::RateConverter(int channels, int fromRate, int toRate)
     : channels_(channels),
       fromRate_(fromRate),
       toRate_(toRate),
-      stream_(media::Sdl().NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), fromRate,
-                                          AUDIO_F32SYS, static_cast<Uint8>(channels), toRate)),
-      input_(kInputFrames * static_cast<std::size_t>(channels)) {
-  if (stream_ == nullptr) {
-    throw MediaError("cannot convert " + std::to_string(fromRate) + " Hz to " +
-                     std::to_string(toRate) + " Hz: " + media::Sdl().GetError());
-  }
-}
+      stream_(NewStream(channels, fromRate, toRate)),
+      input_(kInputFrames * static_cast<std::size_t>(channels)) {}
 
 RateConverter::~RateConverter() { media::Sdl().FreeAudioStream(stream_); }
 

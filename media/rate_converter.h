@@ -1,6 +1,8 @@
-// Sound at a rate the device takes: a wave of any rate (1 Hz, 10 MHz) is
-// resampled by SDL's audio stream, so that the device never runs at a rate
-// whose buffers last seconds, or at one it cannot play.
+// Sound at a rate the device takes: a wave of an unusual rate is resampled by
+// SDL's audio stream, so that the device never runs at a rate whose buffers
+// last seconds, or at one it cannot play. Rates no sound is recorded at
+// (1 Hz, 10 MHz) are refused: SDL would buffer the whole sound, and at 1 Hz
+// a small file grows to gigabytes of samples.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -18,10 +20,15 @@ inline constexpr int kMinDeviceRate = 8000;
 inline constexpr int kMaxDeviceRate = 192000;
 int DeviceRateFor(int sourceRate) noexcept;
 
+/// The rates a wave may have to be played at all.
+inline constexpr int kMinSourceRate = 1000;
+inline constexpr int kMaxSourceRate = 1000000;
+
 class RateConverter {
  public:
   /// Converts interleaved float frames of `channels` channels from fromRate
-  /// to toRate. MediaError when SDL cannot convert between them.
+  /// to toRate. MediaError for a fromRate outside kMinSourceRate to
+  /// kMaxSourceRate, or when SDL cannot convert between the two.
   RateConverter(int channels, int fromRate, int toRate);
   ~RateConverter();
   RateConverter(const RateConverter&) = delete;

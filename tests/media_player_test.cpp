@@ -238,17 +238,21 @@ std::vector<std::uint8_t> ConstantWave(int rate, int frames, std::int16_t value)
                    Le16(16), Bytes("data"), Le32(static_cast<std::int32_t>(data.size())), data}));
 }
 
-TEST(MediaPlayerTest, AWaveOfAnyRateIsConvertedToARateTheDeviceTakesOrRefused) {
+TEST(MediaPlayerTest, AWaveOfAnUnusualRateIsConvertedToARateTheDeviceTakesOrRefused) {
   struct Case {
     int rate;
     int frames;
     std::optional<int> deviceRate;  // none: refused
   };
   const Case cases[] = {
-      {1, 30, 8000},
+      {1, 30, std::nullopt},
+      {999, 999, std::nullopt},
+      {1000, 300, 8000},
       {4000, 400, 8000},
       {44100, 4410, 44100},
       {384000, 38400, 192000},
+      {1'000'000, 100'000, 192000},
+      {1'000'001, 1000, std::nullopt},
       {10'000'000, 1000, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -258,7 +262,13 @@ TEST(MediaPlayerTest, AWaveOfAnyRateIsConvertedToARateTheDeviceTakesOrRefused) {
     MediaPlayer player;
     player.SetFileName(dir.Write("hostile.wav", ConstantWave(c.rate, c.frames, 8192)));
     if (!c.deviceRate) {
-      EXPECT_THROW(player.Open(), MediaError);
+      try {
+        player.Open();
+        ADD_FAILURE() << "Open succeeded";
+      } catch (const MediaError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("cannot play a sample rate of "))
+            << error.what();
+      }
       ExpectNothingHeld(player, {});
       continue;
     }
@@ -274,19 +284,23 @@ TEST(MediaPlayerTest, AWaveOfAnyRateIsConvertedToARateTheDeviceTakesOrRefused) {
   }
 }
 
-TEST(MediaPlayerTest, CloseNeverWaitsOutABufferOfAHostileRate) {
-  // At 1 Hz a device buffer of 1024 frames would last 1024 s, and closing
-  // waits for the buffer being played. The bound only tells a hang apart.
-  TempDir dir;
-  DiskAudio disk(dir.Path("played.raw"), DiskAudio::Pace::RealTime);
-  MediaPlayer player;
-  player.SetFileName(dir.Write("hostile.wav", ConstantWave(1, 100, 8192)));
-  player.Open();
-  player.Play();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto start = std::chrono::steady_clock::now();
-  player.Close();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+TEST(MediaPlayerTest, CloseReturnsAtOnceWhateverPlays) {
+  // SDL waits for the buffer being played and two more buffers' time: at
+  // 1 Hz with 1024 frames that was an hour, and a long conversion step runs
+  // on the audio thread too. The bound only tells a hang apart.
+  for (const int rate : {1000, 8000, 1'000'000}) {
+    SCOPED_TRACE(rate);
+    TempDir dir;
+    DiskAudio disk(dir.Path("played.raw"), DiskAudio::Pace::RealTime);
+    MediaPlayer player;
+    player.SetFileName(dir.Write("long.wav", ConstantWave(rate, rate * 5, 8192)));
+    player.Open();
+    player.Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    player.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  }
 }
 
 TEST(MediaPlayerTest, WhatCannotBePlayedFailsOpenAndLeavesNothingHeld) {
