@@ -43,15 +43,13 @@ class FrameCorrection final : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Hide) {
-      deleteLater();
-      return false;
-    }
-    const QMargins margins = FrameMargins(window_);
-    if (margins.isNull()) return false;
-    deleteLater();
+    const bool hidden = event->type() == QEvent::Hide;
+    const QMargins margins = hidden ? QMargins() : FrameMargins(window_);
+    if (!hidden && margins.isNull()) return false;
+    // Done either way; deleted later, as Qt is still delivering this event.
     window_.removeEventFilter(this);
-    if (margins != assumed_) PlaceClient(window_, topLeft_, margins);
+    deleteLater();
+    if (!hidden && margins != assumed_) PlaceClient(window_, topLeft_, margins);
     return false;
   }
 
