@@ -60,3 +60,7 @@ echo "bench: the picture of a 10-minute find (goal <= 100 ms)"
 echo
 echo "bench: position tests over one cached block"
 "$BUILD/bench/pattern_scan_bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
+
+echo
+echo "bench: the player's Close while a sound plays, mean of 10 (goal: each <= 100 ms)"
+"$BUILD/bench/player_close_bench" 2>/dev/null | grep '^BM_'

@@ -18,6 +18,12 @@ struct SdlFunctions {
   decltype(&::SDL_OpenAudioDevice) OpenAudioDevice;
   decltype(&::SDL_CloseAudioDevice) CloseAudioDevice;
   decltype(&::SDL_PauseAudioDevice) PauseAudioDevice;
+  decltype(&::SDL_NewAudioStream) NewAudioStream;
+  decltype(&::SDL_AudioStreamPut) AudioStreamPut;
+  decltype(&::SDL_AudioStreamGet) AudioStreamGet;
+  decltype(&::SDL_AudioStreamAvailable) AudioStreamAvailable;
+  decltype(&::SDL_AudioStreamFlush) AudioStreamFlush;
+  decltype(&::SDL_FreeAudioStream) FreeAudioStream;
 };
 
 /// The libsndfile functions the player uses.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -296,25 +297,28 @@ TEST(CliTest, PlayReportsWhyNothingCouldBePlayedAndDeletesItsCopy) {
   EXPECT_TRUE(noTmp.err.starts_with("tolvane-cli: Ungültiger Dateiname.\n")) << noTmp.err;
 }
 
-TEST(CliTest, InterruptDuringPlayStopsTheSoundAndDeletesTheCopy) {
-  PlayScratch scratch;
-  const std::string sound = SoxTone(scratch.dir, "long.wav", {"-b", "16"}, 8000, 1, "30");
-  const std::string file = FileWithSound(scratch.dir, sound);
-  DiskAudio disk(scratch.dir.Path("played.raw"), DiskAudio::Pace::RealTime);
-  testing::RunningProgram cli(TOLVANE_CLI, {"play", file, "1"}, {{"TMPDIR", scratch.tmp}});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (cli.OutSoFar().find("playing") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+TEST(CliTest, InterruptTerminateOrHangUpDuringPlayStopsTheSoundAndDeletesTheCopy) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    PlayScratch scratch;
+    const std::string sound = SoxTone(scratch.dir, "long.wav", {"-b", "16"}, 8000, 1, "30");
+    const std::string file = FileWithSound(scratch.dir, sound);
+    DiskAudio disk(scratch.dir.Path("played.raw"), DiskAudio::Pace::RealTime);
+    testing::RunningProgram cli(TOLVANE_CLI, {"play", file, "1"}, {{"TMPDIR", scratch.tmp}});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cli.OutSoFar().find("playing") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    cli.Signal(signal);
+    const auto result = cli.Wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto whole = DecodedSamples(sound);
+    const auto played = disk.Played();
+    EXPECT_TRUE(PlayedSound(played, whole, Extent::Beginning));
+    EXPECT_FALSE(PlayedSound(played, whole, Extent::Whole)) << "the sound was not stopped";
+    EXPECT_TRUE(scratch.LeftNothingInTmp());
   }
-  cli.Signal(SIGINT);
-  const auto result = cli.Wait();
-  EXPECT_EQ(result.status, 0) << result.err;
-  const auto whole = DecodedSamples(sound);
-  const auto played = disk.Played();
-  EXPECT_TRUE(PlayedSound(played, whole, Extent::Beginning));
-  EXPECT_FALSE(PlayedSound(played, whole, Extent::Whole)) << "the sound was not stopped";
-  EXPECT_TRUE(scratch.LeftNothingInTmp());
 }
 
 TEST(CliTest, InterruptDuringASearchBecomesTheStopRequest) {

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -196,6 +198,85 @@ TEST(MediaPlayerTest, OpenAgainStopsTheSoundAndTheNextPlayStartsItFromTheBeginni
   }
 }
 
+/// A mono 16-bit wave of `frames` frames of one value at any rate, as a
+/// hostile header may claim it.
+std::vector<std::uint8_t> ConstantWave(int rate, int frames, std::int16_t value) {
+  std::vector<std::uint8_t> data;
+  for (int i = 0; i < frames; ++i) {
+    const auto sample = Le16(static_cast<std::uint16_t>(value));
+    data.insert(data.end(), sample.begin(), sample.end());
+  }
+  const auto byteRate = static_cast<std::int32_t>(std::min<std::int64_t>(2LL * rate, INT32_MAX));
+  return samples::RiffChunk(
+      "WAVE", Cat({Bytes("fmt "), Le32(16), Le16(1), Le16(1), Le32(rate), Le32(byteRate), Le16(2),
+                   Le16(16), Bytes("data"), Le32(static_cast<std::int32_t>(data.size())), data}));
+}
+
+TEST(MediaPlayerTest, AWaveOfAnUnusualRateIsConvertedToARateTheDeviceTakesOrRefused) {
+  struct Case {
+    int rate;
+    int frames;
+    std::optional<int> deviceRate;  // none: refused
+  };
+  const Case cases[] = {
+      {1, 30, std::nullopt},
+      {999, 999, std::nullopt},
+      {1000, 300, 8000},
+      {4000, 400, 8000},
+      {44100, 4410, 44100},
+      {384000, 38400, 192000},
+      {1'000'000, 100'000, 192000},
+      {1'000'001, 1000, std::nullopt},
+      {10'000'000, 1000, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    TempDir dir;
+    DiskAudio disk(dir.Path("played.raw"));
+    MediaPlayer player;
+    player.SetFileName(dir.Write("hostile.wav", ConstantWave(c.rate, c.frames, 8192)));
+    if (!c.deviceRate) {
+      try {
+        player.Open();
+        ADD_FAILURE() << "Open succeeded";
+      } catch (const MediaError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("cannot play a sample rate of "))
+            << error.what();
+      }
+      ExpectNothingHeld(player, {});
+      continue;
+    }
+    player.Open();
+    PlayToTheEnd(player);
+    player.Close();
+    // Resampling keeps the sound's sum (its level times its duration), edges
+    // and ringing included: the same seconds at the device's rate.
+    const std::vector<float> played = disk.Played();
+    const double sum = std::accumulate(played.begin(), played.end(), 0.0);
+    const double expected = 0.25 * c.frames * *c.deviceRate / c.rate;
+    EXPECT_NEAR(sum, expected, expected * 0.03);
+  }
+}
+
+TEST(MediaPlayerTest, CloseReturnsAtOnceWhateverPlays) {
+  // SDL waits for the buffer being played and two more buffers' time: at
+  // 1 Hz with 1024 frames that was an hour, and a long conversion step runs
+  // on the audio thread too. The bound only tells a hang apart.
+  for (const int rate : {1000, 8000, 1'000'000}) {
+    SCOPED_TRACE(rate);
+    TempDir dir;
+    DiskAudio disk(dir.Path("played.raw"), DiskAudio::Pace::RealTime);
+    MediaPlayer player;
+    player.SetFileName(dir.Write("long.wav", ConstantWave(rate, rate * 5, 8192)));
+    player.Open();
+    player.Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    player.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  }
+}
+
 TEST(MediaPlayerTest, WhatCannotBePlayedFailsOpenAndLeavesNothingHeld) {
   ScopedEnv env;
   env.Set("SDL_AUDIODRIVER", "dummy");
@@ -228,6 +309,7 @@ TEST(MediaPlayerTest, WhatCannotBePlayedFailsOpenAndLeavesNothingHeld) {
        "too many channels to play: 10, at most 8"},
       {"no fmt chunk", wave({someData}), readFailure},
       {"no channels", wave({fmtWith(10, Le16(0)), someData}), readFailure},
+      {"a rate of 0 Hz", wave({fmtWith(12, Le32(0)), someData}), readFailure},
       {"an unknown format tag", wave({fmtWith(8, Le16(0x1234)), someData}), readFailure},
       {"no data chunk", wave({fmtPcm16}), readFailure},
       {"an empty data chunk", wave({fmtPcm16, Bytes("data"), Le32(0)}),

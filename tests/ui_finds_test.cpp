@@ -103,15 +103,15 @@ TEST_F(FindsTest, EnterAndDoubleClickPlayTheRowAsThePlayButtonDoes) {
   List().setCurrentIndex(2);
   QTest::keyClick(&Table(), Qt::Key_Return);
   const Data inner = samples::ToneWave(660, 0.1, 8000);
-  EXPECT_EQ(ReadAll(dir.Path("temp.wav")), inner);
+  EXPECT_EQ(ReadAll(runtime.TempWav()), inner);
   EXPECT_TRUE(program.Form1().PlayerOpen());
 
   const QRect firstRow = Table().visualRect(Table().model()->index(0, 1));
   QTest::mouseClick(Table().viewport(), Qt::LeftButton, {}, firstRow.center());
-  EXPECT_EQ(ReadAll(dir.Path("temp.wav")), inner) << "a click selects, it does not play";
+  EXPECT_EQ(ReadAll(runtime.TempWav()), inner) << "a click selects, it does not play";
   QTest::mouseDClick(Table().viewport(), Qt::LeftButton, {}, firstRow.center());
   EXPECT_EQ(List().currentIndex(), 0);
-  EXPECT_EQ(ReadAll(dir.Path("temp.wav")), tone);
+  EXPECT_EQ(ReadAll(runtime.TempWav()), tone);
   EXPECT_TRUE(dialogs.errors.empty());
 }
 

@@ -96,7 +96,7 @@ TEST_F(OpenFromOutsideTest, AFileThatCannotBeSearchedShowsTheErrorBox) {
   program.Form1().OpenFile(QString::fromStdString(missing));
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0].text, "Datei nicht gefunden.");
-  EXPECT_EQ(Shown(), QString::fromStdString(missing));
+  EXPECT_EQ(Shown(), "none") << "as after File > Close: nothing of the file is listed";
   EXPECT_EQ(Count(), "0");
   EXPECT_FALSE(program.Form3().isVisible());
   EXPECT_TRUE(Item("me1p1").isEnabled());

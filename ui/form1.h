@@ -9,6 +9,7 @@
 
 #include "file_dialog.h"
 #include "media/media_player.h"
+#include "private_temp_dir.h"
 
 class QAction;
 class QComboBox;
@@ -26,7 +27,7 @@ class TForm1 final : public QMainWindow {
   /// gives ProgramDir.
   TForm1(Program& program, const QString& executablePath);
 
-  /// The executable's directory, ending with "/"; where "temp.wav" lives.
+  /// The executable's directory, ending with "/".
   const std::string& ProgramDir() const { return programDir_; }
   /// Whether the player may hold the temporary file: false until the first
   /// successful Play, then true for good.
@@ -49,8 +50,9 @@ class TForm1 final : public QMainWindow {
  protected:
   /// Any close of the window (Exit, the close button, Alt+F4) runs
   /// FormClose once. Qt then posts the end of the event loop, as the main
-  /// window is the only one whose close counts for that; a search running
-  /// below the close runs to its end first.
+  /// window is the only one whose close counts for that. During a search
+  /// the window is not hidden: the quit is posted, the search runs to its
+  /// end, and the program ends when the Open command has returned.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -68,17 +70,22 @@ class TForm1 final : public QMainWindow {
   void playbuttonClick();
   void FormClose();
 
+  /// Label2's text: the searched file's path, or "none".
+  void ShowFileName(const QString& text);
   /// Shows count finds: Label4, the list "1".."count" with "1" selected,
   /// Play and Save enabled; or "0", an empty list, both disabled.
   void ShowFinds(int count);
   /// The selected list entry as a find number (1 for the first entry).
   int SelectedWaveNumber() const;
-  /// ProgramDir + "temp.wav": the copy that Play plays.
-  std::string TempWavePath() const;
+  /// "temp.wav", the copy that Play plays, in this copy's private directory
+  /// (made on demand; IoError when it cannot be).
+  std::string TempWavePath();
 
   Program& program_;
   std::string programDir_;
   bool playerOpen_ = false;
+  bool searchRunning_ = false;
+  bool closed_ = false;
 
   QLabel* Label2;
   QLabel* Label4;
@@ -92,6 +99,7 @@ class TForm1 final : public QMainWindow {
   MediaPlayer MediaPlayer1;
   /// Made at the first File > Finds..., a child that goes with this window.
   FindsWindow* findsWindow_ = nullptr;
+  PrivateTempDir tempDir_;
 };
 
 }  // namespace tolvane

@@ -12,7 +12,7 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
   /// Filter "*.wav"; adds no extension of its own.
   std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
-  void ShowError(const QString& caption, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 }  // namespace tolvane

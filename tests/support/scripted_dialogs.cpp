@@ -29,8 +29,8 @@ std::optional<QString> ScriptedDialogs::AskSaveFile(QWidget*, const QString& cur
   return Answer(saveAnswers, "save");
 }
 
-void ScriptedDialogs::ShowError(const QString& caption, const QString& text) {
-  errors.push_back({caption, text});
+void ScriptedDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
+  errors.push_back({caption, text, parent});
 }
 
 }  // namespace tolvane::testing
