@@ -4,6 +4,8 @@
 //                    "RIFFxxxxWAVF"), a real header every 64 KiB
 //   zeros.bin        256 MiB of zero bytes
 //   chunk.bin        a 400 MiB RIFF chunk behind 1 KiB of junk (extraction)
+//   chunks.bin       1 GiB of back-to-back 1 MiB RIFF chunks (the alternate
+//                    walk needs 8 bytes of each)
 // Usage: make-bench-files DIR [MiB scale, default 1024 for random.bin]
 #include <cstdint>
 #include <cstdio>
@@ -91,6 +93,11 @@ int main(int argc, char** argv) {
     for (std::size_t m = 0; m < 400; ++m) {
       out.write(reinterpret_cast<const char*>(mib.data()), static_cast<std::streamsize>(m == 399 ? kMiB - 44 : kMiB));
     }
+  }
+  {  // D: back-to-back chunks, each 1 MiB in all
+    std::vector<std::uint8_t> chunk = WaveHeader(static_cast<std::uint32_t>(kMiB - 44));
+    chunk.resize(kMiB, 0x55);
+    Write(dir + "/chunks.bin", chunk, 1024);
   }
   return 0;
 }

@@ -7,7 +7,7 @@ BUILD=${1:-build}
 CLI=$BUILD/cli/tolvane-cli
 DATA=${TOLVANE_BENCH_DATA:-$BUILD/bench-data}
 mkdir -p "$DATA"
-[[ -f $DATA/chunk.bin ]] || "$BUILD/bench/make-bench-files" "$DATA"
+[[ -f $DATA/chunks.bin ]] || "$BUILD/bench/make-bench-files" "$DATA"
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
@@ -22,29 +22,40 @@ peak_mib() {
   /usr/bin/time -f %M bash -c "$1" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }'
 }
 
-row() {  # NAME GOAL REFERENCE COMMAND RSS_GOAL_MIB
+row() {  # NAME GOAL REFERENCE COMMAND RSS_GOAL_MIB [REFERENCE_NAME]
   local ref ours
   ref=$(mean "$3")
   ours=$(mean "$4")
-  awk -v n="$1" -v g="$2" -v r="$ref" -v o="$ours" -v m="$(peak_mib "$4")" -v mg="$5" 'BEGIN {
+  awk -v n="$1" -v g="$2" -v r="$ref" -v o="$ours" -v m="$(peak_mib "$4")" -v mg="$5" \
+    -v rn="${6:-cat}" 'BEGIN {
     ratio = o / r
-    printf "%-34s cat %7.3fs  tolvane %7.3fs  ratio %5.2f (goal <= %s) %s  peak %6.1f MiB (goal <= %s) %s\n",
-      n, r, o, ratio, g, (ratio <= g ? "ok" : "MISSED"), m, mg, (m <= mg ? "ok" : "MISSED") }'
+    printf "%-34s %s %7.3fs  tolvane %7.3fs  ratio %5.2f (goal <= %s) %s  peak %6.1f MiB (goal <= %s) %s\n",
+      n, rn, r, o, ratio, g, (ratio <= g ? "ok" : "MISSED"), m, mg, (m <= mg ? "ok" : "MISSED") }'
 }
 
 echo "bench: $(nproc) cores, files in $DATA"
-row "A random 1 GiB, original" 1.5 "cat $DATA/random.bin > /dev/null" \
-  "$CLI scan --method original $DATA/random.bin > /dev/null" 16
-row "B adversarial 256 MiB, original" 3 "cat $DATA/adversarial.bin > /dev/null" \
-  "$CLI scan --method original $DATA/adversarial.bin > /dev/null" 16
-row "C zeros 256 MiB, original" 1.5 "cat $DATA/zeros.bin > /dev/null" \
-  "$CLI scan --method original $DATA/zeros.bin > /dev/null" 16
-row "A random 1 GiB, alternate" 1.5 "cat $DATA/random.bin > /dev/null" \
-  "$CLI scan --method alternate $DATA/random.bin > /dev/null" 16
-row "C zeros 256 MiB, alternate" 1.5 "cat $DATA/zeros.bin > /dev/null" \
-  "$CLI scan --method alternate $DATA/zeros.bin > /dev/null" 16
-row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav" \
+row "A random 1 GiB, original" 1.1 "cat $DATA/random.bin > /dev/null" \
+  "$CLI scan --method original $DATA/random.bin > /dev/null" 8
+row "B adversarial 256 MiB, original" 1.5 "cat $DATA/adversarial.bin > /dev/null" \
+  "$CLI scan --method original $DATA/adversarial.bin > /dev/null" 8
+row "C zeros 256 MiB, original" 1.1 "cat $DATA/zeros.bin > /dev/null" \
+  "$CLI scan --method original $DATA/zeros.bin > /dev/null" 8
+row "A random 1 GiB, alternate" 1.1 "cat $DATA/random.bin > /dev/null" \
+  "$CLI scan --method alternate $DATA/random.bin > /dev/null" 8
+row "C zeros 256 MiB, alternate" 1.1 "cat $DATA/zeros.bin > /dev/null" \
+  "$CLI scan --method alternate $DATA/zeros.bin > /dev/null" 8
+row "D 1 MiB chunks 1 GiB, alternate" 0.05 "cat $DATA/chunks.bin > /dev/null" \
+  "$CLI scan --method alternate $DATA/chunks.bin > /dev/null" 8
+# Extraction flushes its file to the disk before it replaces the
+# destination, so the reference flushes its copy too.
+row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav && sync $OUT/cat.wav" \
   "$CLI extract --method alternate $DATA/chunk.bin 1 $OUT/chunk.wav > /dev/null" 32
+row "A random 1 GiB, scan --details" 1.2 "$CLI scan $DATA/random.bin > /dev/null" \
+  "$CLI scan --details --json $DATA/random.bin > /dev/null" 16 scan
+
+echo
+echo "bench: the picture of a 10-minute find (goal <= 100 ms)"
+"$BUILD/bench/waveform_bench" --benchmark_min_time=1 2>/dev/null | grep '^BM_'
 
 # Saving every find of A (the table holds 1000 of its 1024) against cat of
 # the file plus tar writing the very same files into a fresh directory.
@@ -57,3 +68,7 @@ row "extract --all, A's finds" 1.3 \
 echo
 echo "bench: position tests over one cached block"
 "$BUILD/bench/pattern_scan_bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
+
+echo
+echo "bench: the player's Close while a sound plays, mean of 10 (goal: each <= 100 ms)"
+"$BUILD/bench/player_close_bench" 2>/dev/null | grep '^BM_'

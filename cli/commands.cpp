@@ -1,123 +1,171 @@
 #include "commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "console_observer.h"
+#include "failure.h"
+#include "find_report.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
 #include "media/media_player.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
+#include "source_check.h"
 #include "temp_file.h"
 
 namespace tolvane::cli {
+namespace {
 
-void RunSearch(const Options& options, ScanState& state, const std::string& file) {
-  InterruptAsStop interrupt;
-  ConsoleObserver observer(state);
-  state.StopRequested = false;
-  Search(options.method, state, file, observer);
+void RunSearch(const Options& options, ScanState& state) {
+  RequireSearchableSource(options.operands[0]);
+  ConsoleObserver observer;
+  Search(options.method, state, options.operands[0], observer);
+}
+
+}  // namespace
+
+void SearchForFinds(const Options& options, ScanState& state, std::ostream& err) {
+  try {
+    RunSearch(options, state);
+  } catch (const Error& error) {
+    if (state.Waves.WaveCount() == 0) throw;
+    err << "tolvane-cli: warning: " << MessageText(error.what()) << "\n"
+        << "tolvane-cli: warning: "
+        << Explain(error, {options.operands[0], {}}, state.Waves.WaveCount())
+        << "; the search stopped there, its first finds are used\n";
+  }
 }
 
 namespace {
 
 /// Searches FILE and returns the NUMBER operand, which must name one of the
-/// finds (else UsageError).
-int SearchForChosenFind(const Options& options, ScanState& state) {
+/// stored finds (else UsageError). A signal during the search raises
+/// Interrupted.
+int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& err) {
   const std::string& file = options.operands[0];
   const int number = ParseWaveNumber(options.operands[1]);
-  RunSearch(options, state, file);
-  const int count = state.Waves.WaveCount();
+  SearchForFinds(options, state, err);
+  if (InterruptAsStop::Requested()) throw Interrupted();
+  const int count = std::min<int>(state.Waves.WaveCount(), MaxWaves);
   if (number < 1 || number > count) {
     throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
-                     file + "), got " + std::to_string(number));
+                     Printable(file) + "), got " + std::to_string(number));
   }
   return number;
 }
 
-/// Entries 1 to min(count, MaxWaves), as the search left them.
-int StoredFinds(const WaveTable& waves) { return std::min<int>(waves.WaveCount(), MaxWaves); }
-
+/// details: empty without --details, else one per offset.
 void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves,
-               const std::optional<Error>& error) {
-  const std::string& file = options.operands[0];
-  out << "{\"file\": " << JsonString(file) << ", \"method\": \"" << MethodName(options.method)
-      << "\", \"count\": " << waves.WaveCount() << ", \"finds\": [";
-  for (int n = 1; n <= StoredFinds(waves); ++n) {
-    out << (n > 1 ? ", " : "") << "{\"number\": " << n << ", \"offset\": " << waves.WavePositions(n)
-        << "}";
+               const std::vector<std::int64_t>& offsets, const std::vector<FindDetails>& details,
+               const std::optional<Failure>& failure, bool stopped) {
+  Json finds = Json::array();
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    Json find{{"number", i + 1}, {"offset", offsets[i]}};
+    if (!details.empty()) AddDetails(find, details[i]);
+    finds.push_back(std::move(find));
   }
-  out << "], \"error\": " << JsonError(error) << "}\n";
+  const Json report{{"file", options.operands[0]},
+                    {"method", MethodName(options.method)},
+                    {"count", waves.WaveCount()},
+                    {"finds", std::move(finds)},
+                    {"error", FailureJson(failure)},
+                    {"stopped", stopped}};
+  out << JsonLine(report) << "\n";
 }
 
-void PrintText(std::ostream& out, const Options& options, const WaveTable& waves) {
-  out << options.operands[0] << ": " << waves.WaveCount()
+void PrintText(std::ostream& out, const Options& options, const WaveTable& waves,
+               const std::vector<std::int64_t>& offsets, const std::vector<FindDetails>& details) {
+  out << Printable(options.operands[0]) << ": " << waves.WaveCount()
       << (waves.WaveCount() == 1 ? " find" : " finds") << " (" << MethodName(options.method)
       << " search)\n";
-  for (int n = 1; n <= StoredFinds(waves); ++n) {
-    out << "  " << n << "\toffset " << waves.WavePositions(n) << "\n";
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    out << "  " << i + 1 << "\toffset " << offsets[i];
+    if (!details.empty()) out << "\t" << DetailColumns(details[i]);
+    out << "\n";
   }
 }
 
 }  // namespace
 
-int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
-  ScanState state;
-  std::optional<Error> failure;
-  try {
-    RunSearch(options, state, options.operands[0]);
-  } catch (const Error& error) {
-    failure = error;
-  }
-  if (options.json) {
-    PrintJson(out, options, state.Waves, failure);
-  } else {
-    PrintText(out, options, state.Waves);
-  }
-  if (failure) {
-    err << "tolvane-cli: " << MessageText(failure->what()) << "\n";
-    return 1;
-  }
-  return 0;
+int Flushed(std::ostream& out, std::ostream& err, int status) {
+  if (out.flush()) return status;
+  err << "tolvane-cli: cannot write to standard output\n";
+  return 1;
 }
 
-int RunExtract(const Options& options, std::ostream& out) {
+CommandFiles FilesOf(const Options& options) {
+  // Several finds have a name each; an error about one is explained with it.
+  const bool dest = options.command == "extract" && !options.ExtractsSeveral();
+  return {options.operands[0], dest ? options.operands[2] : ""};
+}
+
+int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
+  ScanState state;
+  const InterruptAsStop interrupt(&state.StopRequested);
+  std::optional<Failure> failure;
+  try {
+    RunSearch(options, state);
+  } catch (const Error& error) {
+    failure = FailureOf(error, Explain(error, FilesOf(options), state.Waves.WaveCount()));
+  } catch (const NotAFileError& error) {
+    failure = Failure{"not-a-file", std::nullopt, error.what(), ""};
+  }
+  const bool stopped = state.StopRequested;
+  const std::vector<std::int64_t> offsets = StoredOffsets(state.Waves);
+  const std::vector<FindDetails> details = options.details
+                                               ? DescribeForReport(options.operands[0], offsets)
+                                               : std::vector<FindDetails>{};
+  if (options.json) {
+    PrintJson(out, options, state.Waves, offsets, details, failure, stopped);
+  } else if (!failure || state.Waves.WaveCount() > 0) {
+    // A file that could not be opened or searched at all has no table: a
+    // "0 finds" line would read as a result.
+    PrintText(out, options, state.Waves, offsets, details);
+  }
+  if (failure) {
+    err << "tolvane-cli: " << failure->text << "\n";
+    if (!failure->explanation.empty()) err << "tolvane-cli: " << failure->explanation << "\n";
+    return Flushed(out, err, 1);
+  }
+  if (stopped) err << "tolvane-cli: stopped; the finds so far are listed\n";
+  return Flushed(out, err, stopped ? kStoppedStatus : 0);
+}
+
+int RunExtract(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.operands[0];
   const std::string& dest = options.operands[2];
   ScanState state;
-  const int number = SearchForChosenFind(options, state);
-  ExtractChunk(state, file, number, dest);
-  struct stat written {};
-  ::stat(dest.c_str(), &written);
-  out << "find " << number << " at offset " << state.Waves.WavePositions(number) << " -> " << dest
-      << " (" << written.st_size << " bytes)\n";
-  return 0;
+  const InterruptAsStop interrupt(&state.StopRequested);
+  const int number = SearchForChosenFind(options, state, err);
+  const std::int64_t bytes = ExtractChunk(state, file, number, dest, &InterruptAsStop::Requested);
+  out << "find " << number << " at offset " << state.Waves.WavePositions(number) << " -> "
+      << Printable(dest) << " (" << bytes << " bytes)\n";
+  return Flushed(out, err, 0);
 }
 
-int RunPlay(const Options& options, std::ostream& out) {
+int RunPlay(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.operands[0];
   ScanState state;
-  const int number = SearchForChosenFind(options, state);
-  // From here on Ctrl-C ends the playback, never the program, so that the
-  // copy is always deleted.
-  const InterruptAsStop interrupt;
+  // Until the program ends a signal stops the command, never the program,
+  // so that the copy is always deleted.
+  const InterruptAsStop interrupt(&state.StopRequested);
+  const int number = SearchForChosenFind(options, state, err);
   const TempFile copy("tolvane-play-");
-  ExtractChunk(state, file, number, copy.Path());
+  ExtractChunk(state, file, number, copy.Path(), &InterruptAsStop::Requested);
   MediaPlayer player;
   player.SetFileName(copy.Path());
   player.Open();
   out << "playing find " << number << " at offset " << state.Waves.WavePositions(number)
       << std::endl;
   player.Play();
+  // Ctrl-C here is the ordinary way to end the sound: status 0.
   while (!player.Finished() && !InterruptAsStop::Requested()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return 0;
+  return Flushed(out, err, 0);
 }
 
 }  // namespace tolvane::cli

@@ -2,21 +2,14 @@
 
 #include <string>
 
-#include "interrupt_as_stop.h"
-
 namespace tolvane::cli {
-
-ConsoleObserver::ConsoleObserver(ScanState& state) : state_(state) {}
 
 void ConsoleObserver::OnFound(std::uint16_t count) {
   count_ = count;
   ShowProgress();
 }
 
-void ConsoleObserver::OnPump() {
-  if (InterruptAsStop::Requested()) state_.StopRequested = true;
-  ShowProgress();
-}
+void ConsoleObserver::OnPump() { ShowProgress(); }
 
 void ConsoleObserver::ShowProgress() {
   if (!progress_.Due()) return;

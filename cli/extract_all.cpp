@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "commands.h"
+#include "failure.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
 #include "progress_line.h"
@@ -18,7 +19,7 @@ std::vector<int> ChosenFinds(const Options& options, const WaveTable& waves) {
   if (options.all) return StoredFindNumbers(waves);
   const int count = std::min<int>(waves.WaveCount(), MaxWaves);
   if (options.numbers.back() > count) {
-    throw UsageError("--numbers: " + options.operands[0] + " has " + std::to_string(count) +
+    throw UsageError("--numbers: " + Printable(options.operands[0]) + " has " + std::to_string(count) +
                      (count == 1 ? " find" : " finds") + ", find " +
                      std::to_string(options.numbers.back()) + " does not exist");
   }
@@ -51,34 +52,40 @@ struct Outcome {
   bool stopped = false;
 };
 
-void PrintJson(std::ostream& out, const Options& options, int count, const Outcome& outcome) {
-  out << "{\"file\": " << JsonString(options.operands[0]) << ", \"method\": \""
-      << MethodName(options.method) << "\", \"directory\": " << JsonString(options.operands[1])
-      << ", \"count\": " << count << ", \"finds\": [";
-  const char* separator = "";
-  for (const SavedFind& find : outcome.finds) {
-    out << separator << "{\"number\": " << find.number << ", \"offset\": " << find.offset
-        << ", \"path\": " << JsonString(find.path) << ", \"size\": " << find.size
-        << ", \"error\": " << JsonError(find.error) << "}";
-    separator = ", ";
-  }
-  out << "], \"conflicts\": [";
-  separator = "";
-  for (const std::string& name : outcome.conflicts) {
-    out << separator << JsonString(name);
-    separator = ", ";
-  }
-  out << "], \"error\": " << JsonError(outcome.error)
-      << ", \"stopped\": " << (outcome.stopped ? "true" : "false") << "}\n";
+Json ErrorJson(const std::optional<Error>& error) {
+  return FailureJson(error ? std::optional(FailureOf(*error)) : std::nullopt);
 }
 
-void PrintText(std::ostream& out, std::ostream& err, const Outcome& outcome) {
+/// The manifest docs/extract-all-output.schema.json describes.
+void PrintJson(std::ostream& out, const Options& options, int count, const Outcome& outcome) {
+  Json finds = Json::array();
+  for (const SavedFind& find : outcome.finds) {
+    finds.push_back({{"number", find.number},
+                     {"offset", find.offset},
+                     {"path", find.path},
+                     {"size", find.size},
+                     {"error", ErrorJson(find.error)}});
+  }
+  const Json manifest{{"file", options.operands[0]},
+                      {"method", MethodName(options.method)},
+                      {"directory", options.operands[1]},
+                      {"count", count},
+                      {"finds", std::move(finds)},
+                      {"conflicts", outcome.conflicts},
+                      {"error", ErrorJson(outcome.error)},
+                      {"stopped", outcome.stopped}};
+  out << JsonLine(manifest) << "\n";
+}
+
+void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
+               const Outcome& outcome) {
   int saved = 0;
   for (const SavedFind& find : outcome.finds) {
     const std::string what = "find " + std::to_string(find.number) + " at offset " +
-                             std::to_string(find.offset) + " -> " + find.path;
+                             std::to_string(find.offset) + " -> " + Printable(find.path);
     if (find.error) {
-      err << "tolvane-cli: " << what << ": " << MessageText(find.error->what()) << "\n";
+      err << "tolvane-cli: " << what << ": " << MessageText(find.error->what()) << "\n"
+          << "tolvane-cli: " << Explain(*find.error, {file, find.path}) << "\n";
     } else {
       out << what << " (" << find.size << " bytes)\n";
       ++saved;
@@ -86,7 +93,7 @@ void PrintText(std::ostream& out, std::ostream& err, const Outcome& outcome) {
   }
   if (!outcome.conflicts.empty()) {
     err << "tolvane-cli: nothing was written; these files exist (--force replaces them):\n";
-    for (const std::string& name : outcome.conflicts) err << "  " << name << "\n";
+    for (const std::string& name : outcome.conflicts) err << "  " << Printable(name) << "\n";
   } else if (outcome.error) {
     err << "tolvane-cli: " << MessageText(outcome.error->what()) << "\n";
   }
@@ -100,11 +107,11 @@ void PrintText(std::ostream& out, std::ostream& err, const Outcome& outcome) {
 
 int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.operands[0];
+  ScanState state;
   // Over the whole command: a signal never ends the program inside a copy,
   // so that the file under way is always removed.
-  const InterruptAsStop interrupt;
-  ScanState state;
-  RunSearch(options, state, file);
+  const InterruptAsStop interrupt(&state.StopRequested);
+  SearchForFinds(options, state, err);
   Outcome outcome;
   outcome.stopped = InterruptAsStop::Requested();
   if (!outcome.stopped) {
@@ -126,12 +133,12 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
   if (options.json) {
     PrintJson(out, options, state.Waves.WaveCount(), outcome);
   } else {
-    PrintText(out, err, outcome);
+    PrintText(out, err, file, outcome);
   }
-  if (outcome.stopped) return 130;
+  if (outcome.stopped) return Flushed(out, err, kStoppedStatus);
   const bool failed = outcome.error || std::any_of(outcome.finds.begin(), outcome.finds.end(),
                                                    [](const SavedFind& f) { return f.error; });
-  return failed ? 1 : 0;
+  return Flushed(out, err, failed ? 1 : 0);
 }
 
 }  // namespace tolvane::cli

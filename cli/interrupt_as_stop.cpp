@@ -1,21 +1,25 @@
 #include "interrupt_as_stop.h"
 
 #include <csignal>
-#include <iterator>
 
 namespace tolvane::cli {
 namespace {
 
+// Set from the handler, so only lock-free types.
+static_assert(std::atomic<bool>::is_always_lock_free);
 volatile std::sig_atomic_t interrupted = 0;
+std::atomic<bool>* stopFlag = nullptr;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+extern "C" void OnInterrupt(int) {
+  interrupted = 1;
+  if (stopFlag != nullptr) stopFlag->store(true);
+}
 
 }  // namespace
 
-InterruptAsStop::InterruptAsStop() {
+InterruptAsStop::InterruptAsStop(std::atomic<bool>* stop) {
   interrupted = 0;
+  stopFlag = stop;
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
@@ -24,6 +28,7 @@ InterruptAsStop::InterruptAsStop() {
 
 InterruptAsStop::~InterruptAsStop() {
   for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  stopFlag = nullptr;
 }
 
 bool InterruptAsStop::Requested() noexcept { return interrupted != 0; }

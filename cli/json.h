@@ -1,17 +1,21 @@
-// Just enough JSON writing for the CLI's one-object output.
+// The CLI's JSON: built as values with nlohmann-json, written as one line.
 #pragma once
 
-#include <optional>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 
 #include "scan/errors.h"
 
 namespace tolvane::cli {
 
-/// text as a JSON string literal, quotes included. Bytes that are not valid
-/// UTF-8 (file names need not be) become U+FFFD.
-std::string JsonString(std::string_view text);
+/// Members keep the order they were added in, so the output reads as documented
+/// in docs/scan-output.schema.json.
+using Json = nlohmann::ordered_json;
+
+/// value as one line of JSON, UTF-8, without the newline, with a space after
+/// each ":" and "," as the CLI has always printed it. Bytes in strings that
+/// are not valid UTF-8 (file names need not be) become U+FFFD.
+std::string JsonLine(const Json& value);
 
 /// An error as the CLI's JSON gives it: null, or {"kind", "code", "text"}.
 std::string JsonError(const std::optional<Error>& error);

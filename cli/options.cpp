@@ -8,7 +8,7 @@
 namespace tolvane::cli {
 
 const char* const kUsage =
-    "usage: tolvane-cli scan    [--method original|alternate] [--json] FILE\n"
+    "usage: tolvane-cli scan    [--method original|alternate] [--json] [--details] FILE\n"
     "       tolvane-cli extract [--method original|alternate] FILE NUMBER DEST\n"
     "       tolvane-cli extract [--method original|alternate] [--json] [--force]\n"
     "                           (--all | --numbers LIST) FILE DIR\n"
@@ -24,6 +24,7 @@ const char* const kUsage =
     "--method original   RIFF WAVE headers at every byte position (default)\n"
     "--method alternate  any RIFF chunk, each found chunk's body skipped\n"
     "--json              one JSON object on stdout (extract: the list of files)\n"
+    "--details           what each find is: size, form, format, duration, verdict\n"
     "--all               extract every find\n"
     "--numbers LIST      extract the finds LIST names, such as 1,4,7-9\n"
     "--force             replace files of those names in DIR (else nothing is\n"
@@ -31,7 +32,8 @@ const char* const kUsage =
     "Exit status: 0 success, 1 the search or copy failed (for several finds: any\n"
     "of them; the others are saved) or the find cannot be played (no audio\n"
     "device, not a wave that can be decoded), 2 wrong usage, 130 stopped by\n"
-    "Ctrl-C, SIGTERM or SIGHUP while extracting several finds.\n";
+    "Ctrl-C, SIGTERM or SIGHUP (scan lists the finds so far; extract and play\n"
+    "leave nothing behind but the files of several finds already saved).\n";
 
 namespace {
 
@@ -101,6 +103,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.numbers = ParseNumberList(arg.substr(10));
     } else if (arg == "--force" && options.command == "extract") {
       options.force = true;
+    } else if (arg == "--details" && options.command == "scan") {
+      options.details = true;
     } else if (arg == "--method") {
       if (++i == args.size()) throw UsageError("--method needs a value");
       options.method = ParseMethod(args[i]);

@@ -23,6 +23,7 @@ struct Options {
   bool all = false;
   std::vector<int> numbers;
   bool force = false;
+  bool details = false;  // scan --details
   std::vector<std::string> operands;
 
   /// Whether extract saves several finds into a directory.

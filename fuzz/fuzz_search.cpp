@@ -1,9 +1,13 @@
 // libFuzzer target: both fast searches, and extraction of what they found,
-// must agree with the literal models on any input.
+// must agree with the literal models on any input. The first bytes of an
+// input steer the run: how far into a block the file starts (so that short
+// inputs reach block edges), the pump that requests a stop, and a byte that
+// cannot be read.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,7 +15,9 @@
 
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
+#include "scan/block_buffer.h"
 #include "scan/search.h"
+#include "scan/sys_calls.h"
 #include "scan/throttled_observer.h"
 #include "support/reference_model.h"
 
@@ -40,10 +46,38 @@ class MemoryFile {
 
 class LiteralObserver final : public tolvane::SearchObserver {
  public:
+  LiteralObserver(ScanState& state, std::uint64_t stopAtPump) : state_(state), stopAtPump_(stopAtPump) {}
   void Found(std::uint16_t count) override { found.push_back(count); }
-  void Pump() override {}
+  void Pump() override {
+    if (++pumps_ == stopAtPump_) state_.StopRequested = true;
+  }
   std::vector<std::uint16_t> found;
+
+ private:
+  ScanState& state_;
+  std::uint64_t stopAtPump_;
+  std::uint64_t pumps_ = 0;
 };
+
+/// The one file offset whose reads fail with EIO (-1: none).
+off_t badByte = -1;
+
+ssize_t FaultyPread(int fd, void* buffer, std::size_t count, off_t at) {
+  if (badByte >= at && badByte < at + static_cast<off_t>(count)) {
+    errno = EIO;
+    return -1;
+  }
+  return ::pread(fd, buffer, count, at);
+}
+
+ssize_t FaultyRead(int fd, void* buffer, std::size_t count) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (badByte >= at && badByte < at + static_cast<off_t>(count)) {
+    errno = EIO;
+    return -1;
+  }
+  return ::read(fd, buffer, count);
+}
 
 class BatchObserver final : public tolvane::ThrottledObserver {
  public:
@@ -59,12 +93,15 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-/// Runs one search and compares it with the model outcome.
+/// Runs one search and compares it with the model outcome. With a bad byte
+/// the search may instead end with EIO, having made a prefix of the model's
+/// finds: an unreadable byte never changes a find, only where the walk ends.
 template <class Observer>
 void CompareSearch(tolvane::SearchMethod method, const std::string& path, Observer& observer,
                    const tolvane::model::Outcome& expected, ScanState& state) {
   bool overflow = false;
   std::optional<int> ioError;
+  state.StopRequested = false;
   try {
     tolvane::Search(method, state, path, observer);
   } catch (const tolvane::OverflowError&) {
@@ -73,10 +110,15 @@ void CompareSearch(tolvane::SearchMethod method, const std::string& path, Observ
     ioError = error.Code();
   }
   Check(!state.SourceFile.IsOpen());
+  const int stored = std::min<int>(state.Waves.WaveCount(), tolvane::MaxWaves);
+  if (badByte >= 0 && ioError == 1000 + EIO) {
+    Check(state.Waves.WaveCount() <= expected.finds.size());
+    for (int n = 1; n <= stored; ++n) Check(state.Waves.WavePositions(n) == expected.finds[n - 1]);
+    return;
+  }
   Check(overflow == expected.overflow && ioError == expected.ioError);
   Check(state.Waves.WaveCount() == expected.waveCount);
   Check(observer.found == expected.foundCalls);
-  const int stored = std::min<int>(state.Waves.WaveCount(), tolvane::MaxWaves);
   for (int n = 1; n <= stored; ++n) Check(state.Waves.WavePositions(n) == expected.finds[n - 1]);
 }
 
@@ -97,16 +139,45 @@ std::optional<std::vector<std::uint8_t>> ExpectedChunk(const std::vector<std::ui
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static MemoryFile source("source");
   static MemoryFile dest("dest");
-  source.Fill(data, size);
-  const std::vector<std::uint8_t> bytes(data, data + size);
+  constexpr std::size_t kSteering = 4;
+  if (size < kSteering) return 0;
+  // Zeros in front put the input's bytes across a block edge; they hold no find.
+  constexpr std::size_t kBlock = tolvane::BlockBuffer::kBlock;
+  const std::size_t leads[] = {0, 0, kBlock - 64, kBlock - 7, 2 * kBlock - 300};
+  // A negative length can send the walk over the same bytes 65535 times;
+  // inputs whose walk is that long teach nothing new and stall the fuzzer.
+  constexpr std::uint64_t kPumpBudget = 1 << 16;
+  std::vector<std::uint8_t> bytes(leads[data[0] % std::size(leads)], 0);
+  const std::uint64_t stopAtPump = data[1] | std::uint64_t{data[2]} << 8;
+  bytes.insert(bytes.end(), data + kSteering, data + size);
+  source.Fill(bytes.data(), bytes.size());
 
   const auto original = tolvane::model::Original(bytes);
-  const auto alternate = tolvane::model::Alternate(bytes);
+  const auto alternate = tolvane::model::Alternate(bytes, kPumpBudget);
+  if (alternate.pumps >= kPumpBudget) return 0;
+  const auto stopped = tolvane::model::Alternate(bytes, stopAtPump);
   ScanState state;
-  LiteralObserver literal;
+  LiteralObserver literal(state, 0);
   CompareSearch(tolvane::SearchMethod::Original, source.Path(), literal, original, state);
   BatchObserver batched(1 + size % 13);
   CompareSearch(tolvane::SearchMethod::Alternate, source.Path(), batched, alternate, state);
+  LiteralObserver stopping(state, stopAtPump);
+  CompareSearch(tolvane::SearchMethod::Alternate, source.Path(), stopping, stopped, state);
+  {
+    badByte = data[3] == 0 || bytes.empty() ? -1 : static_cast<off_t>((data[3] * 7919U) % bytes.size());
+    tolvane::sys::Calls calls = tolvane::sys::Active();
+    calls.pread = &FaultyPread;
+    calls.read = &FaultyRead;
+    const tolvane::sys::ScopedSysCalls faults(calls);
+    LiteralObserver faulty(state, 0);
+    CompareSearch(tolvane::SearchMethod::Alternate, source.Path(), faulty, alternate, state);
+    LiteralObserver faultyOriginal(state, 0);
+    CompareSearch(tolvane::SearchMethod::Original, source.Path(), faultyOriginal, original, state);
+    badByte = -1;
+  }
+  // The table as the plain alternate search leaves it, for the extractions.
+  BatchObserver again(1 + size % 13);
+  CompareSearch(tolvane::SearchMethod::Alternate, source.Path(), again, alternate, state);
 
   const int stored = std::min<int>(state.Waves.WaveCount(), 8);
   for (int n = 1; n <= stored; ++n) {

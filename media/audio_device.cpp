@@ -1,5 +1,7 @@
 #include "audio_device.h"
 
+#include <algorithm>
+#include <bit>
 #include <string>
 
 #include "media_player.h"
@@ -8,9 +10,16 @@
 namespace tolvane {
 namespace {
 
-// A small device buffer keeps Close quick: with SDL's default size
-// SDL_CloseAudioDevice blocks for about a quarter of a second.
-constexpr Uint16 kBufferFrames = 1024;
+// A small device buffer keeps Close quick. SDL_CloseAudioDevice waits for
+// the buffer being played and then twice a buffer's time for the device to
+// drain: three buffers in all, about three quarters of a second at SDL's
+// default size. The largest power of two up to a fiftieth of a second's
+// frames, within 128 to 1024, lasts 10 to 20 ms at every device rate (512
+// frames at 44.1 and 48 kHz), so Close returns within about 60 ms.
+Uint16 BufferFramesFor(int rate) {
+  return static_cast<Uint16>(
+      std::clamp(std::bit_floor(static_cast<unsigned>(rate) / 50U), 128U, 1024U));
+}
 
 // SDL 2 plays up to 7.1; it would report more as a device failure.
 constexpr int kMaxChannels = 8;
@@ -38,10 +47,10 @@ AudioDevice::AudioDevice(SoundStream& stream) {
                      ", at most " + std::to_string(kMaxChannels));
   }
   SDL_AudioSpec wanted{};
-  wanted.freq = stream.File().SampleRate();
+  wanted.freq = stream.Rate();
   wanted.format = AUDIO_F32SYS;
   wanted.channels = static_cast<Uint8>(stream.File().Channels());
-  wanted.samples = kBufferFrames;
+  wanted.samples = BufferFramesFor(stream.Rate());
   wanted.callback = &FillFromStream;
   wanted.userdata = &stream;
   id_ = media::Sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);

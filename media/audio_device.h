@@ -22,7 +22,7 @@ class AudioSubsystem {
 class AudioDevice {
  public:
   /// Opens the default output device, paused, for float samples at the
-  /// stream's rate and channel count; SDL converts when the hardware wants
+  /// stream's Rate() and channel count; SDL converts when the hardware wants
   /// something else. Raises MediaError when no device can be had. From
   /// Resume() on, SDL's audio thread calls stream.Fill(), which must outlive
   /// this object.

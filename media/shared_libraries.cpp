@@ -11,8 +11,10 @@ namespace {
 
 class Library {
  public:
-  explicit Library(const char* soname) : soname_(soname), handle_(::dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {
-    if (handle_ == nullptr) throw MediaError(std::string("cannot load ") + soname + ": " + ::dlerror());
+  explicit Library(const char* soname)
+      : soname_(soname), handle_(::dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_ == nullptr)
+      throw MediaError(std::string("cannot load ") + soname + ": " + ::dlerror());
   }
 
   template <class Function>
@@ -37,6 +39,12 @@ SdlFunctions LoadSdl() {
   library.Bind(f.OpenAudioDevice, "SDL_OpenAudioDevice");
   library.Bind(f.CloseAudioDevice, "SDL_CloseAudioDevice");
   library.Bind(f.PauseAudioDevice, "SDL_PauseAudioDevice");
+  library.Bind(f.NewAudioStream, "SDL_NewAudioStream");
+  library.Bind(f.AudioStreamPut, "SDL_AudioStreamPut");
+  library.Bind(f.AudioStreamGet, "SDL_AudioStreamGet");
+  library.Bind(f.AudioStreamAvailable, "SDL_AudioStreamAvailable");
+  library.Bind(f.AudioStreamFlush, "SDL_AudioStreamFlush");
+  library.Bind(f.FreeAudioStream, "SDL_FreeAudioStream");
   return f;
 }
 
@@ -44,6 +52,7 @@ SndfileFunctions LoadSndfile() {
   const Library library("libsndfile.so.1");
   SndfileFunctions f{};
   library.Bind(f.open, "sf_open");
+  library.Bind(f.open_virtual, "sf_open_virtual");
   library.Bind(f.readf_float, "sf_readf_float");
   library.Bind(f.strerror, "sf_strerror");
   library.Bind(f.close, "sf_close");

@@ -18,11 +18,18 @@ struct SdlFunctions {
   decltype(&::SDL_OpenAudioDevice) OpenAudioDevice;
   decltype(&::SDL_CloseAudioDevice) CloseAudioDevice;
   decltype(&::SDL_PauseAudioDevice) PauseAudioDevice;
+  decltype(&::SDL_NewAudioStream) NewAudioStream;
+  decltype(&::SDL_AudioStreamPut) AudioStreamPut;
+  decltype(&::SDL_AudioStreamGet) AudioStreamGet;
+  decltype(&::SDL_AudioStreamAvailable) AudioStreamAvailable;
+  decltype(&::SDL_AudioStreamFlush) AudioStreamFlush;
+  decltype(&::SDL_FreeAudioStream) FreeAudioStream;
 };
 
 /// The libsndfile functions the player uses.
 struct SndfileFunctions {
   decltype(&::sf_open) open;
+  decltype(&::sf_open_virtual) open_virtual;
   decltype(&::sf_readf_float) readf_float;
   decltype(&::sf_strerror) strerror;
   decltype(&::sf_close) close;

@@ -1,5 +1,6 @@
 #include "sound_file.h"
 
+#include "file_range.h"
 #include "media_player.h"
 #include "shared_libraries.h"
 
@@ -15,8 +16,22 @@ bool IsWave(const SF_INFO& info) {
 
 SoundFile::SoundFile(const std::string& fileName)
     : file_(media::Sndfile().open(fileName.c_str(), SFM_READ, &info_)) {
+  CheckOpened();
+}
+
+SoundFile::SoundFile(const std::string& fileName, std::int64_t offset, std::int64_t length)
+    : range_(std::make_unique<FileRange>(fileName, offset, length)) {
+  file_.reset(
+      media::Sndfile().open_virtual(&FileRange::Callbacks(), SFM_READ, &info_, range_.get()));
+  CheckOpened();
+}
+
+SoundFile::~SoundFile() = default;
+
+void SoundFile::CheckOpened() {
   if (!file_) {
-    throw MediaError(std::string("not a sound that can be decoded: ") + media::Sndfile().strerror(nullptr));
+    throw MediaError(std::string("not a sound that can be decoded: ") +
+                     media::Sndfile().strerror(nullptr));
   }
   if (!IsWave(info_)) throw MediaError("not a wave file (RIFF form WAVE)");
   // libsndfile accepts an empty data chunk; there is nothing to play then.
@@ -26,7 +41,8 @@ SoundFile::SoundFile(const std::string& fileName)
 void SoundFile::Closer::operator()(SNDFILE* file) const noexcept { media::Sndfile().close(file); }
 
 std::size_t SoundFile::ReadFrames(float* out, std::size_t frames) noexcept {
-  const sf_count_t read = media::Sndfile().readf_float(file_.get(), out, static_cast<sf_count_t>(frames));
+  const sf_count_t read =
+      media::Sndfile().readf_float(file_.get(), out, static_cast<sf_count_t>(frames));
   return read > 0 ? static_cast<std::size_t>(read) : 0;
 }
 

@@ -4,10 +4,13 @@
 #include <sndfile.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace tolvane {
+
+class FileRange;
 
 class SoundFile {
  public:
@@ -16,9 +19,15 @@ class SoundFile {
   /// WAVE_FORMAT_EXTENSIBLE) that libsndfile decodes and that holds at least
   /// one frame. The file stays open, and so held, for the object's lifetime.
   explicit SoundFile(const std::string& fileName);
+  /// Opens the bytes [offset, offset + length) of fileName in place, as if
+  /// they were a file of their own (clipped to the file's end), with the
+  /// same checks. IoError when fileName cannot be opened.
+  SoundFile(const std::string& fileName, std::int64_t offset, std::int64_t length);
+  ~SoundFile();
 
   int Channels() const noexcept { return info_.channels; }
   int SampleRate() const noexcept { return info_.samplerate; }
+  std::int64_t Frames() const noexcept { return info_.frames; }
 
   /// Decodes up to `frames` frames into `out` as interleaved floats, integer
   /// formats scaled to [-1, 1). Returns how many it decoded: fewer than asked
@@ -29,7 +38,12 @@ class SoundFile {
   struct Closer {
     void operator()(SNDFILE* file) const noexcept;
   };
+  /// Raises MediaError with libsndfile's reason unless file_ holds a wave.
+  void CheckOpened();
+
   SF_INFO info_{};
+  // Declared before file_: libsndfile reads through it until file_ closes.
+  std::unique_ptr<FileRange> range_;
   std::unique_ptr<SNDFILE, Closer> file_;
 };
 

@@ -14,12 +14,19 @@ constexpr int kDrainBuffers = 2;
 
 }  // namespace
 
-SoundStream::SoundStream(const std::string& fileName) : file_(fileName) {}
+SoundStream::SoundStream(const std::string& fileName) : file_(fileName) {
+  if (Rate() != file_.SampleRate()) {
+    converter_ = std::make_unique<RateConverter>(file_.Channels(), file_.SampleRate(), Rate());
+  }
+}
 
 void SoundStream::Fill(float* out, std::size_t count) noexcept {
   const auto channels = static_cast<std::size_t>(file_.Channels());
   const std::size_t frames = count / channels;
-  const std::size_t decoded = exhausted_ ? 0 : file_.ReadFrames(out, frames);
+  std::size_t decoded = 0;
+  if (!exhausted_) {
+    decoded = converter_ ? converter_->Read(file_, out, frames) : file_.ReadFrames(out, frames);
+  }
   std::fill(out + decoded * channels, out + count, 0.0f);
   if (!exhausted_) {
     exhausted_ = decoded < frames;

@@ -3,18 +3,23 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include "rate_converter.h"
 #include "sound_file.h"
 
 namespace tolvane {
 
 class SoundStream {
  public:
-  /// Opens the file as SoundFile does (same MediaError).
+  /// Opens the file as SoundFile does (same MediaError), and a converter
+  /// when its rate is not one the device is opened at.
   explicit SoundStream(const std::string& fileName);
 
   const SoundFile& File() const noexcept { return file_; }
+  /// The rate of the samples Fill() delivers: DeviceRateFor() the file's.
+  int Rate() const noexcept { return DeviceRateFor(file_.SampleRate()); }
 
   /// Fills a device buffer of `count` interleaved float samples: the next
   /// frames of the file, then silence once they have run out. Called on the
@@ -28,6 +33,7 @@ class SoundStream {
 
  private:
   SoundFile file_;
+  std::unique_ptr<RateConverter> converter_;
   bool exhausted_ = false;
   int silentBuffers_ = 0;
   std::atomic<bool> finished_{false};

@@ -9,12 +9,17 @@
 #include <memory>
 #include <new>
 
+#ifndef TOLVANE_BLOCK_BYTES
+#define TOLVANE_BLOCK_BYTES (256 * 1024)
+#endif
+
 namespace tolvane {
 
 class BlockBuffer {
  public:
   /// Small enough to stay in the processor's cache between read and scan.
-  static constexpr std::size_t kBlock = 256 * 1024;
+  /// (The fuzz build makes it small, so that short inputs cross its edges.)
+  static constexpr std::size_t kBlock = TOLVANE_BLOCK_BYTES;
   /// Room in front of Block() for bytes kept from the previous block; also
   /// Block()'s alignment.
   static constexpr std::size_t kFront = 64;

@@ -13,14 +13,15 @@ std::int32_t LittleEndian32(const std::uint8_t* bytes) {
       static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
-void Copy(ScanState& state, const std::string& sourceName, int waveNumber,
+std::int64_t Copy(ScanState& state, const std::string& sourceName, int waveNumber,
           const std::string& destName, bool (*stopped)()) {
   CheckedFile& source = state.SourceFile;
   CloseOnError sourceGuard(source);
   source.OpenExisting(sourceName);
-  CopyChunk(source, state.Waves.WavePositions(waveNumber), destName, AtomicFile::Overwrite::Yes,
-            stopped);
+  const std::int64_t written = CopyChunk(source, state.Waves.WavePositions(waveNumber), destName,
+                                         AtomicFile::Overwrite::Yes, stopped);
   source.Close();
+  return written;
 }
 
 }  // namespace
@@ -44,9 +45,11 @@ std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, const std::stri
   return std::int64_t{8} + length;
 }
 
-void ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
-                  const std::string& destName, bool (*stopped)()) {
-  WithMemoryError([&] { Copy(state, sourceName, waveNumber, destName, stopped); });
+std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
+                          const std::string& destName, bool (*stopped)()) {
+  std::int64_t written = 0;
+  WithMemoryError([&] { written = Copy(state, sourceName, waveNumber, destName, stopped); });
+  return written;
 }
 
 }  // namespace tolvane

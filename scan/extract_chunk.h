@@ -12,7 +12,7 @@ namespace tolvane {
 /// Copies the chunk of find waveNumber (its 4-byte tag, its 4-byte length
 /// field and that many body bytes, checked in no way) from sourceName to
 /// destName. On return both files are closed and destName holds exactly the
-/// chunk.
+/// chunk; the result is its size in bytes, 8 + length.
 ///
 /// The copy commits on success (AtomicFile): whatever fails, an existing
 /// destName is unchanged and no partial file is left, unless destName is
@@ -26,8 +26,8 @@ namespace tolvane {
 /// stopped, when given, is asked between the blocks of the body; true ends
 /// the copy with Interrupted, leaving the destination as an error does.
 /// Memory use is bounded whatever the length.
-void ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
-                  const std::string& destName, bool (*stopped)() = nullptr);
+std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
+                          const std::string& destName, bool (*stopped)() = nullptr);
 
 /// The copy itself, for callers that keep the source open over several
 /// chunks: the chunk at offset of the open source to destName, as

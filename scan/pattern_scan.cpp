@@ -33,19 +33,38 @@ std::size_t ScanScalar(const std::uint8_t* data, std::size_t from, std::size_t p
 #if defined(__x86_64__)
 // The widest vectors the processor has: AVX-512 where there is, AVX2 for
 // its tail and on older processors, bytes one by one on the oldest.
+/// The positions data[0..31] that pass every probe, as a byte mask.
+template <const auto& kProbes>
+__attribute__((target("avx2"))) __m256i Hits256(const std::uint8_t* data) {
+  __m256i hits = _mm256_set1_epi8(-1);
+  for (const Probe& probe : kProbes) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + probe.offset));
+    hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(probe.byte))));
+  }
+  return hits;
+}
+
 template <const auto& kProbes, bool (*kConfirm)(const std::uint8_t*)>
 __attribute__((target("avx2"))) std::size_t ScanAvx2(const std::uint8_t* data,
                                                      std::size_t positions) {
   std::size_t i = 0;
-  for (; i + 32 <= positions; i += 32) {
-    __m256i hits = _mm256_set1_epi8(-1);
-    for (const Probe& probe : kProbes) {
-      const __m256i bytes =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + probe.offset));
-      hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(probe.byte))));
+  // Two vectors per step and one test for both: candidates are rare, so
+  // the loop's cost is the probes, not the bookkeeping.
+  for (; i + 64 <= positions; i += 64) {
+    const __m256i low = Hits256<kProbes>(data + i);
+    const __m256i high = Hits256<kProbes>(data + i + 32);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    for (auto mask = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
+                     static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+         mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (kConfirm(data + at)) return at;
     }
-    for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)); mask != 0;
-         mask &= mask - 1) {
+  }
+  for (; i + 32 <= positions; i += 32) {
+    for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(Hits256<kProbes>(data + i)));
+         mask != 0; mask &= mask - 1) {
       const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
       if (kConfirm(data + at)) return at;
     }

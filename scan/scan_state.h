@@ -1,6 +1,8 @@
 // The state that searches and extractions share for a whole run.
 #pragma once
 
+#include <atomic>
+
 #include "checked_file.h"
 #include "wave_table.h"
 
@@ -11,9 +13,12 @@ namespace tolvane {
 struct ScanState {
   WaveTable Waves;
   CheckedFile SourceFile;
-  /// Set by the user's Stop (or Ctrl-C in the CLI) from inside Pump();
-  /// only the alternate search reads it. Whoever starts a search clears it.
-  bool StopRequested = false;
+  /// Set by the user's Stop from inside Pump(), or by a signal handler in
+  /// the CLI (hence atomic). The alternate search reads it at every pass, the
+  /// original one before each block it reads (the window program hides Stop
+  /// for that method, so there it never stops). Whoever starts a search
+  /// clears it.
+  std::atomic<bool> StopRequested = false;
 };
 
 }  // namespace tolvane

@@ -17,10 +17,16 @@ namespace {
 // start at kFront.
 constexpr std::size_t kLookBack = 3;
 constexpr std::size_t kFront = BlockBuffer::kFront;
+// After a skip the walk may need only the next tag and length field before
+// it skips again: reading starts small and doubles while the walk goes on
+// byte by byte, so a skipped body is (nearly) never read.
+constexpr std::size_t kFirstReadAhead = 64;
 
 /// Buffered byte-by-byte reading of SourceFile with the semantics of single
 /// exact 1-byte reads: the end of the file is the size at the moment it is
-/// asked for, and bytes passed over by a seek never take part in a tag.
+/// asked for, bytes passed over by a seek never take part in a tag, and a
+/// read error in bytes that single reads would not have touched is never
+/// seen.
 class TagReader {
  public:
   explicit TagReader(CheckedFile& file) : file_(file) {}
@@ -28,17 +34,20 @@ class TagReader {
   std::int64_t Position() const { return start_ + static_cast<std::int64_t>(next_ - kFront); }
   std::size_t Buffered() const { return end_ - next_; }
 
-  /// Whether the position is at or past the file's current size; fetches the
-  /// next block when the buffer is used up.
+  /// Whether the position is at or past the file's current size. Reads
+  /// nothing; buffered bytes were inside the file when they were read.
   bool AtEnd() {
     if (next_ < end_) return false;
-    const std::int64_t size = file_.Size();
-    if (Position() >= size) return true;
-    Refill(size - Position());
-    return false;
+    size_ = file_.Size();
+    return Position() >= size_;
   }
 
-  /// Takes one byte; true if it completes a "RIFF" tag.
+  /// Makes sure a byte is buffered; only after AtEnd() said false.
+  void Fill() {
+    if (next_ == end_) Refill(1);
+  }
+
+  /// Takes one buffered byte; true if it completes a "RIFF" tag.
   bool TakeByte() {
     ++next_;
     return next_ - 4 >= fresh_ && std::memcmp(buffer_.Front() + next_ - 4, "RIFF", 4) == 0;
@@ -65,11 +74,8 @@ class TagReader {
   /// Reads exactly count bytes; IoError 100 when the file ends first.
   void ReadExact(std::uint8_t* out, std::size_t count) {
     while (count > 0) {
-      if (next_ == end_) {
-        const std::int64_t size = file_.Size();
-        if (Position() >= size) throw IoError(100);
-        Refill(size - Position());
-      }
+      if (AtEnd()) throw IoError(100);
+      if (next_ == end_) Refill(count);
       const std::size_t part = std::min(count, end_ - next_);
       std::memcpy(out, buffer_.Front() + next_, part);
       next_ += part;
@@ -78,30 +84,43 @@ class TagReader {
     }
   }
 
-  /// Moves to pos (IoError 131 if negative); within the buffer no system call is made.
+  /// Moves to pos (IoError 131 if negative); within the buffer nothing is read.
   void Seek(std::int64_t pos) {
+    if (pos < 0) throw IoError(131);
     if (pos >= start_ && pos <= start_ + static_cast<std::int64_t>(end_ - kFront)) {
       next_ = kFront + static_cast<std::size_t>(pos - start_);
     } else {
-      file_.Seek(pos);
       start_ = pos;
       next_ = end_ = kFront;
+      readAhead_ = kFirstReadAhead;
     }
     fresh_ = next_;
   }
 
  private:
-  void Refill(std::int64_t available) {
+  /// Reads the need bytes the walk takes next, and more ahead of them while
+  /// the file has them. A read-ahead that fails is retried for exactly the
+  /// need bytes, so that an error surfaces only where single reads meet it.
+  void Refill(std::size_t need) {
     const std::size_t shift = end_ - kFront;
     std::memmove(buffer_.Front() + kFront - kLookBack, buffer_.Front() + end_ - kLookBack,
                  kLookBack);
     fresh_ = std::max(fresh_ - std::min(fresh_, shift), kFront - kLookBack);
     start_ += static_cast<std::int64_t>(shift);
-    const auto want =
-        static_cast<std::size_t>(std::min<std::int64_t>(BlockBuffer::kBlock, available));
-    const std::size_t got = file_.ReadSome(buffer_.Front() + kFront, want);
+    next_ = end_ = kFront;
+    const auto ahead = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(size_ - start_, 0, static_cast<std::int64_t>(readAhead_)));
+    const std::size_t want = std::max(need, ahead);
+    std::size_t got = 0;
+    try {
+      got = file_.ReadSomeAt(buffer_.Block(), want, start_);
+      readAhead_ = std::min(readAhead_ * 2, BlockBuffer::kBlock);
+    } catch (const IoError&) {
+      if (want == need) throw;
+      got = file_.ReadSomeAt(buffer_.Block(), need, start_);
+      readAhead_ = kFirstReadAhead;
+    }
     if (got == 0) throw IoError(100);  // shrank between measuring and reading
-    next_ = kFront;
     end_ = kFront + got;
   }
 
@@ -111,12 +130,14 @@ class TagReader {
   std::size_t end_ = kFront;    // one past the last byte read into the buffer
   std::size_t fresh_ = kFront;  // first index read since the last seek; tags start there or later
   std::int64_t start_ = 0;      // file position of index kFront
+  std::int64_t size_ = 0;       // the file's size when last measured
+  std::size_t readAhead_ = kFirstReadAhead;
 };
 
 void HandleFind(ScanState& state, TagReader& reader, SearchObserver& observer) {
+  const std::int32_t offset = TableOffset(reader.Position() - 4);
   const std::uint16_t count = state.Waves.CountFind();
-  const std::int64_t offset = reader.Position() - 4;
-  state.Waves.StoreFind(count, static_cast<std::int32_t>(offset));
+  state.Waves.StoreFind(count, offset);
   std::uint8_t field[4];
   reader.ReadExact(field, sizeof field);
   const auto length = static_cast<std::int32_t>(
@@ -128,25 +149,38 @@ void HandleFind(ScanState& state, TagReader& reader, SearchObserver& observer) {
   observer.Found(count);
 }
 
-}  // namespace
-
-void SearchAlternate(ScanState& state, const std::string& fileName, SearchObserver& observer) {
-  CloseOnError guard(state.SourceFile);
-  BeginSearch(state, fileName);
+/// The passes of the walk, from the first byte to the end of the file or
+/// the stop request; nothing is read once either has been seen.
+void Walk(ScanState& state, SearchObserver& observer) {
   TagReader reader(state.SourceFile);
   while (!reader.AtEnd() && !state.StopRequested) {
+    reader.Fill();
     bool found = false;
     // Pumps that the observer promises to be idle are passed over in one
-    // vector search; nothing can set StopRequested during them.
+    // vector search; nothing can set StopRequested during them but a signal,
+    // which the next pass sees.
     if (const std::size_t idle = std::min(observer.IdlePumps(), reader.Buffered()); idle > 0) {
       observer.SkipPumps(reader.TakeUntilTag(idle, found));
     } else {
       found = reader.TakeByte();
       observer.Pump();
     }
-    if (found) HandleFind(state, reader, observer);
+    if (found) {
+      if (!StillInFile(state.SourceFile, reader.Position())) return;
+      HandleFind(state, reader, observer);
+    }
   }
-  EndSearch(state);
+}
+
+}  // namespace
+
+void SearchAlternate(ScanState& state, const std::string& fileName, SearchObserver& observer) {
+  WithMemoryError([&] {
+    CloseOnError guard(state.SourceFile);
+    BeginSearch(state, fileName);
+    Walk(state, observer);
+    EndSearch(state);
+  });
 }
 
 }  // namespace tolvane

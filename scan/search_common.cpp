@@ -16,6 +16,13 @@ std::int64_t BeginSearch(ScanState& state, const std::string& fileName) {
   return size;
 }
 
+bool StillInFile(const CheckedFile& file, std::int64_t findEnd) { return findEnd <= file.Size(); }
+
+std::int32_t TableOffset(std::int64_t offset) {
+  if (offset > std::numeric_limits<std::int32_t>::max()) throw OverflowError();
+  return static_cast<std::int32_t>(offset);
+}
+
 void EndSearch(ScanState& state) {
   state.SourceFile.Close();
   state.Waves.CapCount();

@@ -17,36 +17,47 @@ namespace {
 constexpr std::size_t kCarry = kHeaderLength - 1;
 static_assert(kCarry <= BlockBuffer::kFront);
 
-}  // namespace
-
-void SearchOriginal(ScanState& state, const std::string& fileName, SearchObserver& observer) {
-  CloseOnError guard(state.SourceFile);
-  const std::int64_t size = BeginSearch(state, fileName);
+/// Reads the file block by block up to the size measured at the start (or
+/// its end, if it shrinks first, or the stop request) and reports each header.
+void Scan(ScanState& state, std::int64_t size, SearchObserver& observer) {
   const BlockBuffer buffer;
   std::uint8_t* const block = buffer.Block();
   std::int64_t taken = 0;  // bytes of the file read so far
   std::size_t carried = 0;
-  while (taken < size) {
+  while (taken < size && !state.StopRequested) {
     const auto want =
         static_cast<std::size_t>(std::min<std::int64_t>(BlockBuffer::kBlock, size - taken));
     const std::size_t got = state.SourceFile.ReadSome(block, want);
-    if (got == 0) break;  // the file shrank since it was measured
+    if (got == 0) return;  // the file shrank since it was measured
     const std::uint8_t* const data = block - carried;
     const std::size_t filled = carried + got;
     const std::int64_t base = taken - static_cast<std::int64_t>(carried);
     const std::size_t positions = filled >= kHeaderLength ? filled - kCarry : 0;
     for (std::size_t at = FindRiffWave(data, positions); at < positions;
          at += 1 + FindRiffWave(data + at + 1, positions - at - 1)) {
+      const std::int64_t offset = base + static_cast<std::int64_t>(at);
+      if (!StillInFile(state.SourceFile, offset + kHeaderLength)) return;
+      const std::int32_t stored = TableOffset(offset);
       const std::uint16_t count = state.Waves.CountFind();
       observer.Found(count);
       observer.Pump();
-      state.Waves.StoreFind(count, static_cast<std::int32_t>(base + static_cast<std::int64_t>(at)));
+      state.Waves.StoreFind(count, stored);
     }
     taken += static_cast<std::int64_t>(got);
     carried = std::min(filled, kCarry);
     std::memmove(block - carried, data + filled - carried, carried);
   }
-  EndSearch(state);
+}
+
+}  // namespace
+
+void SearchOriginal(ScanState& state, const std::string& fileName, SearchObserver& observer) {
+  WithMemoryError([&] {
+    CloseOnError guard(state.SourceFile);
+    const std::int64_t size = BeginSearch(state, fileName);
+    Scan(state, size, observer);
+    EndSearch(state);
+  });
 }
 
 void Search(SearchMethod method, ScanState& state, const std::string& fileName,

@@ -21,7 +21,14 @@ class WaveTable {
   std::int32_t WavePositions(int waveNumber) const;
 
   /// A search begins: the count goes to 0, the entries keep their values.
-  void StartSearch() noexcept { count_ = 0; }
+  void StartSearch() noexcept {
+    count_ = 0;
+    ++searches_;
+  }
+  /// How many searches have begun. Noted before a search, it tells afterwards
+  /// whether that search got as far as the table or failed before it (a file
+  /// that could not be opened, or one too large), leaving the table as it was.
+  std::uint32_t Searches() const noexcept { return searches_; }
   /// Counts one find and returns the new count; OverflowError at the 65536th.
   std::uint16_t CountFind();
   /// Stores a find's offset under its count, or drops it beyond MaxWaves.
@@ -32,6 +39,7 @@ class WaveTable {
  private:
   std::array<std::int32_t, MaxWaves> positions_{};
   std::uint16_t count_ = 0;
+  std::uint32_t searches_ = 0;
 };
 
 }  // namespace tolvane

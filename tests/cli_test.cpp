@@ -1,8 +1,10 @@
 // The CLI end to end: the real binary, its output, its exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -10,11 +12,13 @@
 
 #include "console_observer.h"
 #include "interrupt_as_stop.h"
+#include "json.h"
 #include "samples/wave_builder.h"
 #include "scan/errors.h"
 #include "scan/search.h"
 #include "support/reference_model.h"
 #include "support/run_program.h"
+#include "support/scan_schema.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
 
@@ -23,6 +27,7 @@ namespace {
 
 using testing::Bytes;
 using testing::Cat;
+using testing::Chunk;
 using testing::DecodedSamples;
 using testing::DiskAudio;
 using testing::Extent;
@@ -32,35 +37,44 @@ using testing::ReadAll;
 using testing::SoxTone;
 using testing::TempDir;
 
+/// Runs the CLI; whatever `scan --json` prints must match the documented schema.
 testing::ProgramResult RunCli(const std::vector<std::string>& args,
                               const testing::ChildEnvironment& env = {}) {
-  return testing::RunProgram(TOLVANE_CLI, args, env);
+  auto result = testing::RunProgram(TOLVANE_CLI, args, env);
+  if (!args.empty() && args[0] == "scan" &&
+      std::find(args.begin(), args.end(), "--json") != args.end()) {
+    EXPECT_TRUE(testing::MatchesScanSchema(result.out)) << result.err;
+  }
+  return result;
 }
 
 /// The JSON "error" member for a model outcome.
-std::string ErrorJson(const model::Outcome& outcome) {
+cli::Json ErrorJson(const model::Outcome& outcome) {
   if (outcome.ioError) {
-    return "{\"kind\": \"io\", \"code\": " + std::to_string(*outcome.ioError) + ", \"text\": \"" +
-           MessageText(IoError(*outcome.ioError).what()) + "\"}";
+    return {{"kind", "io"},
+            {"code", *outcome.ioError},
+            {"text", MessageText(IoError(*outcome.ioError).what())}};
   }
   if (outcome.overflow)
-    return "{\"kind\": \"overflow\", \"code\": null, \"text\": \"Integer-Überlauf.\"}";
-  return "null";
+    return {{"kind", "overflow"}, {"code", nullptr}, {"text", "Integer-Überlauf."}};
+  return nullptr;
 }
 
-/// The JSON the CLI must print for a model outcome.
-std::string ExpectedJson(const std::string& file, const char* method,
-                         const model::Outcome& outcome) {
-  std::ostringstream json;
-  json << "{\"file\": \"" << file << "\", \"method\": \"" << method
-       << "\", \"count\": " << outcome.waveCount << ", \"finds\": [";
+/// The JSON the CLI must print for a model outcome, members in this order.
+cli::Json ExpectedJson(const std::string& file, const char* method, const model::Outcome& outcome) {
+  cli::Json finds = cli::Json::array();
   for (std::size_t i = 0; i < outcome.finds.size() && i < 1000; ++i) {
-    json << (i ? ", " : "") << "{\"number\": " << i + 1 << ", \"offset\": " << outcome.finds[i]
-         << "}";
+    finds.push_back({{"number", i + 1}, {"offset", outcome.finds[i]}});
   }
-  json << "], \"error\": " << ErrorJson(outcome) << "}\n";
-  return json.str();
+  return {{"file", file},
+          {"method", method},
+          {"count", outcome.waveCount},
+          {"finds", finds},
+          {"error", ErrorJson(outcome)},
+          {"stopped", false}};
 }
+
+cli::Json Parsed(const std::string& output) { return cli::Json::parse(output); }
 
 TEST(CliTest, ScanJsonAgreesWithTheModelOnTheDemoAndOnRealFiles) {
   std::vector<std::string> files{TOLVANE_DEMO, TOLVANE_CLI};
@@ -75,18 +89,16 @@ TEST(CliTest, ScanJsonAgreesWithTheModelOnTheDemoAndOnRealFiles) {
       const auto result = RunCli({"scan", "--method", method, "--json", file});
       const bool failed = expected.ioError || expected.overflow;
       EXPECT_EQ(result.status, failed ? 1 : 0) << file << " " << method;
-      EXPECT_EQ(result.out, ExpectedJson(file, method, expected));
+      EXPECT_EQ(Parsed(result.out), ExpectedJson(file, method, expected));
     }
   }
 }
 
 TEST(CliTest, TheDemoArchiveHoldsItsTonesTheNestedWaveAndTheOtherChunk) {
   const auto original = RunCli({"scan", "--json", TOLVANE_DEMO});
-  EXPECT_NE(original.out.find("\"count\": 5"), std::string::npos)
-      << original.out;  // 4 tones + nested
+  EXPECT_EQ(Parsed(original.out).at("count"), 5) << original.out;  // 4 tones + nested
   const auto alternate = RunCli({"scan", "--json", "--method=alternate", TOLVANE_DEMO});
-  EXPECT_NE(alternate.out.find("\"count\": 5"), std::string::npos)
-      << alternate.out;  // + AVI, - nested
+  EXPECT_EQ(Parsed(alternate.out).at("count"), 5) << alternate.out;  // + AVI, - nested
 }
 
 TEST(CliTest, ScanTextListsNumbersAndOffsets) {
@@ -98,6 +110,45 @@ TEST(CliTest, ScanTextListsNumbersAndOffsets) {
   EXPECT_EQ(result.err, "");
 }
 
+TEST(CliTest, DetailsSayWhatEachFindIsInTextAndJson) {
+  TempDir dir;
+  const auto tone = samples::ToneWave(440, 0.1, 8000);
+  const auto avi = Chunk(100, Bytes("AVI LIST"));
+  const std::string file = dir.Write("mixed.bin", Cat({Bytes("xx"), tone, avi}));
+  const std::string aviAt = std::to_string(2 + tone.size());
+  const auto text = RunCli({"scan", "--method", "alternate", "--details", file});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, file + ": 2 finds (alternate search)\n" + "  1\toffset 2\tsize " +
+                          std::to_string(tone.size()) +
+                          "\tWAVE\tPCM 16-bit 1 ch 8000 Hz\t0.100 s\tok\n" + "  2\toffset " +
+                          aviAt + "\tsize 108\tAVI \t-\t-\tnot-wave\n");
+
+  const auto json =
+      Parsed(RunCli({"scan", "--method", "alternate", "--details", "--json", file}).out);
+  const auto& wave = json.at("finds").at(0);
+  EXPECT_EQ(wave.at("codec_name"), "PCM");
+  EXPECT_EQ(wave.at("frames"), 800);
+  EXPECT_EQ(wave.at("playable"), true);
+  const auto& cut = json.at("finds").at(1);
+  EXPECT_EQ(cut.at("form"), "AVI ");
+  EXPECT_EQ(cut.at("past_end"), 108 - 16);
+  EXPECT_EQ(cut.at("playable"), false);
+  EXPECT_EQ(cut.at("verdict"), "not-wave");
+}
+
+TEST(CliTest, DetailsOfTheDemoShowTheWaveInsideAWave) {
+  const auto json = Parsed(RunCli({"scan", "--details", "--json", TOLVANE_DEMO}).out);
+  const auto& finds = json.at("finds");
+  ASSERT_EQ(finds.size(), 5u);
+  for (const auto& find : finds) {
+    EXPECT_EQ(find.at("verdict"), "ok") << find;
+    EXPECT_EQ(find.at("playable"), true) << find;
+  }
+  EXPECT_EQ(finds.at(2).at("contains"), cli::Json::array({4}));
+  EXPECT_EQ(finds.at(3).at("inside"), 3);
+  EXPECT_EQ(finds.at(0).at("inside"), nullptr);
+}
+
 TEST(CliTest, AFailedSearchPrintsItsFindsAndTheErrorAndExitsWith1) {
   TempDir dir;
   const std::string file = dir.Write("cut.bin", Cat({Bytes("RIFF"), Le32(0), Bytes("RIFF\1")}));
@@ -107,18 +158,21 @@ TEST(CliTest, AFailedSearchPrintsItsFindsAndTheErrorAndExitsWith1) {
   twoFinds.waveCount = 2;
   twoFinds.finds = {0, 8};
   twoFinds.ioError = 100;
-  EXPECT_EQ(cut.out, ExpectedJson(file, "alternate", twoFinds));
-  EXPECT_NE(cut.out.find("\"text\": \"Lesen nach Dateiende (EOF)\"}"), std::string::npos);
-  EXPECT_EQ(cut.err, "tolvane-cli: Lesen nach Dateiende (EOF)\n");
+  EXPECT_EQ(Parsed(cut.out), ExpectedJson(file, "alternate", twoFinds));
+  EXPECT_EQ(Parsed(cut.out).at("error").at("text"), "Lesen nach Dateiende (EOF)");
+  EXPECT_EQ(cut.err, "tolvane-cli: Lesen nach Dateiende (EOF)\ntolvane-cli: " + file +
+                         ": the file ends before the chunk does\n");
 
   const std::string missing = dir.Path("missing.bin");
   const auto gone = RunCli({"scan", "--json", missing});
   EXPECT_EQ(gone.status, 1);
   model::Outcome notFound;
   notFound.ioError = 2;
-  EXPECT_EQ(gone.out, ExpectedJson(missing, "original", notFound));
-  EXPECT_NE(gone.out.find("\"text\": \"Datei nicht gefunden.\"}"), std::string::npos);
-  EXPECT_EQ(gone.err, "tolvane-cli: Datei nicht gefunden.\n");
+  EXPECT_EQ(Parsed(gone.out), ExpectedJson(missing, "original", notFound));
+  EXPECT_EQ(Parsed(gone.out).at("error").at("text"), "Datei nicht gefunden.");
+  EXPECT_EQ(gone.err, "tolvane-cli: Datei nicht gefunden.\ntolvane-cli: " + missing +
+                          ": no such file\n");
+  EXPECT_EQ(RunCli({"scan", missing}).out, "") << "no table for a file that was not searched";
 }
 
 TEST(CliTest, WrongUsageExitsWith2) {
@@ -130,6 +184,7 @@ TEST(CliTest, WrongUsageExitsWith2) {
       {"scan", "--method"},
       {"scan", "--verbose", "a"},
       {"extract", "--json", "a", "1", "b"},
+      {"extract", "--details", "a", "1", "b"},
       {"extract", "a", "one", "b"},
       {"play", "a"},
       {"play", "a", "1", "b"},
@@ -170,7 +225,9 @@ TEST(CliTest, ExtractCopiesTheChosenFind) {
   }
   const auto full = RunCli({"extract", "--method", "alternate", file, "1", "/dev/full"});
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "tolvane-cli: Kapazität der Diskette/Festplatte erschöpft.\n");
+  EXPECT_EQ(full.err,
+            "tolvane-cli: Kapazität der Diskette/Festplatte erschöpft.\n"
+            "tolvane-cli: /dev/full: no space left on the device\n");
   const auto self = RunCli({"extract", file, "1", file});
   EXPECT_EQ(self.status, 1);
   EXPECT_EQ(ReadAll(file).size(), 33U);
@@ -237,28 +294,31 @@ TEST(CliTest, PlayReportsWhyNothingCouldBePlayedAndDeletesItsCopy) {
   const std::string wave = scratch.dir.Write("tone.wav", tone);
   const auto noTmp = RunCli({"play", wave, "1"}, {{"TMPDIR", scratch.dir.Path("missing")}});
   EXPECT_EQ(noTmp.status, 1);
-  EXPECT_EQ(noTmp.err, "tolvane-cli: Ungültiger Dateiname.\n");
+  EXPECT_TRUE(noTmp.err.starts_with("tolvane-cli: Ungültiger Dateiname.\n")) << noTmp.err;
 }
 
-TEST(CliTest, InterruptDuringPlayStopsTheSoundAndDeletesTheCopy) {
-  PlayScratch scratch;
-  const std::string sound = SoxTone(scratch.dir, "long.wav", {"-b", "16"}, 8000, 1, "30");
-  const std::string file = FileWithSound(scratch.dir, sound);
-  DiskAudio disk(scratch.dir.Path("played.raw"), DiskAudio::Pace::RealTime);
-  testing::RunningProgram cli(TOLVANE_CLI, {"play", file, "1"}, {{"TMPDIR", scratch.tmp}});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (cli.OutSoFar().find("playing") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+TEST(CliTest, InterruptTerminateOrHangUpDuringPlayStopsTheSoundAndDeletesTheCopy) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    PlayScratch scratch;
+    const std::string sound = SoxTone(scratch.dir, "long.wav", {"-b", "16"}, 8000, 1, "30");
+    const std::string file = FileWithSound(scratch.dir, sound);
+    DiskAudio disk(scratch.dir.Path("played.raw"), DiskAudio::Pace::RealTime);
+    testing::RunningProgram cli(TOLVANE_CLI, {"play", file, "1"}, {{"TMPDIR", scratch.tmp}});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cli.OutSoFar().find("playing") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    cli.Signal(signal);
+    const auto result = cli.Wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto whole = DecodedSamples(sound);
+    const auto played = disk.Played();
+    EXPECT_TRUE(PlayedSound(played, whole, Extent::Beginning));
+    EXPECT_FALSE(PlayedSound(played, whole, Extent::Whole)) << "the sound was not stopped";
+    EXPECT_TRUE(scratch.LeftNothingInTmp());
   }
-  cli.Signal(SIGINT);
-  const auto result = cli.Wait();
-  EXPECT_EQ(result.status, 0) << result.err;
-  const auto whole = DecodedSamples(sound);
-  const auto played = disk.Played();
-  EXPECT_TRUE(PlayedSound(played, whole, Extent::Beginning));
-  EXPECT_FALSE(PlayedSound(played, whole, Extent::Whole)) << "the sound was not stopped";
-  EXPECT_TRUE(scratch.LeftNothingInTmp());
 }
 
 TEST(CliTest, InterruptDuringASearchBecomesTheStopRequest) {
@@ -267,13 +327,15 @@ TEST(CliTest, InterruptDuringASearchBecomesTheStopRequest) {
   // search would end only with an overflow.
   const std::string file =
       dir.Write("loop.bin", Cat({Bytes("RIFF"), Le32(0), Bytes("RIFF"), Le32(-8)}));
-  ScanState state;
-  cli::InterruptAsStop interrupt;
-  cli::ConsoleObserver observer(state);
-  ASSERT_EQ(std::raise(SIGINT), 0);  // handled: the process goes on
-  SearchAlternate(state, file, observer);
-  EXPECT_TRUE(state.StopRequested);
-  EXPECT_LT(state.Waves.WaveCount(), 3);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ScanState state;
+    cli::InterruptAsStop interrupt(&state.StopRequested);
+    cli::ConsoleObserver observer;
+    ASSERT_EQ(std::raise(signal), 0);  // handled: the process goes on
+    SearchAlternate(state, file, observer);
+    EXPECT_TRUE(state.StopRequested);
+    EXPECT_EQ(state.Waves.WaveCount(), 0) << "stopped before the first byte";
+  }
 }
 
 }  // namespace

@@ -70,16 +70,6 @@ TEST(ExtractChunkTest, CopiesTheChunkByteForByte) {
   EXPECT_EQ(ReadAll(dest), Chunk(0, {}));
 }
 
-/// The names in dir, sorted: what a failed copy must not add to.
-std::vector<std::string> Listing(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(ExtractChunkTest, AFailedCopyLeavesTheDestinationAsItWas) {
   struct Case {
     const char* name;
@@ -101,9 +91,9 @@ TEST(ExtractChunkTest, AFailedCopyLeavesTheDestinationAsItWas) {
       Searched source(c.bytes);
       const std::string dest = source.dir.Path("out.wav");
       if (existing) source.dir.Write("out.wav", Bytes("keep me"));
-      const auto before = Listing(source.dir);
+      const auto before = source.dir.Names();
       EXPECT_EQ(source.Extract(c.number, dest), c.error);
-      EXPECT_EQ(Listing(source.dir), before) << "nothing created, nothing left behind";
+      EXPECT_EQ(source.dir.Names(), before) << "nothing created, nothing left behind";
       if (existing) {
         EXPECT_EQ(ReadAll(dest), Bytes("keep me"));
       }
@@ -187,7 +177,7 @@ TEST(ExtractChunkTest, FaultsDuringTheCopyKeepAnExistingDestination) {
     Searched source(BigChunk());
     const std::string dest = source.dir.Write("out.wav", Bytes("the user's file"));
     ::chmod(dest.c_str(), 0640);
-    const auto before = Listing(source.dir);
+    const auto before = source.dir.Names();
     preads = 0;
     shrinkPath = source.path;
     Faults faults;
@@ -196,7 +186,7 @@ TEST(ExtractChunkTest, FaultsDuringTheCopyKeepAnExistingDestination) {
     EXPECT_EQ(source.Extract(1, dest), c.error);
     faults.scope.reset();
     EXPECT_EQ(ReadAll(dest), Bytes("the user's file"));
-    EXPECT_EQ(Listing(source.dir), before);
+    EXPECT_EQ(source.dir.Names(), before);
   }
   // Without faults the same copy replaces the file and keeps its permissions.
   const Data bytes = BigChunk();
@@ -215,14 +205,14 @@ int stopChecks = 0;
 TEST(ExtractChunkTest, AStopDuringTheCopyLeavesNothingBehind) {
   Searched source(BigChunk());
   const std::string dest = source.dir.Write("out.wav", Bytes("the user's file"));
-  const auto before = Listing(source.dir);
+  const auto before = source.dir.Names();
   stopChecks = 0;
   EXPECT_THROW(ExtractChunk(source.state, source.path, 1, dest, [] { return ++stopChecks == 2; }),
                Interrupted);
   EXPECT_EQ(stopChecks, 2) << "asked between blocks";
   EXPECT_FALSE(source.state.SourceFile.IsOpen());
   EXPECT_EQ(ReadAll(dest), Bytes("the user's file"));
-  EXPECT_EQ(Listing(source.dir), before);
+  EXPECT_EQ(source.dir.Names(), before);
 }
 
 std::string swapDest;
@@ -282,7 +272,7 @@ TEST(ExtractChunkTest, NonRegularDestinationsAreWrittenDirectlyAndNeverWaitedFor
   ::close(reader);
   EXPECT_EQ(got, Chunk(3, Bytes("abc")));
   EXPECT_EQ(source.Extract(1, "/dev/null"), "");
-  EXPECT_EQ(Listing(source.dir), (std::vector<std::string>{"fifo", "source.bin"}));
+  EXPECT_EQ(source.dir.Names(), (std::vector<std::string>{"fifo", "source.bin"}));
 }
 
 TEST(ExtractChunkTest, UsesAnEntryAboveWaveCountAsItStands) {

@@ -5,17 +5,24 @@
 namespace tolvane::cli {
 namespace {
 
-TEST(JsonStringTest, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
+TEST(JsonLineTest, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
   const std::pair<std::string, std::string> cases[] = {
-      {"plain.wav", "\"plain.wav\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"tab\there\n", "\"tab\\u0009here\\u000a\""},
-      {"Größe", "\"Größe\""},
-      {"bad\xff" "byte", "\"bad\\ufffdbyte\""},
-      {"cut \xc3", "\"cut \\ufffd\""},
-      {"overlong \xc0\xaf", "\"overlong \\ufffd\\ufffd\""},
+      {"plain.wav", "plain.wav"},
+      {"a\"b\\c", "a\"b\\c"},
+      {"tab\there\n", "tab\there\n"},
+      {"Größe", "Größe"},
+      {"bad\xff" "byte", "bad\uFFFDbyte"},
+      {"cut \xc3", "cut \uFFFD"},
+      {"overlong \xc0\xaf", "overlong \uFFFD\uFFFD"},
   };
-  for (const auto& [text, json] : cases) EXPECT_EQ(JsonString(text), json) << text;
+  for (const auto& [text, read] : cases) {
+    const std::string line = JsonLine(Json{{"file", text}});
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(Json::parse(line).at("file"), read) << line;
+  }
+  EXPECT_EQ(JsonLine(Json{{"b", 1}, {"a", nullptr}}), "{\"b\": 1, \"a\": null}");
+  EXPECT_EQ(JsonLine(Json{{"finds", {Json{{"n", 1}}, Json::array(), "x"}}, {"e", Json::object()}}),
+            "{\"finds\": [{\"n\": 1}, [], \"x\"], \"e\": {}}");
 }
 
 }  // namespace

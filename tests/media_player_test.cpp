@@ -9,14 +9,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <thread>
 
 #include "samples/wave_builder.h"
 #include "support/scoped_env.h"
 #include "support/sound_check.h"
+#include "support/sox_formats.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {
@@ -27,16 +30,13 @@ using testing::Cat;
 using testing::DecodedSamples;
 using testing::DiskAudio;
 using testing::Extent;
+using testing::Le16;
 using testing::Le32;
 using testing::PlayedSound;
 using testing::ReadAll;
 using testing::ScopedEnv;
 using testing::SoxTone;
 using testing::TempDir;
-
-std::vector<std::uint8_t> Le16(std::uint16_t value) {
-  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
-}
 
 std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& bytes, std::size_t length) {
   return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)};
@@ -86,32 +86,8 @@ void PlayToTheEnd(MediaPlayer& player) {
   ASSERT_TRUE(Eventually([&] { return player.Finished(); }));
 }
 
-struct Format {
-  const char* name;
-  std::vector<std::string> soxOptions;
-  int rate;
-  int channels;
-  int sndfileFormat;
-};
-
 TEST(MediaPlayerTest, TheDeviceReceivesTheDecodedSamplesOfEveryWaveFormat) {
-  // sox writes WAVE_FORMAT_EXTENSIBLE for more than 16 bits unless told "wavpcm".
-  constexpr int wav = SF_FORMAT_WAV;
-  const std::vector<Format> formats = {
-      {"8-bit PCM", {"-e", "unsigned", "-b", "8"}, 11025, 1, wav | SF_FORMAT_PCM_U8},
-      {"16-bit PCM", {"-e", "signed", "-b", "16"}, 44100, 2, wav | SF_FORMAT_PCM_16},
-      {"24-bit PCM", {"-t", "wavpcm", "-b", "24"}, 22050, 1, wav | SF_FORMAT_PCM_24},
-      {"32-bit PCM", {"-t", "wavpcm", "-b", "32"}, 8000, 1, wav | SF_FORMAT_PCM_32},
-      {"32-bit float", {"-e", "float", "-b", "32"}, 48000, 2, wav | SF_FORMAT_FLOAT},
-      {"64-bit float", {"-e", "float", "-b", "64"}, 16000, 1, wav | SF_FORMAT_DOUBLE},
-      {"mu-law", {"-e", "mu-law"}, 8000, 1, wav | SF_FORMAT_ULAW},
-      {"A-law", {"-e", "a-law"}, 8000, 2, wav | SF_FORMAT_ALAW},
-      {"MS ADPCM", {"-e", "ms-adpcm"}, 22050, 2, wav | SF_FORMAT_MS_ADPCM},
-      {"IMA ADPCM", {"-e", "ima-adpcm"}, 11025, 1, wav | SF_FORMAT_IMA_ADPCM},
-      {"GSM 6.10", {"-e", "gsm"}, 8000, 1, wav | SF_FORMAT_GSM610},
-      {"extensible 24-bit", {"-b", "24"}, 48000, 6, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
-  };
-  for (const auto& format : formats) {
+  for (const auto& format : testing::SoxWaveFormats()) {
     SCOPED_TRACE(format.name);
     TempDir dir;
     const std::string wave =
@@ -222,6 +198,85 @@ TEST(MediaPlayerTest, OpenAgainStopsTheSoundAndTheNextPlayStartsItFromTheBeginni
   }
 }
 
+/// A mono 16-bit wave of `frames` frames of one value at any rate, as a
+/// hostile header may claim it.
+std::vector<std::uint8_t> ConstantWave(int rate, int frames, std::int16_t value) {
+  std::vector<std::uint8_t> data;
+  for (int i = 0; i < frames; ++i) {
+    const auto sample = Le16(static_cast<std::uint16_t>(value));
+    data.insert(data.end(), sample.begin(), sample.end());
+  }
+  const auto byteRate = static_cast<std::int32_t>(std::min<std::int64_t>(2LL * rate, INT32_MAX));
+  return samples::RiffChunk(
+      "WAVE", Cat({Bytes("fmt "), Le32(16), Le16(1), Le16(1), Le32(rate), Le32(byteRate), Le16(2),
+                   Le16(16), Bytes("data"), Le32(static_cast<std::int32_t>(data.size())), data}));
+}
+
+TEST(MediaPlayerTest, AWaveOfAnUnusualRateIsConvertedToARateTheDeviceTakesOrRefused) {
+  struct Case {
+    int rate;
+    int frames;
+    std::optional<int> deviceRate;  // none: refused
+  };
+  const Case cases[] = {
+      {1, 30, std::nullopt},
+      {999, 999, std::nullopt},
+      {1000, 300, 8000},
+      {4000, 400, 8000},
+      {44100, 4410, 44100},
+      {384000, 38400, 192000},
+      {1'000'000, 100'000, 192000},
+      {1'000'001, 1000, std::nullopt},
+      {10'000'000, 1000, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    TempDir dir;
+    DiskAudio disk(dir.Path("played.raw"));
+    MediaPlayer player;
+    player.SetFileName(dir.Write("hostile.wav", ConstantWave(c.rate, c.frames, 8192)));
+    if (!c.deviceRate) {
+      try {
+        player.Open();
+        ADD_FAILURE() << "Open succeeded";
+      } catch (const MediaError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("cannot play a sample rate of "))
+            << error.what();
+      }
+      ExpectNothingHeld(player, {});
+      continue;
+    }
+    player.Open();
+    PlayToTheEnd(player);
+    player.Close();
+    // Resampling keeps the sound's sum (its level times its duration), edges
+    // and ringing included: the same seconds at the device's rate.
+    const std::vector<float> played = disk.Played();
+    const double sum = std::accumulate(played.begin(), played.end(), 0.0);
+    const double expected = 0.25 * c.frames * *c.deviceRate / c.rate;
+    EXPECT_NEAR(sum, expected, expected * 0.03);
+  }
+}
+
+TEST(MediaPlayerTest, CloseReturnsAtOnceWhateverPlays) {
+  // SDL waits for the buffer being played and two more buffers' time: at
+  // 1 Hz with 1024 frames that was an hour, and a long conversion step runs
+  // on the audio thread too. The bound only tells a hang apart.
+  for (const int rate : {1000, 8000, 1'000'000}) {
+    SCOPED_TRACE(rate);
+    TempDir dir;
+    DiskAudio disk(dir.Path("played.raw"), DiskAudio::Pace::RealTime);
+    MediaPlayer player;
+    player.SetFileName(dir.Write("long.wav", ConstantWave(rate, rate * 5, 8192)));
+    player.Open();
+    player.Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    player.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  }
+}
+
 TEST(MediaPlayerTest, WhatCannotBePlayedFailsOpenAndLeavesNothingHeld) {
   ScopedEnv env;
   env.Set("SDL_AUDIODRIVER", "dummy");
@@ -254,6 +309,7 @@ TEST(MediaPlayerTest, WhatCannotBePlayedFailsOpenAndLeavesNothingHeld) {
        "too many channels to play: 10, at most 8"},
       {"no fmt chunk", wave({someData}), readFailure},
       {"no channels", wave({fmtWith(10, Le16(0)), someData}), readFailure},
+      {"a rate of 0 Hz", wave({fmtWith(12, Le32(0)), someData}), readFailure},
       {"an unknown format tag", wave({fmtWith(8, Le16(0x1234)), someData}), readFailure},
       {"no data chunk", wave({fmtPcm16}), readFailure},
       {"an empty data chunk", wave({fmtPcm16, Bytes("data"), Le32(0)}),

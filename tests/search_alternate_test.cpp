@@ -47,6 +47,8 @@ TEST(SearchAlternateTest, SmallFilesFromTheEdgeCaseList) {
       {"length 2147483647", Cat({Bytes("ab"), Chunk(2147483647, {})}), {2}, {}, true},
       {"negative resume", Cat({Bytes("abc"), Chunk(-12, {})}), {3}, 131},
       {"length -4 rereads the length field", Cat({Chunk(-4, Bytes("zz"))}), {0}, {}},
+      {"a tag across the first read's edge", Cat({Bytes("0123456789"), Data(52, 'x'), Chunk(0, {})}),
+       {62}, {}},
       {"a skipped 'RIF' does not join the byte after the skip",
        Cat({Chunk(5, Bytes("abRIF")), Bytes("Fxx")}), {0}, {}},
   };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scan/block_buffer.h"
 #include "scan/errors.h"
 #include "scan/search.h"
 #include "support/recording_observer.h"
@@ -25,6 +26,8 @@ using Data = std::vector<std::uint8_t>;
 Data Zeros(std::size_t n) { return Data(n, 0); }
 
 Data Header() { return Bytes("RIFF\x24\0\0\0WAVE"); }
+
+constexpr auto kBlock = static_cast<std::int32_t>(BlockBuffer::kBlock);
 
 model::Outcome CheckOriginal(const Data& bytes) {
   return testing::CheckSearch(SearchMethod::Original, bytes);
@@ -48,9 +51,10 @@ TEST(SearchOriginalTest, SmallFilesFromTheEdgeCaseList) {
       {"length of 0xFF", Cat({Bytes("RIFF"), Data(4, 0xFF), Bytes("WAVE")}), {0}},
       {"length spelling RIFF", Bytes("RIFFRIFFWAVE"), {0}},
       {"length spelling WAVE", Bytes("RIFFWAVEWAVE"), {0}},
-      {"across the first block edge", Cat({Zeros(2040), Header(), Zeros(5)}), {2040}},
-      {"ends on the last byte of 2049", Cat({Zeros(2037), Header()}), {2037}},
-      {"across the big block edge", Cat({Zeros(256 * 1024 - 5), Header()}), {256 * 1024 - 5}},
+      {"across the block edge", Cat({Zeros(kBlock - 6), Header(), Zeros(5)}), {kBlock - 6}},
+      {"ends on the last byte, one past a block", Cat({Zeros(kBlock - 11), Header()}),
+       {kBlock - 11}},
+      {"ends on the last byte of a block", Cat({Zeros(kBlock - 12), Header()}), {kBlock - 12}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

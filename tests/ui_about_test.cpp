@@ -59,6 +59,19 @@ TEST_F(AboutTest, ShowsTheProgramsOwnIconAtItsNaturalSize) {
   EXPECT_GE(colours.size(), 4) << "a picture, not a blank square";
 }
 
+TEST(MainIconTest, HoldsAPictureDrawnForEverySizeTheDesktopAsksFor) {
+  const QIcon icon = MainIcon();
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+    const QImage picture = icon.pixmap(size, size).toImage();
+    EXPECT_EQ(picture.size(), QSize(size, size));
+    EXPECT_TRUE(picture.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << "a transparent corner, no square backdrop";
+    EXPECT_EQ(qAlpha(picture.pixel(size / 2, size / 2)), 255) << "an opaque middle";
+  }
+}
+
 TEST_F(AboutTest, OpensModallyOnTheMainWindowsCornerAndOnlyOkClosesIt) {
   // The second reaches past the right and bottom edges of the screen; the
   // box is not moved back onto it.

@@ -59,6 +59,7 @@ TEST(ErrorBoxTest, AnErrorInACommandShowsTheBoxAndTheProgramGoesOn) {
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0].caption, "Tolvane") << "the title from the executable's name";
   EXPECT_EQ(dialogs.errors[0].text, "Datei nicht gefunden.");
+  EXPECT_EQ(dialogs.errors[0].parent, &program.Form1()) << "centred over the main window";
 
   const std::string good = dir.Write("good.bin", Cat({Bytes("RIFF"), Le32(4), Bytes("WAVE")}));
   dialogs.openAnswers.push_back(QString::fromStdString(good));

@@ -1,6 +1,7 @@
 // File > Open: the dialog, the Searching window, and what the main window
 // shows after a search, however it ended.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QPushButton>
@@ -202,15 +203,26 @@ TEST_F(OpenTest, AFailedSearchShowsTheErrorAndTheFindsStoredBeforeIt) {
   }
 }
 
-TEST_F(OpenTest, AMissingFileLeavesTheTableAndShowsItsFinds) {
-  Open(dir.Write("two.bin", Waves(2)));
-  const std::string missing = dir.Path("missing.bin");
-  Open(missing);
-  ASSERT_EQ(dialogs.errors.size(), 1u);
-  EXPECT_EQ(dialogs.errors[0].text, "Datei nicht gefunden.");
-  EXPECT_EQ(LabelText(program.Form1(), "Label2"), QString::fromStdString(missing));
-  EXPECT_FALSE(program.Form3().isVisible());
-  ExpectFinds(2);
+TEST_F(OpenTest, AnOpenThatCannotOpenItsFileLeavesTheWindowAsAfterClose) {
+  // The table keeps the previous file's finds; the window must not show
+  // them under the new name, where every Play and Save would fail.
+  const std::pair<std::string, QString> cases[] = {
+      {dir.Path("missing.bin"), "Datei nicht gefunden."},
+      {dir.Path(""), "Dateizugriff verweigert."},
+  };
+  for (const auto& [path, error] : cases) {
+    SCOPED_TRACE(path);
+    Open(dir.Write("two.bin", Waves(2)));
+    dialogs.errors.clear();
+    Open(path);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0].text, error);
+    EXPECT_EQ(LabelText(program.Form1(), "Label2"), "none");
+    ExpectFinds(0);
+    EXPECT_FALSE(program.Form3().isVisible());
+    EXPECT_TRUE(Item("me1p1").isEnabled());
+    EXPECT_EQ(program.State().Waves.WaveCount(), 2) << "the table is not the window's to change";
+  }
 }
 
 TEST_F(OpenTest, TabMovesFromTheListToPlayAndSave) {
@@ -225,15 +237,30 @@ TEST_F(OpenTest, TabMovesFromTheListToPlayAndSave) {
   }
 }
 
-TEST_F(OpenTest, ExitDuringASearchEndsTheProgramWhenTheSearchIsDone) {
-  const std::string leftOver = dir.Write("temp.wav", Bytes("old"));
+TEST_F(OpenTest, ExitDuringASearchKeepsTheMainWindowOnScreenAndEndsTheProgramWhenItIsDone) {
+  const std::string leftOver = runtime.PlantTempWav(::getpid(), "old");
   const std::string path = dir.Write("four.bin", Waves(4));
+  bool exited = false;
+  std::vector<bool> shownAfterExit;
+  bool shownAtTheEnd = false;
   const int result = RunEventLoop([&] {
-    QTimer::singleShot(0, [&] { Item("me1p3").trigger(); });
+    AtEveryPumpUntil(program.Form3(), [&] {
+      if (!exited) {
+        Item("me1p3").trigger();
+        exited = true;
+        return false;
+      }
+      shownAfterExit.push_back(program.Form1().isVisible() && program.Form3().isVisible());
+      return shownAfterExit.size() == 2;
+    });
     Open(path);
+    shownAtTheEnd = program.Form1().isVisible();
   });
-  EXPECT_EQ(result, 0);
-  EXPECT_FALSE(std::filesystem::exists(leftOver)) << "FormClose ran";
+  EXPECT_EQ(result, 0) << "the program ended";
+  EXPECT_EQ(shownAfterExit, (std::vector<bool>{true, true}))
+      << "the search went on, both windows shown";
+  EXPECT_TRUE(shownAtTheEnd) << "until the Open command returned";
+  EXPECT_FALSE(std::filesystem::exists(leftOver)) << "FormClose ran at once";
   ExpectFinds(4);
 }
 

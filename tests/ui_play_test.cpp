@@ -1,4 +1,4 @@
-// Play and the main window's close: the copy beside the program, the sound
+// Play and the main window's close: the copy in the private directory, the sound
 // that reaches the device (SDL's disk driver records it), the player's state.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -54,13 +54,13 @@ class PlayTest : public UiProgram {
   std::vector<float> Decoded(const Data& wave) {
     return DecodedSamples(dir.Write("expected.wav", wave));
   }
-  std::string TempWav() const { return dir.Path("temp.wav"); }
+  std::string TempWav() const { return runtime.TempWav(); }
   const MediaPlayer& Player() { return program.Form1().Player(); }
 
   const std::vector<std::string> kPcm16{"-e", "signed-integer", "-b", "16"};
 };
 
-TEST_F(PlayTest, CopiesTheSelectedFindBesideTheProgramAndPlaysIt) {
+TEST_F(PlayTest, CopiesTheSelectedFindToThePrivateDirectoryAndPlaysIt) {
   DiskAudio device(dir.Path("device.raw"));
   const Data first = Tone("first.wav", kPcm16);
   const Data second = Tone("second.wav", {"-e", "signed-integer", "-b", "24"}, "0.3");
@@ -182,8 +182,8 @@ TEST_F(PlayTest, ACopyThatCannotBeWrittenShowsTheErrorAndTheSoundHasStopped) {
     Play(0);
     ASSERT_TRUE(Player().IsOpen());
   }
-  // A directory where the copy goes refuses it as a read-only program
-  // directory does, also for root.
+  // A directory where the copy goes refuses it as an unwritable directory
+  // does, also for root.
   std::filesystem::remove(TempWav());
   std::filesystem::create_directory(TempWav());
   Play(0);
@@ -200,7 +200,7 @@ TEST_F(PlayTest, ACopyThatCannotBeWrittenShowsTheErrorAndTheSoundHasStopped) {
 }
 
 TEST_F(PlayTest, CloseLeavesADirectoryNamedTempWavAlone) {
-  std::filesystem::create_directory(TempWav());
+  std::filesystem::create_directories(TempWav());
   CloseMainWindow();
   EXPECT_TRUE(std::filesystem::is_directory(TempWav()));
 }

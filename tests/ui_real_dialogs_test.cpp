@@ -123,7 +123,7 @@ TEST_F(RealDialogsTest, TheErrorBoxHasTheStopIconOneOkButtonAndBlocksTheProgram)
     EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
     box.button(QMessageBox::Ok)->click();
   });
-  dialogs.ShowError("Tolvane", "Datei nicht gefunden.");
+  dialogs.ShowError(nullptr, "Tolvane", "Datei nicht gefunden.");
   EXPECT_TRUE(shown);
 }
 

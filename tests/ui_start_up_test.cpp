@@ -1,5 +1,6 @@
 // Start-up, the main window as it starts, and the small commands of its menu.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QActionGroup>
 #include <QApplication>
@@ -154,7 +155,8 @@ TEST_F(StartUpTest, MenuHasItsItemsInOrderWithAccessKeysAndNoShortcuts) {
     return texts;
   };
   EXPECT_EQ(subItems("m1"),
-            QStringList({"me1p1=&Open", "me1p2=&Close", "meSaveAll=Save &all...", "me1p3=E&xit"}));
+            QStringList({"me1p1=&Open", "me1p2=&Close", "me1p4=&Finds...", "meSaveAll=Save &all...",
+                         "me1p3=E&xit"}));
   EXPECT_EQ(subItems("me2"), QStringList({"me2p1=&original", "me2p2=&alternate"}));
   EXPECT_TRUE(Item("me2p1").isChecked());
   EXPECT_FALSE(Item("me2p2").isChecked());
@@ -266,14 +268,19 @@ TEST(CloseTest, EveryWayOfClosingRunsFormCloseOnceAndEndsTheProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    const ScopedRuntimeDir runtime;
     ScriptedDialogs dialogs;
     Program program(dialogs, QString::fromStdString(dir.Path("tolvane")));
-    const std::string leftOver = dir.Write("temp.wav", Bytes("from an earlier run"));
+    const std::string own = runtime.PlantTempWav(::getpid(), "played");
+    const std::string crashed = runtime.PlantTempWav(DeadPid(), "from a run that crashed");
+    const std::string users = dir.Write("temp.wav", Bytes("the user's own file"));
     program.Form1().show();
     CloseCounter counter(program.Form1());
     EXPECT_EQ(RunEventLoop([&] { c.close(program); }), 0);
     EXPECT_EQ(counter.closes, 1);
-    EXPECT_FALSE(std::filesystem::exists(leftOver)) << "FormClose deletes temp.wav";
+    EXPECT_FALSE(std::filesystem::exists(own)) << "FormClose deletes temp.wav";
+    EXPECT_FALSE(std::filesystem::exists(crashed));
+    EXPECT_EQ(ReadAll(users), Bytes("the user's own file")) << "beside the program: not ours";
   }
 }
 

@@ -23,8 +23,9 @@ class Dialogs {
   /// nullopt when cancelled.
   virtual std::optional<QString> AskFolder(QWidget* parent, const QString& current) = 0;
   /// Shows an error application-modally with the stop icon and one OK
-  /// button, and returns when the user has closed it.
-  virtual void ShowError(const QString& caption, const QString& text) = 0;
+  /// button, centred over parent (the main window; the screen when null),
+  /// and returns when the user has closed it.
+  virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
 }  // namespace tolvane

@@ -19,7 +19,7 @@ void ErrorBox::Guard(const std::function<void()>& handler) noexcept {
   } catch (...) {
     text = MessageText("Unbekannter Fehler");
   }
-  dialogs_.ShowError(caption_, QString::fromStdString(text));
+  dialogs_.ShowError(owner_, caption_, QString::fromStdString(text));
 }
 
 }  // namespace tolvane

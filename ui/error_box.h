@@ -16,6 +16,10 @@ class ErrorBox {
   /// caption: the application's title (ApplicationTitleOf).
   ErrorBox(Dialogs& dialogs, QString caption);
 
+  /// The window the box is centred over from now on (the main window, once
+  /// it exists); before, the box is centred on the screen.
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
   /// Runs handler. Whatever it throws ends it there and is shown: a
   /// tolvane::Error or any other std::exception by its text with the closing
   /// full stop of MessageText(), anything else as "Unbekannter Fehler.".
@@ -31,6 +35,7 @@ class ErrorBox {
  private:
   Dialogs& dialogs_;
   QString caption_;
+  QWidget* owner_ = nullptr;
 };
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -10,7 +11,11 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "controls.h"
 #include "executable_path.h"
+#include "file_drop.h"
+#include "finds_window.h"
+#include "frame_placement.h"
 #include "program.h"
 #include "window_layout.h"
 
@@ -29,6 +34,7 @@ QPushButton* AddButton(QWidget* parent, const char* name, const QRect& geometry,
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(geometry);
   button->setEnabled(false);
+  PressOnEnter(*button);
   return button;
 }
 
@@ -54,6 +60,7 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   ComboBox1 = new QComboBox(client);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setGeometry(96, 60, 73, 21);
+  UseListBelow(*ComboBox1);
   AddLabel(client, "Label5", {8, 64}, QStringLiteral("Wav number:"));
   playbutton = AddButton(client, "playbutton", {8, 112, 75, 25}, QStringLiteral("Play"));
   savebutton = AddButton(client, "savebutton", {96, 112, 75, 25}, QStringLiteral("Save"));
@@ -64,6 +71,7 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   file->menuAction()->setObjectName(QStringLiteral("m1"));
   me1p1 = AddItem(file, "me1p1", QStringLiteral("&Open"));
   QAction* me1p2 = AddItem(file, "me1p2", QStringLiteral("&Close"));
+  QAction* me1p4 = AddItem(file, "me1p4", QStringLiteral("&Finds..."));
   meSaveAll = AddItem(file, "meSaveAll", QStringLiteral("Save &all..."));
   meSaveAll->setEnabled(false);
   QAction* me1p3 = AddItem(file, "me1p3", QStringLiteral("E&xit"));
@@ -87,17 +95,24 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   FixClientSize(*client, {185, 144});
   client->setFixedWidth(std::max(client->width(), mainMenu1->sizeHint().width()));
   layout()->setSizeConstraint(QLayout::SetFixedSize);
-  move(200, 108);
+  ShowFocusFromTheStart(*this);
+  MoveFrame(*this, {200, 108});
 
   ErrorBox& errors = program.Errors();
   errors.Connect(me1p1, &QAction::triggered, this, &TForm1::me1p1Click);
   errors.Connect(me1p2, &QAction::triggered, this, &TForm1::me1p2Click);
   errors.Connect(me1p3, &QAction::triggered, this, &TForm1::me1p3Click);
+  errors.Connect(me1p4, &QAction::triggered, this, &TForm1::me1p4Click);
   errors.Connect(meSaveAll, &QAction::triggered, this, &TForm1::meSaveAllClick);
   errors.Connect(me3, &QAction::triggered, this, &TForm1::me3Click);
   errors.Connect(playbutton, &QPushButton::clicked, this, &TForm1::playbuttonClick);
   errors.Connect(savebutton, &QPushButton::clicked, this, &TForm1::savebuttonClick);
   errors.Guard([&] { FormCreate(executablePath); });
+  // A file dropped here is opened as File > Open opens a chosen one, never
+  // while a search holds Open back.
+  new FileDrop(
+      *this, [this] { return me1p1->isEnabled(); },
+      [this](const QString& file) { OpenFile(file); });
 }
 
 void TForm1::FormCreate(const QString& executablePath) {
@@ -106,16 +121,40 @@ void TForm1::FormCreate(const QString& executablePath) {
 }
 
 void TForm1::me1p2Click() {
-  SetLabelText(*Label2, QStringLiteral("none"));
+  ShowFileName(QStringLiteral("none"));
   ShowFinds(0);
+}
+
+void TForm1::ShowFileName(const QString& text) {
+  SetLabelText(*Label2, text);
+  // A path longer than the window is cut off at its edge; its tool tip
+  // shows it whole.
+  Label2->setToolTip(Label2->geometry().right() >= centralWidget()->width() ? text : QString());
 }
 
 void TForm1::me1p3Click() { close(); }
 
+void TForm1::me1p4Click() {
+  if (findsWindow_ == nullptr) findsWindow_ = new FindsWindow(*this, program_.State().Waves);
+  findsWindow_->show();
+  findsWindow_->raise();
+  findsWindow_->activateWindow();
+}
+
 void TForm1::me3Click() { program_.Form2().exec(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  program_.Errors().Guard([this] { FormClose(); });
+  if (!closed_) {
+    closed_ = true;
+    program_.Errors().Guard([this] { FormClose(); });
+  }
+  if (searchRunning_) {
+    // The window stays on screen while the search runs to its end; the
+    // event loop takes up the quit once the Open command has returned.
+    event->ignore();
+    QCoreApplication::exit(0);
+    return;
+  }
   event->accept();
 }
 
@@ -129,6 +168,7 @@ void TForm1::ShowFinds(int count) {
   playbutton->setEnabled(count > 0);
   savebutton->setEnabled(count > 0);
   meSaveAll->setEnabled(count > 0);
+  if (findsWindow_ != nullptr) findsWindow_->Refresh();
 }
 
 int TForm1::SelectedWaveNumber() const { return ComboBox1->currentIndex() + 1; }

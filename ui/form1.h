@@ -9,6 +9,7 @@
 
 #include "file_dialog.h"
 #include "media/media_player.h"
+#include "private_temp_dir.h"
 
 class QAction;
 class QComboBox;
@@ -17,6 +18,7 @@ class QPushButton;
 
 namespace tolvane {
 
+class FindsWindow;
 class Program;
 
 class TForm1 final : public QMainWindow {
@@ -25,7 +27,7 @@ class TForm1 final : public QMainWindow {
   /// gives ProgramDir.
   TForm1(Program& program, const QString& executablePath);
 
-  /// The executable's directory, ending with "/"; where "temp.wav" lives.
+  /// The executable's directory, ending with "/".
   const std::string& ProgramDir() const { return programDir_; }
   /// Whether the player may hold the temporary file: false until the first
   /// successful Play, then true for good.
@@ -33,11 +35,24 @@ class TForm1 final : public QMainWindow {
   /// MediaPlayer1, which only Play and FormClose drive.
   const MediaPlayer& Player() const { return MediaPlayer1; }
 
+  /// File > Open with fileName chosen in its dialog (a relative name is
+  /// taken from the working directory): the same search, windows and error
+  /// box, and Save, Play and the next Open take the name from there. For a
+  /// file given at start or dropped on the window; the caller makes sure no
+  /// search runs.
+  void OpenFile(const QString& fileName);
+  /// What the Finds window follows and drives: the list of find numbers,
+  /// the Play button, and the name of the file the list's finds are in.
+  QComboBox& WaveNumbers() const { return *ComboBox1; }
+  QPushButton& PlayButton() const { return *playbutton; }
+  std::string SearchedFile() const { return OpenDialog1->LocalFileName(); }
+
  protected:
   /// Any close of the window (Exit, the close button, Alt+F4) runs
   /// FormClose once. Qt then posts the end of the event loop, as the main
-  /// window is the only one whose close counts for that; a search running
-  /// below the close runs to its end first.
+  /// window is the only one whose close counts for that. During a search
+  /// the window is not hidden: the quit is posted, the search runs to its
+  /// end, and the program ends when the Open command has returned.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -46,25 +61,33 @@ class TForm1 final : public QMainWindow {
 
   void FormCreate(const QString& executablePath);
   void me1p1Click();
+  /// File > Open's steps after its dialog, on the name the dialog holds.
+  void SearchChosenFile();
   void me1p2Click();
   void me1p3Click();
+  void me1p4Click();
   void me3Click();
   void savebuttonClick();
   void meSaveAllClick();
   void playbuttonClick();
   void FormClose();
 
+  /// Label2's text: the searched file's path, or "none".
+  void ShowFileName(const QString& text);
   /// Shows count finds: Label4, the list "1".."count" with "1" selected,
   /// Play, Save and Save all enabled; or "0", an empty list, all disabled.
   void ShowFinds(int count);
   /// The selected list entry as a find number (1 for the first entry).
   int SelectedWaveNumber() const;
-  /// ProgramDir + "temp.wav": the copy that Play plays.
-  std::string TempWavePath() const;
+  /// "temp.wav", the copy that Play plays, in this copy's private directory
+  /// (made on demand; IoError when it cannot be).
+  std::string TempWavePath();
 
   Program& program_;
   std::string programDir_;
   bool playerOpen_ = false;
+  bool searchRunning_ = false;
+  bool closed_ = false;
 
   QLabel* Label2;
   QLabel* Label4;
@@ -79,6 +102,9 @@ class TForm1 final : public QMainWindow {
   FileDialog* OpenDialog1;
   FileDialog* SaveDialog1;
   MediaPlayer MediaPlayer1;
+  /// Made at the first File > Finds..., a child that goes with this window.
+  FindsWindow* findsWindow_ = nullptr;
+  PrivateTempDir tempDir_;
 };
 
 }  // namespace tolvane

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "controls.h"
+#include "frame_placement.h"
 #include "main_icon.h"
 #include "window_layout.h"
 
@@ -43,6 +45,7 @@ TForm2::TForm2(const QWidget& mainWindow, ErrorBox& errorBox)
   Image1->setGeometry(8, 8, 33, 33);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   FixClientSize(*this, kClientSize);
+  ShowFocusFromTheStart(*this);
   errorBox.Connect(button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   errorBox.Guard([this] { FormCreate(); });
 }
@@ -50,8 +53,7 @@ TForm2::TForm2(const QWidget& mainWindow, ErrorBox& errorBox)
 void TForm2::FormCreate() { Image1->setPixmap(MainIcon().pixmap(32, 32)); }
 
 void TForm2::FormShow() {
-  move(x(), mainWindow_.y());
-  move(mainWindow_.x(), y());
+  MoveFrame(*this, OuterFrame(mainWindow_, mainWindow_).topLeft(), &mainWindow_);
 }
 
 void TForm2::Button1Click() { close(); }

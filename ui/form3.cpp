@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "controls.h"
 #include "window_layout.h"
 
 namespace tolvane {
@@ -16,8 +17,10 @@ TForm3::TForm3(const QWidget& mainWindow, ScanState& state, ErrorBox& errorBox)
   stop_button = new QPushButton(QStringLiteral("Stop"), this);
   stop_button->setObjectName(QStringLiteral("stop_button"));
   stop_button->setGeometry(108, 20, 51, 21);
+  PressOnEnter(*stop_button);
   stop_button->hide();
   FixClientSize(*this, {164, 43});
+  ShowFocusFromTheStart(*this);
   errorBox.Connect(stop_button, &QPushButton::clicked, this, &TForm3::stop_buttonClick);
 }
 

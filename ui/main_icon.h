@@ -1,12 +1,13 @@
-// The program's icon "MAINICON": a sheet of data with a sound wave on it.
+// The program's icon "MAINICON": a file with a sound wave found inside it.
 #pragma once
 
 #include <QIcon>
 
 namespace tolvane {
 
-/// Our own 32 x 32 picture, painted in a handful of flat colours; the
-/// application's icon and the picture of the About box.
+/// The installed icon's pictures (data/icons, 16 to 256 pixels), compiled
+/// in so that an uninstalled build shows them too; the application's icon
+/// and the picture of the About box.
 QIcon MainIcon();
 
 }  // namespace tolvane

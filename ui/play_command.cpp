@@ -1,7 +1,6 @@
-// Play: copies the selected find to "temp.wav" beside the program and plays
-// it; FormClose: the main window's shutdown step that releases both.
-#include <unistd.h>
-
+// Play: copies the selected find to "temp.wav" in this copy's private
+// directory and plays it; FormClose: the main window's shutdown step that
+// releases both.
 #include "form1.h"
 #include "program.h"
 #include "scan/extract_chunk.h"
@@ -9,20 +8,21 @@
 namespace tolvane {
 
 void TForm1::playbuttonClick() {
+  std::string copy;
   {
     const ShownWhile pleaseWait(program_.Form4());
     PumpEvents();
     // The player may still hold the file that the copy rewrites.
     if (playerOpen_) MediaPlayer1.Close();
     PumpEvents();
-    ExtractChunk(program_.State(), OpenDialog1->LocalFileName(), SelectedWaveNumber(),
-                 TempWavePath());
+    copy = TempWavePath();
+    ExtractChunk(program_.State(), OpenDialog1->LocalFileName(), SelectedWaveNumber(), copy);
   }
   PumpEvents();
   // What the player cannot play is silence, not an error for the user:
   // whatever fails here (MediaError above all) is swallowed.
   try {
-    MediaPlayer1.SetFileName(TempWavePath());
+    MediaPlayer1.SetFileName(copy);
     MediaPlayer1.Open();
     MediaPlayer1.Play();
     playerOpen_ = true;
@@ -32,11 +32,11 @@ void TForm1::playbuttonClick() {
 
 void TForm1::FormClose() {
   if (playerOpen_) MediaPlayer1.Close();
-  // Also one left by an earlier run. A file that is missing or cannot be
-  // deleted is left alone without a word, and so is a directory of that name.
-  ::unlink(TempWavePath().c_str());
+  // With the directory, and the leftovers of copies that crashed. What is
+  // missing or cannot be deleted is left alone without a word.
+  tempDir_.Remove();
 }
 
-std::string TForm1::TempWavePath() const { return programDir_ + "temp.wav"; }
+std::string TForm1::TempWavePath() { return tempDir_.FilePath("temp.wav"); }
 
 }  // namespace tolvane

@@ -14,6 +14,7 @@ Program::Program(Dialogs& dialogs, const QString& executablePath)
       form2_(form1_, errorBox_),
       form3_(form1_, state_, errorBox_),
       form4_(form1_, errorBox_) {
+  errorBox_.SetOwner(&form1_);
   QApplication::setWindowIcon(MainIcon());
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "frame_placement.h"
 #include "scan/errors.h"
 #include "window_layout.h"
 
@@ -31,10 +32,11 @@ ProgressWindow::ProgressWindow(const QWidget& mainWindow, ErrorBox& errorBox,
 }
 
 void ProgressWindow::FormShow() {
-  const QRect main = mainWindow_.frameGeometry();
-  const QRect own = frameGeometry();
-  move(x(), CentredStart(main.y(), main.height(), own.height()));
-  move(CentredStart(main.x(), main.width(), own.width()), y());
+  const QRect main = OuterFrame(mainWindow_, mainWindow_);
+  const QRect own = OuterFrame(*this, mainWindow_);
+  const int top = CentredStart(main.y(), main.height(), own.height());
+  const int left = CentredStart(main.x(), main.width(), own.width());
+  MoveFrame(*this, {left, top}, &mainWindow_);
 }
 
 void ProgressWindow::showEvent(QShowEvent* event) {

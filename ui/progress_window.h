@@ -20,9 +20,11 @@ int CentredStart(int outerStart, int outerExtent, int ownExtent);
 
 /// A progress window: fixed size, a title bar without buttons, an ordinary
 /// window that is not kept above the main window and never ends the
-/// program when closed (a close only hides it). Every show centres it over
-/// the main window's outer frame as it is at that moment: vertically first,
-/// then horizontally, each axis moved on its own.
+/// program when closed (a close only hides it). Every show centres its
+/// outer frame over the main window's as it is at that moment (the top
+/// computed first, then the left), on its first show too, before the window
+/// manager has framed it. The window is hidden meanwhile, so one move
+/// places both.
 class ProgressWindow : public QWidget {
  public:
   ProgressWindow(const QWidget& mainWindow, ErrorBox& errorBox, const char* objectName,

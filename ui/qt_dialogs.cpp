@@ -3,6 +3,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "frame_placement.h"
+#include "progress_window.h"
+
 namespace tolvane {
 namespace {
 
@@ -18,6 +21,28 @@ std::optional<QString> AskFile(QWidget* parent, const QString& current,
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
+
+/// A message box whose frame is centred over its parent's frame on its
+/// first show too; Qt centres the client area before the window manager
+/// has framed the box, which leaves it a title bar's height too high.
+class ErrorMessageBox final : public QMessageBox {
+ public:
+  ErrorMessageBox(const QString& caption, const QString& text, QWidget* parent)
+      : QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // sizes the box to its text
+    const QWidget* owner = parentWidget();
+    if (owner == nullptr) return;
+    const QRect over = OuterFrame(*owner, *owner);
+    const QRect own = OuterFrame(*this, *owner);
+    MoveFrame(*this,
+              {CentredStart(over.x(), over.width(), own.width()),
+               CentredStart(over.y(), over.height(), own.height())},
+              owner);
+  }
+};
 
 }  // namespace
 
@@ -39,8 +64,8 @@ std::optional<QString> QtDialogs::AskFolder(QWidget* parent, const QString& curr
   return dialog.selectedFiles().constFirst();
 }
 
-void QtDialogs::ShowError(const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
+  ErrorMessageBox box(caption, text, parent);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();

@@ -14,7 +14,7 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
   /// Folders only; an existing one is chosen (the dialog can make one).
   std::optional<QString> AskFolder(QWidget* parent, const QString& current) override;
-  void ShowError(const QString& caption, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 }  // namespace tolvane

@@ -14,7 +14,14 @@ constexpr int kEdgeMargin = 2;
 }  // namespace
 
 QFont WindowFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font;
+  // The first one installed. Where "MS Sans Serif" is missing, a face with
+  // Arial's metrics (Liberation Sans, Arimo, Nimbus Sans: Debian has at
+  // least the last) keeps every text within a few pixels of its designed
+  // width; the desktop's default sans-serif font is a fifth wider.
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                    QStringLiteral("Arial")});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   return font;

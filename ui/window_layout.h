@@ -13,7 +13,8 @@ class QWidget;
 namespace tolvane {
 
 /// "MS Sans Serif" at 11 pixels, the font the windows are laid out for;
-/// where it is missing, the system's sans-serif font at the same size.
+/// where it is missing, a face of Arial's metrics at the same size, and
+/// only without one of those the system's sans-serif font.
 QFont WindowFont();
 
 /// A label named name at pos on parent, sized to its text.

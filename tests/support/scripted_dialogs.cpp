@@ -34,8 +34,8 @@ std::optional<QString> ScriptedDialogs::AskFolder(QWidget*, const QString& curre
   return Answer(folderAnswers, "folder");
 }
 
-void ScriptedDialogs::ShowError(const QString& caption, const QString& text) {
-  errors.push_back({caption, text});
+void ScriptedDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
+  errors.push_back({caption, text, parent});
 }
 
 }  // namespace tolvane::testing

@@ -15,6 +15,7 @@ class ScriptedDialogs final : public Dialogs {
   struct ShownError {
     QString caption;
     QString text;
+    QWidget* parent;
   };
 
   /// The answers of the coming open and save dialogs, in order; std::nullopt
@@ -32,7 +33,7 @@ class ScriptedDialogs final : public Dialogs {
   std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
   std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
   std::optional<QString> AskFolder(QWidget* parent, const QString& current) override;
-  void ShowError(const QString& caption, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 }  // namespace tolvane::testing

@@ -16,6 +16,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   std::string Path(const std::string& name) const { return (root_ / name).string(); }
+  /// The names in the directory, sorted: what a failed command must not add to.
+  std::vector<std::string> Names() const;
   /// Writes bytes to name and returns its path.
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
 
@@ -34,6 +36,8 @@ std::vector<std::uint8_t> Bytes(const char (&text)[N]) {
 }
 /// A 4-byte little-endian field.
 std::vector<std::uint8_t> Le32(std::int32_t value);
+/// A 2-byte little-endian field.
+std::vector<std::uint8_t> Le16(std::uint16_t value);
 std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts);
 /// "RIFF", the length field as given, then body (which need not match it).
 std::vector<std::uint8_t> Chunk(std::int32_t length, const std::vector<std::uint8_t>& body);

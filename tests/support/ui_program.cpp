@@ -1,10 +1,16 @@
 #include "support/ui_program.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 
 namespace tolvane::testing {
 
@@ -39,6 +45,31 @@ bool ShowCounter::eventFilter(QObject*, QEvent* event) {
   if (event->type() == QEvent::Show) ++shows;
   if (event->type() == QEvent::Hide) ++hides;
   return false;
+}
+
+ScopedRuntimeDir::ScopedRuntimeDir() : path(root_.Path("run")) {
+  ::mkdir(path.c_str(), 0700);
+  env_.Set("XDG_RUNTIME_DIR", path);
+}
+
+std::string ScopedRuntimeDir::CopyDir(long pid) const {
+  return path + "/tolvane/" + std::to_string(pid) + "/";
+}
+
+std::string ScopedRuntimeDir::TempWav() const { return CopyDir(::getpid()) + "temp.wav"; }
+
+std::string ScopedRuntimeDir::PlantTempWav(long pid, const std::string& text) const {
+  std::filesystem::create_directories(CopyDir(pid));
+  const std::string file = CopyDir(pid) + "temp.wav";
+  std::ofstream(file) << text;
+  return file;
+}
+
+long DeadPid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
 }
 
 UiProgram::UiProgram() : program(dialogs, QString::fromStdString(dir.Path("tolvane"))) {

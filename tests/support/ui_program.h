@@ -14,6 +14,7 @@
 #include <string>
 
 #include "scan/search.h"
+#include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/program.h"
@@ -54,8 +55,31 @@ class ShowCounter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+/// XDG_RUNTIME_DIR for one test: a fresh directory of mode 0700.
+class ScopedRuntimeDir {
+  TempDir root_;  // first: path is made inside it
+
+ public:
+  ScopedRuntimeDir();
+  /// Where the copy of the program with this pid keeps "temp.wav".
+  std::string CopyDir(long pid) const;
+  /// CopyDir() of this process, with "temp.wav".
+  std::string TempWav() const;
+  /// Leaves "temp.wav" holding text in CopyDir(pid), as that copy would;
+  /// returns its path.
+  std::string PlantTempWav(long pid, const std::string& text) const;
+
+  const std::string path;
+
+ private:
+  ScopedEnv env_;
+};
+
+/// The pid of a process that has ended (and been reaped).
+long DeadPid();
+
 /// The program as start-up leaves it: its executable "tolvane" in a scratch
-/// directory (its ProgramDir), Form1 shown.
+/// directory (its ProgramDir), a runtime directory of its own, Form1 shown.
 class UiProgram : public ::testing::Test {
  protected:
   UiProgram();
@@ -71,6 +95,7 @@ class UiProgram : public ::testing::Test {
   void Save(int index, const std::string& path);
 
   TempDir dir;
+  ScopedRuntimeDir runtime;
   ScriptedDialogs dialogs;
   Program program;
 };

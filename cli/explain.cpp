@@ -1,0 +1,107 @@
+#include "explain.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace tolvane::cli {
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat status {};
+  return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string Gib(std::int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1 << 30));
+  return text;
+}
+
+/// The file an I/O error is about: the destination when the source is
+/// there to read and the code is one of writing or of naming a file.
+bool AboutDestination(int code, const CommandFiles& files) {
+  if (files.dest.empty()) return false;
+  // Only a write fills a disk; only opening a FIFO for writing finds no reader.
+  if (code == 101 || code == 1000 + ENXIO) return true;
+  return (code == 2 || code == 3 || code == 5) && Exists(files.source);
+}
+
+std::string ExplainIo(int code, const CommandFiles& files) {
+  const bool dest = AboutDestination(code, files);
+  const std::string name = Printable(dest ? files.dest : files.source);
+  const std::string role = dest ? "destination " : "";
+  switch (code) {
+    case 2: return name + ": no such file";
+    case 3: return name + ": the " + role + "directory does not exist or the name is not valid";
+    case 4: return name + ": too many files are open";
+    case 5:
+      if (IsDirectory(dest ? files.dest : files.source)) return name + ": " + role + "is a directory";
+      return name + ": permission denied (" + role + "not " + (dest ? "writable" : "readable") + ")";
+    case 100: return name + ": the file ends before the chunk does";
+    case 101: return name + ": no space left on the device";
+    case 103: return name + ": the file was closed under the command";
+    case 131: return name + ": a chunk's length points before the start of the file";
+    case 1000 + ENXIO: return name + ": a FIFO that no program reads from";
+    default:
+      if (code > 1000) return name + ": " + std::strerror(code - 1000);
+      return name + ": input/output error";
+  }
+}
+
+}  // namespace
+
+std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t waveCount) {
+  const std::string source = Printable(files.source);
+  switch (error.Kind()) {
+    case ErrorKind::Io: return ExplainIo(error.Code().value_or(0), files);
+    case ErrorKind::Range: return "the wave number must be between 1 and 1000";
+    case ErrorKind::Overflow: {
+      struct stat status {};
+      if (::stat(files.source.c_str(), &status) == 0 &&
+          status.st_size > std::numeric_limits<std::int32_t>::max()) {
+        return source + " is " + Gib(status.st_size) + "; the table's offsets end at 2 GiB";
+      }
+      if (waveCount == std::numeric_limits<std::uint16_t>::max()) {
+        return source + " holds more than 65 535 finds";
+      }
+      return source + ": a chunk's length points past 2 GiB";
+    }
+    case ErrorKind::Memory: return "not enough memory for " + source;
+    case ErrorKind::SameFile:
+      return Printable(files.dest) + " is the searched file " + source + " itself";
+    case ErrorKind::ChunkLength: return source + ": the chunk's length field is negative";
+  }
+  return source;
+}
+
+std::string Printable(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace tolvane::cli

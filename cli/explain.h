@@ -1,0 +1,30 @@
+// What an error means for the user of the CLI, in plain English, and file
+// names made safe to print on a terminal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "scan/errors.h"
+
+namespace tolvane::cli {
+
+/// The files a command works on: the searched file and, for extract, DEST.
+struct CommandFiles {
+  std::string source;
+  std::string dest;  // empty when the command writes none of its own
+};
+
+/// One line saying which file the error concerns and why ("pack.bin is
+/// 3.0 GiB; the table's offsets end at 2 GiB", "out.wav: destination is a
+/// directory"). waveCount is the search's count when the error ended a
+/// search. Names are Printable().
+std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t waveCount = 0);
+
+/// name with control characters (a newline, an escape sequence) and
+/// backslashes written as \n, \t, \xNN and \\, so that no name reaches the
+/// terminal raw.
+std::string Printable(std::string_view name);
+
+}  // namespace tolvane::cli

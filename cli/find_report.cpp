@@ -1,0 +1,63 @@
+#include "find_report.h"
+
+#include <algorithm>
+
+#include "media/find_sound.h"
+#include "scan/find_text.h"
+#include "scan/wave_codecs.h"
+
+namespace tolvane::cli {
+namespace {
+
+template <class T>
+Json OrNull(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+std::vector<std::int64_t> StoredOffsets(const WaveTable& waves) {
+  std::vector<std::int64_t> offsets;
+  for (int n = 1; n <= std::min<int>(waves.WaveCount(), MaxWaves); ++n) {
+    offsets.push_back(waves.WavePositions(n));
+  }
+  return offsets;
+}
+
+std::vector<FindDetails> DescribeForReport(const std::string& file,
+                                           const std::vector<std::int64_t>& offsets) {
+  if (offsets.empty()) return {};
+  std::vector<FindDetails> finds = DescribeFinds(file, offsets);
+  for (FindDetails& find : finds) CheckPlayable(file, find);
+  return finds;
+}
+
+void AddDetails(Json& find, const FindDetails& details) {
+  const std::optional<WaveFormat>& format = details.format;
+  find["size"] = OrNull(details.size);
+  find["form"] = details.form;
+  find["past_end"] = details.pastEnd;
+  find["codec"] = format ? Json(format->codec) : Json(nullptr);
+  find["sub_format"] = format ? OrNull(format->subFormat) : Json(nullptr);
+  find["codec_name"] = format ? Json(CodecName(*format)) : Json(nullptr);
+  find["channels"] = format ? Json(format->channels) : Json(nullptr);
+  find["rate"] = format ? Json(format->rate) : Json(nullptr);
+  find["bits"] = format ? Json(format->bits) : Json(nullptr);
+  find["block_align"] = format ? Json(format->blockAlign) : Json(nullptr);
+  find["data_size"] = OrNull(details.dataSize);
+  find["frames"] = OrNull(details.frames);
+  find["seconds"] = OrNull(details.seconds);
+  find["title"] = OrNull(details.title);
+  find["inside"] = OrNull(details.inside);
+  find["contains"] = details.contains;
+  find["playable"] = OrNull(details.playable);
+  find["verdict"] = VerdictName(details.verdict);
+  find["notes"] = details.notes;
+}
+
+std::string DetailColumns(const FindDetails& details) {
+  return "size " + SizeText(details) + "\t" + FormText(details) + "\t" + FormatText(details) + "\t" +
+         DurationText(details) + "\t" + VerdictName(details.verdict);
+}
+
+}  // namespace tolvane::cli

@@ -1,0 +1,42 @@
+# bash completion for tolvane-cli.
+# A new command goes into commands and gets a line in options_of; a new option
+# goes onto the lines of the commands it serves (with its values under
+# values_of when it takes one).
+
+_tolvane_cli() {
+  local cur prev words cword
+  _init_completion -s || return
+
+  local commands="scan extract play"
+  local -A options_of=(
+    [scan]="--method --json --details --"
+    [extract]="--method --all --numbers --force --json --"
+    [play]="--method --"
+  )
+  local -A values_of=(
+    [--method]="original alternate"
+    [--numbers]=""  # find numbers: nothing to offer, not even file names
+  )
+
+  if ((cword == 1)); then
+    COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+    return
+  fi
+  local command=${words[1]}
+  [[ -n ${options_of[$command]+set} ]] || return
+
+  if [[ -n ${values_of[$prev]+set} ]]; then
+    COMPREPLY=($(compgen -W "${values_of[$prev]}" -- "$cur"))
+    return
+  fi
+  local i
+  for ((i = 2; i < cword; i++)); do
+    [[ ${words[i]} == -- ]] && { _filedir; return; }
+  done
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "${options_of[$command]}" -- "$cur"))
+    return
+  fi
+  _filedir
+}
+complete -F _tolvane_cli tolvane-cli

@@ -1,0 +1,36 @@
+// A byte range of a file as libsndfile's virtual I/O sees it: a file of its
+// own, read in place without a copy.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+
+#include "scan/window_reader.h"
+
+namespace tolvane {
+
+class FileRange {
+ public:
+  /// Opens fileName (IoError when it cannot) and shows [offset, offset +
+  /// length), clipped to the file's end.
+  FileRange(const std::string& fileName, std::int64_t offset, std::int64_t length);
+
+  /// The callbacks for sf_open_virtual, with this object as user data.
+  /// They never throw: a failed read reads nothing.
+  static SF_VIRTUAL_IO& Callbacks();
+
+ private:
+  static sf_count_t Length(void* self);
+  static sf_count_t Seek(sf_count_t offset, int whence, void* self);
+  static sf_count_t Read(void* out, sf_count_t count, void* self);
+  static sf_count_t Tell(void* self);
+
+  WindowReader file_;
+  std::int64_t start_;
+  std::int64_t length_;
+  std::int64_t pos_ = 0;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,101 @@
+#include "find_sound.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "media_player.h"
+#include "scan/errors.h"
+#include "sound_file.h"
+
+namespace tolvane {
+namespace {
+
+/// The find's own bytes, as far as the file holds them.
+SoundFile OpenFind(const std::string& fileName, const FindDetails& details) {
+  return SoundFile(fileName, details.offset, details.End() - details.offset);
+}
+
+// Samples decoded at a time, whatever the channel count.
+constexpr std::size_t kBlockSamples = 1 << 16;
+
+/// Lowers low and raises high to the extremes of count samples. Eight
+/// running extremes side by side, which the compiler turns into vector
+/// instructions: a 10-minute find has some 50 million samples.
+void Widen(const float* samples, std::size_t count, float& low, float& high) {
+  constexpr std::size_t kLanes = 8;
+  std::array<float, kLanes> lows;
+  std::array<float, kLanes> highs;
+  lows.fill(low);
+  highs.fill(high);
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      lows[k] = samples[i + k] < lows[k] ? samples[i + k] : lows[k];
+      highs[k] = samples[i + k] > highs[k] ? samples[i + k] : highs[k];
+    }
+  }
+  for (; i < count; ++i) {
+    lows[0] = std::min(lows[0], samples[i]);
+    highs[0] = std::max(highs[0], samples[i]);
+  }
+  low = *std::min_element(lows.begin(), lows.end());
+  high = *std::max_element(highs.begin(), highs.end());
+}
+
+}  // namespace
+
+void CheckPlayable(const std::string& fileName, FindDetails& details) {
+  try {
+    OpenFind(fileName, details);
+    details.playable = true;
+  } catch (const MediaError& error) {
+    details.playable = false;
+    details.notes.emplace_back(error.what());
+    if (details.verdict == Verdict::Ok) details.verdict = Verdict::Undecodable;
+  } catch (const Error& error) {
+    details.playable = false;
+    details.notes.push_back(std::string("cannot be read: ") + MessageText(error.what()));
+  }
+}
+
+std::vector<WaveformColumn> Waveform(const std::string& fileName, const FindDetails& details,
+                                     int columns) {
+  SoundFile sound = OpenFind(fileName, details);
+  const std::int64_t frames = sound.Frames();
+  const auto channels = static_cast<std::size_t>(sound.Channels());
+  const std::int64_t count = std::min<std::int64_t>(std::max(columns, 1), frames);
+  std::vector<WaveformColumn> picture(static_cast<std::size_t>(count));
+  // Column c holds the frames f with c * frames <= f * count < (c + 1) * frames.
+  const auto columnEnd = [&](std::int64_t c) { return ((c + 1) * frames + count - 1) / count; };
+  const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
+  std::vector<float> block(blockFrames * channels);
+  std::int64_t frame = 0;
+  std::int64_t column = 0;
+  std::int64_t end = columnEnd(0);
+  float low = std::numeric_limits<float>::max();
+  float high = std::numeric_limits<float>::lowest();
+  while (column < count) {
+    const std::size_t got = sound.ReadFrames(block.data(), blockFrames);
+    if (got == 0) break;  // the data ends early, or cannot be decoded further
+    const float* samples = block.data();
+    for (std::size_t left = got; left > 0 && column < count;) {
+      const auto take = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(left), end - frame));
+      Widen(samples, take * channels, low, high);
+      samples += take * channels;
+      left -= take;
+      frame += static_cast<std::int64_t>(take);
+      if (frame == end) {
+        picture[static_cast<std::size_t>(column)] = {low, high};
+        low = std::numeric_limits<float>::max();
+        high = std::numeric_limits<float>::lowest();
+        if (++column < count) end = columnEnd(column);
+      }
+    }
+  }
+  if (column < count && low <= high) picture[static_cast<std::size_t>(column)] = {low, high};
+  return picture;
+}
+
+}  // namespace tolvane

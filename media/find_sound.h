@@ -1,0 +1,32 @@
+// A find as the media player would hear it: whether it can be decoded, and
+// a picture of its samples. libsndfile reads the find inside the searched
+// file through virtual I/O; nothing is copied out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scan/find_details.h"
+
+namespace tolvane {
+
+/// Sets details.playable: whether the media player can decode the find
+/// (what MediaPlayer::Open() would accept, the sound device aside). When it
+/// cannot, libsndfile's reason goes to the notes and an "ok" verdict becomes
+/// "undecodable". Never raises: a file that cannot be read is not playable.
+void CheckPlayable(const std::string& fileName, FindDetails& details);
+
+/// The lowest and highest sample of one picture column, over all channels.
+struct WaveformColumn {
+  float min = 0;
+  float max = 0;
+};
+
+/// columns (>= 1) columns of the find's decoded samples, the frames split
+/// evenly between them; fewer when it has fewer frames. Memory use is bounded
+/// whatever the find's length. Raises MediaError with the reason when the
+/// find cannot be decoded, IoError when the file cannot be opened.
+std::vector<WaveformColumn> Waveform(const std::string& fileName, const FindDetails& details,
+                                     int columns);
+
+}  // namespace tolvane

@@ -1,0 +1,205 @@
+// The CLI when things go wrong: signals, sources that are no files, output
+// that cannot be written, searches that failed half-way, hostile names.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "commands.h"
+#include "scan/sys_calls.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+using testing::Bytes;
+using testing::Cat;
+using testing::Chunk;
+using testing::Le32;
+using testing::ReadAll;
+using testing::TempDir;
+
+testing::ProgramResult RunCli(const std::vector<std::string>& args) {
+  return testing::RunProgram(TOLVANE_CLI, args);
+}
+
+/// Runs the CLI through a shell, for redirections.
+testing::ProgramResult RunShell(const std::string& command) {
+  return testing::RunProgram("/bin/sh", {"-c", command});
+}
+
+/// A sparse file just under 2 GiB whose header at 0 is found at once and
+/// whose original search then takes seconds: time for a signal.
+std::string SlowFile(const TempDir& dir, std::int32_t chunkLength) {
+  const std::string path = dir.Write("slow.bin", Cat({Bytes("RIFF"), Le32(chunkLength), Bytes("WAVE")}));
+  std::filesystem::resize_file(path, 2147483647);
+  return path;
+}
+
+/// Starts the CLI, waits a moment into its work, sends signal.
+testing::ProgramResult SignalledRun(const std::vector<std::string>& args, int signal) {
+  testing::RunningProgram cli(TOLVANE_CLI, args);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  cli.Signal(signal);
+  return cli.Wait();
+}
+
+TEST(CliFailuresTest, ASignalStopsAScanWhichListsItsFindsSoFar) {
+  TempDir dir;
+  const std::string file = SlowFile(dir, 4);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const auto result = SignalledRun({"scan", "--json", file}, signal);
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_EQ(result.out, "{\"file\": \"" + file +
+                              "\", \"method\": \"original\", \"count\": 1, \"finds\": [{\"number\": "
+                              "1, \"offset\": 0}], \"error\": null, \"stopped\": true}\n");
+  }
+}
+
+TEST(CliFailuresTest, ASignalDuringASearchOrACopyLeavesNothingBehind) {
+  TempDir dir;
+  // One chunk of nearly 2 GiB: the copy takes seconds too.
+  const std::string file = SlowFile(dir, 2147483647 - 8);
+  const std::string dest = dir.Write("out.wav", Bytes("the user's file"));
+  const auto before = dir.Names();
+  for (const char* method : {"original", "alternate"}) {
+    SCOPED_TRACE(method);
+    const auto result = SignalledRun({"extract", "--method", method, file, "1", dest}, SIGTERM);
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadAll(dest), Bytes("the user's file"));
+    EXPECT_EQ(dir.Names(), before);
+  }
+}
+
+TEST(CliFailuresTest, FindsStoredBeforeASearchFailedCanBeExtracted) {
+  TempDir dir;
+  const auto first = Chunk(2, Bytes("ab"));
+  const std::string file = dir.Write("cut.bin", Cat({first, Bytes("RIFF\1")}));
+  const std::string dest = dir.Path("one.wav");
+  const auto result = RunCli({"extract", "--method", "alternate", file, "1", dest});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadAll(dest), first);
+  EXPECT_TRUE(result.err.starts_with("tolvane-cli: warning: Lesen nach Dateiende (EOF)\n"))
+      << result.err;
+  EXPECT_EQ(RunCli({"extract", "--method", "alternate", file, "3", dest}).status, 2)
+      << "only the stored finds";
+}
+
+TEST(CliFailuresTest, SourcesThatAreNoFilesAreRefused) {
+  TempDir dir;
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = dir.Path("socket");
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    std::string path;
+    std::string what;
+  } cases[] = {
+      {fifo, "a pipe or FIFO"},
+      {socketPath, "a socket"},
+      {"/dev/null", "a character device"},
+      {"/proc/self/status", "a /proc file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto text = RunCli({"scan", c.path});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, "");
+    EXPECT_EQ(text.err, "tolvane-cli: " + c.path + " is " + c.what +
+                            ", not a file: save it to a file first and search that\n");
+    const auto json = RunCli({"scan", "--json", "--method", "alternate", c.path});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"error\": {\"kind\": \"not-a-file\", \"code\": null"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(RunCli({"extract", c.path, "1", dir.Path("x.wav")}).status, 1);
+  }
+  ::close(listening);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("x.wav")));
+}
+
+TEST(CliFailuresTest, MessagesNameTheFileAndWhy) {
+  TempDir dir;
+  const std::string wave = dir.Write("w.bin", Chunk(0, {}));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Case cases[] = {
+      {{"extract", "--method", "alternate", wave, "1", fifo},
+       "tolvane-cli: I/O-Fehler " + std::to_string(1000 + ENXIO) + ".\ntolvane-cli: " + fifo +
+           ": a FIFO that no program reads from\n"},
+      {{"extract", "--method", "alternate", wave, "1", dir.Path("")},
+       "tolvane-cli: Dateizugriff verweigert.\ntolvane-cli: " + dir.Path("") +
+           ": destination is a directory\n"},
+      {{"extract", "--method", "alternate", wave, "1", wave},
+       "tolvane-cli: Ziel ist die durchsuchte Datei selbst.\ntolvane-cli: " + wave +
+           " is the searched file " + wave + " itself\n"},
+      {{"scan", "--method", "alternate", dir.Write("neg.bin", Cat({Bytes("ab"), Chunk(-20, {})}))},
+       "tolvane-cli: I/O-Fehler 131.\ntolvane-cli: " + dir.Path("neg.bin") +
+           ": a chunk's length points before the start of the file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const auto result = RunCli(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+  }
+  // A name with a newline and an escape sequence reaches the terminal escaped.
+  const std::string hostile = dir.Write("a\nb\x1b[31m.bin", Chunk(0, {}));
+  const auto listed = RunCli({"scan", "--method", "alternate", hostile});
+  EXPECT_EQ(listed.out, dir.Path("a\\nb\\x1b[31m.bin") + ": 1 find (alternate search)\n  1\toffset 0\n");
+}
+
+TEST(CliFailuresTest, OutputThatCannotBeWrittenFails) {
+  TempDir dir;
+  const std::string wave = dir.Write("w.bin", Cat({Bytes("RIFF"), Le32(4), Bytes("WAVE")}));
+  for (const std::string& command :
+       {"scan " + wave, "scan --json " + wave, "extract " + wave + " 1 " + dir.Path("o.wav")}) {
+    SCOPED_TRACE(command);
+    const auto result = RunShell(std::string("exec ") + TOLVANE_CLI + " " + command + " > /dev/full");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tolvane-cli: cannot write to standard output\n");
+  }
+}
+
+TEST(CliFailuresTest, OutOfMemoryIsTheProgramsOwnErrorInJson) {
+  TempDir dir;
+  const std::string wave = dir.Write("w.bin", Cat({Bytes("RIFF"), Le32(4), Bytes("WAVE")}));
+  sys::Calls calls = sys::Active();
+  calls.read = [](int, void*, std::size_t) -> ssize_t { throw std::bad_alloc(); };
+  calls.pread = [](int, void*, std::size_t, off_t) -> ssize_t { throw std::bad_alloc(); };
+  const sys::ScopedSysCalls scoped(calls);
+  for (const char* method : {"original", "alternate"}) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto options = cli::ParseOptions({"scan", "--json", "--method", method, wave});
+    EXPECT_EQ(cli::RunScan(options, out, err), 1);
+    EXPECT_EQ(out.str(), "{\"file\": \"" + wave + "\", \"method\": \"" + method +
+                             "\", \"count\": 0, \"finds\": [], \"error\": {\"kind\": \"memory\", "
+                             "\"code\": null, \"text\": \"Speicher reicht nicht aus.\"}, "
+                             "\"stopped\": false}\n");
+  }
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,31 @@
+#include "scan_schema.h"
+
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace tolvane::testing {
+namespace {
+
+// Debian's python3-jsonschema, whatever python3 comes first in PATH.
+constexpr const char* kValidate = R"(
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1]))
+jsonschema.Draft7Validator(schema).validate(json.load(open(sys.argv[2])))
+)";
+
+}  // namespace
+
+::testing::AssertionResult MatchesScanSchema(const std::string& output) {
+  if (output.empty() || output.back() != '\n' || output.find('\n') != output.size() - 1) {
+    return ::testing::AssertionFailure() << "not one line: " << output;
+  }
+  const TempDir dir;
+  const std::string file =
+      dir.Write("output.json", std::vector<std::uint8_t>(output.begin(), output.end()));
+  const ProgramResult result =
+      RunProgram("/usr/bin/python3", {"-c", kValidate, TOLVANE_SCAN_SCHEMA, file});
+  if (result.status != 0) return ::testing::AssertionFailure() << result.err << "\nin: " << output;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace tolvane::testing

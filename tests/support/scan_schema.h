@@ -1,0 +1,14 @@
+// The CLI's JSON output held against its documented schema.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tolvane::testing {
+
+/// Whether output (what `scan --json` printed) is one line that
+/// docs/scan-output.schema.json accepts; the validator's complaint if not.
+::testing::AssertionResult MatchesScanSchema(const std::string& output);
+
+}  // namespace tolvane::testing

@@ -1,0 +1,56 @@
+// The Finds window's table: one row per find of the last search, its
+// details filled in step by step so that a thousand finds never hold up
+// the window.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scan/find_details.h"
+
+namespace tolvane {
+
+class FindsModel final : public QAbstractTableModel {
+ public:
+  enum Column { Number, Offset, Size, Format, Duration, VerdictColumn, ColumnCount };
+
+  /// Lists the finds at offsets (wave number n at offsets[n - 1]) in
+  /// fileName, none of them described yet.
+  void Reset(std::string fileName, std::vector<std::int64_t> offsets);
+
+  /// Describes the next finds not yet described until budget has passed
+  /// (at least one). Once the last one is, adds the nesting and releases the
+  /// file. Returns whether finds remain.
+  bool DescribeSome(std::chrono::microseconds budget);
+
+  /// The details of the find in row, described now if they were not yet;
+  /// nullptr when the file cannot be read (the rows then say why).
+  const FindDetails* Details(int row);
+
+  const std::string& FileName() const { return fileName_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  /// Describes row; a read error ends all describing and is kept for the rows.
+  void Describe(int row);
+  void RowChanged(int row);
+  QString CellText(int row, int column) const;
+  QString ToolTip(int row) const;
+
+  std::string fileName_;
+  std::vector<std::int64_t> offsets_;
+  std::vector<std::optional<FindDetails>> details_;
+  std::optional<FindDescriber> file_;
+  std::size_t next_ = 0;  // the first row that may not be described yet
+  bool nested_ = false;
+  QString failure_;
+};
+
+}  // namespace tolvane

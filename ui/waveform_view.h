@@ -1,0 +1,36 @@
+// The picture of one find's samples below the Finds window's table: the
+// lowest and highest sample of each pixel column, or why there is none.
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "media/find_sound.h"
+
+namespace tolvane {
+
+class WaveformView final : public QWidget {
+ public:
+  explicit WaveformView(QWidget* parent);
+
+  /// Decodes find in fileName into the picture at once (bounded memory);
+  /// nullptr or a find that cannot be decoded shows a reason instead.
+  void ShowFind(const std::string& fileName, const FindDetails* find);
+
+  /// The picture's columns, at a fixed resolution that painting maps onto
+  /// the pixels; empty when Reason() says why there is none.
+  const std::vector<WaveformColumn>& Columns() const { return columns_; }
+  const QString& Reason() const { return reason_; }
+
+  QSize sizeHint() const override { return {480, 120}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<WaveformColumn> columns_;
+  QString reason_;
+};
+
+}  // namespace tolvane
