@@ -79,6 +79,8 @@ std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t
     case ErrorKind::SameFile:
       return Printable(files.dest) + " is the searched file " + source + " itself";
     case ErrorKind::ChunkLength: return source + ": the chunk's length field is negative";
+    case ErrorKind::Exists:
+      return Printable(files.dest) + " exists and is kept (--force replaces files)";
   }
   return source;
 }

@@ -12,6 +12,7 @@
 #include "scan/save_finds.h"
 #include "scan/sys_calls.h"
 #include "support/run_program.h"
+#include "support/scan_schema.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {
@@ -25,8 +26,13 @@ using testing::ReadAll;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
+/// Runs the CLI; a manifest it prints must match the documented schema.
 testing::ProgramResult RunCli(const std::vector<std::string>& args) {
-  return testing::RunProgram(TOLVANE_CLI, args);
+  auto result = testing::RunProgram(TOLVANE_CLI, args);
+  if (std::find(args.begin(), args.end(), "--json") != args.end() && !result.out.empty()) {
+    EXPECT_TRUE(testing::MatchesExtractAllSchema(result.out)) << result.err;
+  }
+  return result;
 }
 
 struct Line {
@@ -100,6 +106,14 @@ TEST(CliExtractAllTest, ASecondRunRefusesBeforeWritingAndForceReplaces) {
   EXPECT_EQ(Listing(out), listed) << "find 2 was not written either";
   EXPECT_EQ(ReadAll(first), Bytes("the user's own"));
 
+  const auto manifest = RunCli({"extract", "--all", "--json", file, out});
+  EXPECT_EQ(manifest.status, 1);
+  EXPECT_NE(manifest.out.find("\"finds\": [], \"conflicts\": [\"" + first + "\", \"" + third +
+                              "\", \"" + out + "/pack-0004-3f.wav\"], \"error\": {\"kind\": \"exists\""),
+            std::string::npos)
+      << manifest.out;
+  EXPECT_EQ(Listing(out), listed);
+
   const auto forced = RunCli({"extract", "--all", "--force", file, out});
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(SavedLines(forced.out).size(), 4U);
@@ -122,6 +136,7 @@ TEST(CliExtractAllTest, AFullTargetLeavesNoPartialFileAndTheManifestSaysWhichFin
   const auto result = testing::RunProgram("prlimit", {"--fsize=4096", "--", TOLVANE_CLI, "extract",
                                                       "--json", "--numbers", "3,1-2", file, out});
   EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_TRUE(testing::MatchesExtractAllSchema(result.out));
   EXPECT_EQ(result.out,
             "{\"file\": \"" + file + "\", \"method\": \"original\", \"directory\": \"" + out +
                 "\", \"count\": 3, \"finds\": ["
@@ -139,6 +154,36 @@ TEST(CliExtractAllTest, AFullTargetLeavesNoPartialFileAndTheManifestSaysWhichFin
   EXPECT_EQ(Listing(out), (std::vector<std::string>{"pack-0001-4.wav", "pack-0003-1b6c.wav"}))
       << "no partial file";
   EXPECT_EQ(ReadAll(out + "/pack-0003-1b6c.wav"), WaveOfSize(2008, 'c'));
+}
+
+TEST(CliExtractAllTest, FindsStoredBeforeASearchFailedAreSavedWithAWarning) {
+  TempDir dir;
+  const auto first = Chunk(2, Bytes("ab"));
+  const std::string file = dir.Write("cut.bin", Cat({first, Bytes("RIFF\1")}));
+  const std::string out = dir.Path("out");
+  const auto result = RunCli({"extract", "--all", "--json", "--method", "alternate", file, out});
+  EXPECT_TRUE(result.err.starts_with("tolvane-cli: warning: Lesen nach Dateiende (EOF)\n"))
+      << result.err;
+  // The search stored the cut-off chunk as find 2 before it failed on it;
+  // copying that one fails in turn, so the status is 1.
+  EXPECT_EQ(result.status, 1) << result.err;
+  const std::string cut = out + "/cut-0002-a.wav";
+  EXPECT_NE(result.out.find("\"count\": 2, \"finds\": [{\"number\": 1, \"offset\": 0, \"path\": \"" +
+                            out + "/cut-0001-0.wav\", \"size\": 10, \"error\": null}, "
+                            "{\"number\": 2, \"offset\": 10, \"path\": \"" + cut +
+                            "\", \"size\": 0, \"error\": {\"kind\": \"io\", \"code\": 100, "),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(Listing(out), std::vector<std::string>{"cut-0001-0.wav"});
+  EXPECT_EQ(ReadAll(out + "/cut-0001-0.wav"), first);
+
+  // Without a stored find there is nothing to save: the error, no manifest.
+  const auto none =
+      RunCli({"extract", "--all", "--json", dir.Path("missing.bin"), dir.Path("out2")});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_TRUE(none.err.starts_with("tolvane-cli: Datei nicht gefunden.\n")) << none.err;
+  EXPECT_FALSE(fs::exists(dir.Path("out2")));
 }
 
 TEST(CliExtractAllTest, NumberListsAreParsedStrictly) {

@@ -13,9 +13,7 @@ schema = json.load(open(sys.argv[1]))
 jsonschema.Draft7Validator(schema).validate(json.load(open(sys.argv[2])))
 )";
 
-}  // namespace
-
-::testing::AssertionResult MatchesScanSchema(const std::string& output) {
+::testing::AssertionResult MatchesSchema(const char* schema, const std::string& output) {
   if (output.empty() || output.back() != '\n' || output.find('\n') != output.size() - 1) {
     return ::testing::AssertionFailure() << "not one line: " << output;
   }
@@ -23,9 +21,19 @@ jsonschema.Draft7Validator(schema).validate(json.load(open(sys.argv[2])))
   const std::string file =
       dir.Write("output.json", std::vector<std::uint8_t>(output.begin(), output.end()));
   const ProgramResult result =
-      RunProgram("/usr/bin/python3", {"-c", kValidate, TOLVANE_SCAN_SCHEMA, file});
+      RunProgram("/usr/bin/python3", {"-c", kValidate, schema, file});
   if (result.status != 0) return ::testing::AssertionFailure() << result.err << "\nin: " << output;
   return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult MatchesScanSchema(const std::string& output) {
+  return MatchesSchema(TOLVANE_SCAN_SCHEMA, output);
+}
+
+::testing::AssertionResult MatchesExtractAllSchema(const std::string& output) {
+  return MatchesSchema(TOLVANE_EXTRACT_ALL_SCHEMA, output);
 }
 
 }  // namespace tolvane::testing

@@ -11,4 +11,8 @@ namespace tolvane::testing {
 /// docs/scan-output.schema.json accepts; the validator's complaint if not.
 ::testing::AssertionResult MatchesScanSchema(const std::string& output);
 
+/// The same for `extract --json --all | --numbers` and
+/// docs/extract-all-output.schema.json.
+::testing::AssertionResult MatchesExtractAllSchema(const std::string& output);
+
 }  // namespace tolvane::testing
