@@ -19,8 +19,8 @@ std::vector<int> ChosenFinds(const Options& options, const WaveTable& waves) {
   if (options.all) return StoredFindNumbers(waves);
   const int count = std::min<int>(waves.WaveCount(), MaxWaves);
   if (options.numbers.back() > count) {
-    throw UsageError("--numbers: " + Printable(options.operands[0]) + " has " + std::to_string(count) +
-                     (count == 1 ? " find" : " finds") + ", find " +
+    throw UsageError("--numbers: " + Printable(options.operands[0]) + " has " +
+                     std::to_string(count) + (count == 1 ? " find" : " finds") + ", find " +
                      std::to_string(options.numbers.back()) + " does not exist");
   }
   return options.numbers;

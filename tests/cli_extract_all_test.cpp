@@ -108,9 +108,10 @@ TEST(CliExtractAllTest, ASecondRunRefusesBeforeWritingAndForceReplaces) {
 
   const auto manifest = RunCli({"extract", "--all", "--json", file, out});
   EXPECT_EQ(manifest.status, 1);
-  EXPECT_NE(manifest.out.find("\"finds\": [], \"conflicts\": [\"" + first + "\", \"" + third +
-                              "\", \"" + out + "/pack-0004-3f.wav\"], \"error\": {\"kind\": \"exists\""),
-            std::string::npos)
+  EXPECT_NE(
+      manifest.out.find("\"finds\": [], \"conflicts\": [\"" + first + "\", \"" + third + "\", \"" +
+                        out + "/pack-0004-3f.wav\"], \"error\": {\"kind\": \"exists\""),
+      std::string::npos)
       << manifest.out;
   EXPECT_EQ(Listing(out), listed);
 
@@ -168,10 +169,11 @@ TEST(CliExtractAllTest, FindsStoredBeforeASearchFailedAreSavedWithAWarning) {
   // copying that one fails in turn, so the status is 1.
   EXPECT_EQ(result.status, 1) << result.err;
   const std::string cut = out + "/cut-0002-a.wav";
-  EXPECT_NE(result.out.find("\"count\": 2, \"finds\": [{\"number\": 1, \"offset\": 0, \"path\": \"" +
-                            out + "/cut-0001-0.wav\", \"size\": 10, \"error\": null}, "
-                            "{\"number\": 2, \"offset\": 10, \"path\": \"" + cut +
-                            "\", \"size\": 0, \"error\": {\"kind\": \"io\", \"code\": 100, "),
+  EXPECT_NE(result.out.find(
+                "\"count\": 2, \"finds\": [{\"number\": 1, \"offset\": 0, \"path\": \"" + out +
+                "/cut-0001-0.wav\", \"size\": 10, \"error\": null}, "
+                "{\"number\": 2, \"offset\": 10, \"path\": \"" +
+                cut + "\", \"size\": 0, \"error\": {\"kind\": \"io\", \"code\": 100, "),
             std::string::npos)
       << result.out;
   EXPECT_EQ(Listing(out), std::vector<std::string>{"cut-0001-0.wav"});

@@ -20,8 +20,7 @@ jsonschema.Draft7Validator(schema).validate(json.load(open(sys.argv[2])))
   const TempDir dir;
   const std::string file =
       dir.Write("output.json", std::vector<std::uint8_t>(output.begin(), output.end()));
-  const ProgramResult result =
-      RunProgram("/usr/bin/python3", {"-c", kValidate, schema, file});
+  const ProgramResult result = RunProgram("/usr/bin/python3", {"-c", kValidate, schema, file});
   if (result.status != 0) return ::testing::AssertionFailure() << result.err << "\nin: " << output;
   return ::testing::AssertionSuccess();
 }
