@@ -17,7 +17,7 @@ ConsoleObserver::~ConsoleObserver() {
   if (progress_) std::fputs("\r\033[K", stderr);
 }
 
-void ConsoleObserver::OnFound(std::uint16_t count) {
+void ConsoleObserver::OnFound(std::uint64_t count) {
   count_ = count;
   ShowProgress();
 }
@@ -29,7 +29,7 @@ void ConsoleObserver::ShowProgress() {
   const auto now = std::chrono::steady_clock::now();
   if (now - shown_ < kProgressInterval) return;
   shown_ = now;
-  std::fprintf(stderr, "\rsearching... found: %u", static_cast<unsigned>(count_));
+  std::fprintf(stderr, "\rsearching... found: %llu", static_cast<unsigned long long>(count_));
 }
 
 }  // namespace tolvane::cli

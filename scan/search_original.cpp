@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "block_buffer.h"
 #include "errors.h"
 #include "pattern_scan.h"
 #include "search.h"
 #include "search_common.h"
+#include "table_sink.h"
 
 namespace tolvane {
 namespace {
@@ -19,7 +19,7 @@ static_assert(kCarry <= BlockBuffer::kFront);
 
 /// Reads the file block by block up to the size measured at the start (or
 /// its end, if it shrinks first, or the stop request) and reports each header.
-void Scan(ScanState& state, std::int64_t size, SearchObserver& observer) {
+void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSink& sink) {
   const BlockBuffer buffer;
   std::uint8_t* const block = buffer.Block();
   std::int64_t taken = 0;  // bytes of the file read so far
@@ -37,11 +37,10 @@ void Scan(ScanState& state, std::int64_t size, SearchObserver& observer) {
          at += 1 + FindRiffWave(data + at + 1, positions - at - 1)) {
       const std::int64_t offset = base + static_cast<std::int64_t>(at);
       if (!StillInFile(state.SourceFile, offset + kHeaderLength)) return;
-      const std::int32_t stored = TableOffset(offset);
-      const std::uint16_t count = state.Waves.CountFind();
+      const std::uint64_t count = sink.Count(offset);
       observer.Found(count);
       observer.Pump();
-      state.Waves.StoreFind(count, stored);
+      sink.Keep(count, offset);
     }
     taken += static_cast<std::int64_t>(got);
     carried = std::min(filled, kCarry);
@@ -52,21 +51,28 @@ void Scan(ScanState& state, std::int64_t size, SearchObserver& observer) {
 }  // namespace
 
 void SearchOriginal(ScanState& state, const std::string& fileName, SearchObserver& observer) {
-  WithMemoryError([&] {
-    CloseOnError guard(state.SourceFile);
-    const std::int64_t size = BeginSearch(state, fileName);
-    Scan(state, size, observer);
-    EndSearch(state);
-  });
+  Search(SearchMethod::Original, state, fileName, observer);
+}
+
+void SearchAlternate(ScanState& state, const std::string& fileName, SearchObserver& observer) {
+  Search(SearchMethod::Alternate, state, fileName, observer);
 }
 
 void Search(SearchMethod method, ScanState& state, const std::string& fileName,
             SearchObserver& observer) {
-  if (method == SearchMethod::Original) {
-    SearchOriginal(state, fileName, observer);
-  } else {
-    SearchAlternate(state, fileName, observer);
-  }
+  TableSink table(state.Waves);
+  SearchInto(method, state, fileName, observer, table, LengthField::Signed);
+}
+
+void SearchInto(SearchMethod method, ScanState& state, const std::string& fileName,
+                SearchObserver& observer, FindSink& sink, LengthField length) {
+  SearchFile(state, fileName, sink, [&](std::int64_t size) {
+    if (method == SearchMethod::Original) {
+      Scan(state, size, observer, sink);
+    } else {
+      WalkAlternate(state, observer, sink, length);
+    }
+  });
 }
 
 }  // namespace tolvane
