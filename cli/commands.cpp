@@ -9,6 +9,7 @@
 #include "find_report.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
+#include "scan_outcome.h"
 #include "media/media_player.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
@@ -18,9 +19,8 @@
 namespace tolvane::cli {
 namespace {
 
-void RunSearch(const Options& options, ScanState& state) {
+void RunSearch(const Options& options, ScanState& state, ConsoleObserver& observer) {
   RequireSearchableSource(options.operands[0]);
-  ConsoleObserver observer;
   Search(options.method, state, options.operands[0], observer);
 }
 
@@ -31,37 +31,28 @@ void RunSearch(const Options& options, ScanState& state) {
 int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& err) {
   const std::string& file = options.operands[0];
   const int number = ParseWaveNumber(options.operands[1]);
+  ConsoleObserver observer;
   try {
-    RunSearch(options, state);
+    RunSearch(options, state, observer);
   } catch (const Error& error) {
     if (state.Waves.WaveCount() == 0) throw;
     err << "tolvane-cli: warning: " << MessageText(error.what()) << "\n"
         << "tolvane-cli: warning: "
         << Explain(error, {file, {}}, state.Waves.WaveCount())
         << "; the search stopped there, its first finds are used\n";
+    NoteUnlimited(err, error.Kind() == ErrorKind::Overflow && options.command == "extract", 0);
   }
   if (InterruptAsStop::Requested()) throw Interrupted();
   const int count = std::min<int>(state.Waves.WaveCount(), MaxWaves);
   if (number < 1 || number > count) {
+    const bool cut = observer.Finds() > MaxWaves && options.command == "extract";
     throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
-                     Printable(file) + "), got " + std::to_string(number));
+                     Printable(file) + "), got " + std::to_string(number) +
+                     (cut ? "; extract --unlimited reaches all " +
+                                std::to_string(observer.Finds()) + " finds"
+                          : ""));
   }
   return number;
-}
-
-/// A failure as the scan reports it.
-struct Failure {
-  std::string kind;
-  std::optional<int> code;
-  std::string text;
-  std::string explanation;  // empty when the text says it all
-};
-
-Json FailureJson(const std::optional<Failure>& failure) {
-  if (!failure) return nullptr;
-  return {{"kind", failure->kind},
-          {"code", failure->code ? Json(*failure->code) : Json(nullptr)},
-          {"text", failure->text}};
 }
 
 /// details: empty without --details, else one per offset.
@@ -95,13 +86,6 @@ void PrintText(std::ostream& out, const Options& options, const WaveTable& waves
   }
 }
 
-/// status, unless what was printed on out could not be written: then 1.
-int Flushed(std::ostream& out, std::ostream& err, int status) {
-  if (out.flush()) return status;
-  err << "tolvane-cli: cannot write to standard output\n";
-  return 1;
-}
-
 }  // namespace
 
 CommandFiles FilesOf(const Options& options) {
@@ -111,15 +95,9 @@ CommandFiles FilesOf(const Options& options) {
 int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
-  std::optional<Failure> failure;
-  try {
-    RunSearch(options, state);
-  } catch (const Error& error) {
-    failure = Failure{KindName(error.Kind()), error.Code(), MessageText(error.what()),
-                      Explain(error, FilesOf(options), state.Waves.WaveCount())};
-  } catch (const NotAFileError& error) {
-    failure = Failure{"not-a-file", std::nullopt, error.what(), ""};
-  }
+  ConsoleObserver observer;
+  const std::optional<Failure> failure =
+      Attempt([&] { RunSearch(options, state, observer); }, options, state.Waves);
   const bool stopped = state.StopRequested;
   const std::vector<std::int64_t> offsets = StoredOffsets(state.Waves);
   const std::vector<FindDetails> details = options.details
@@ -132,13 +110,9 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
     // "0 finds" line would read as a result.
     PrintText(out, options, state.Waves, offsets, details);
   }
-  if (failure) {
-    err << "tolvane-cli: " << failure->text << "\n";
-    if (!failure->explanation.empty()) err << "tolvane-cli: " << failure->explanation << "\n";
-    return Flushed(out, err, 1);
-  }
-  if (stopped) err << "tolvane-cli: stopped; the finds so far are listed\n";
-  return Flushed(out, err, stopped ? kStoppedStatus : 0);
+  const int status = FinishScan(out, err, failure, stopped);
+  NoteUnlimited(err, failure && failure->tableLimit, failure ? 0 : observer.Finds());
+  return status;
 }
 
 int RunExtract(const Options& options, std::ostream& out, std::ostream& err) {

@@ -6,7 +6,8 @@ namespace tolvane::cli {
 
 const char* const kUsage =
     "usage: tolvane-cli scan    [--method original|alternate] [--json] [--details] FILE\n"
-    "       tolvane-cli extract [--method original|alternate] FILE NUMBER DEST\n"
+    "       tolvane-cli scan    --unlimited [--jsonl] [--method original|alternate] FILE\n"
+    "       tolvane-cli extract [--unlimited] [--method original|alternate] FILE NUMBER DEST\n"
     "       tolvane-cli play    [--method original|alternate] FILE NUMBER\n"
     "       tolvane-cli --help | --version\n"
     "\n"
@@ -17,6 +18,11 @@ const char* const kUsage =
     "--method alternate  any RIFF chunk, each found chunk's body skipped\n"
     "--json              one JSON object on stdout\n"
     "--details           what each find is: size, form, format, duration, verdict\n"
+    "--unlimited         no table: files and devices of any size, 64-bit offsets,\n"
+    "                    every find, each printed as it is found; the alternate\n"
+    "                    method reads chunk lengths as unsigned 32-bit there\n"
+    "--jsonl             with --unlimited: one JSON object per find and a last\n"
+    "                    one with the count and the outcome, one per line\n"
     "Exit status: 0 success, 1 the search or copy failed or the find cannot be\n"
     "played (no audio device, not a wave that can be decoded), 2 wrong usage,\n"
     "130 stopped by Ctrl-C, SIGTERM or SIGHUP (scan lists the finds so far;\n"
@@ -67,6 +73,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.json = true;
     } else if (arg == "--details" && options.command == "scan") {
       options.details = true;
+    } else if (arg == "--unlimited" && options.command != "play") {
+      options.unlimited = true;
+    } else if (arg == "--jsonl" && options.command == "scan") {
+      options.jsonl = true;
     } else if (arg == "--method") {
       if (++i == args.size()) throw UsageError("--method needs a value");
       options.method = ParseMethod(args[i]);
@@ -76,6 +86,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
       throw UsageError("unknown option '" + arg + "' for " + options.command);
     }
   }
+  if (options.jsonl && !options.unlimited) throw UsageError("--jsonl needs --unlimited");
+  // The table's report holds the whole list; a streamed one cannot.
+  if (options.unlimited && options.json) throw UsageError("--unlimited writes --jsonl, not --json");
+  if (options.unlimited && options.details)
+    throw UsageError("--details needs the table, not --unlimited");
   if (options.operands.size() != wanted) {
     throw UsageError(options.command + " takes " + std::to_string(wanted) + " operand" +
                      (wanted == 1 ? "" : "s") + ", got " + std::to_string(options.operands.size()));

@@ -20,6 +20,8 @@ struct Options {
   SearchMethod method = SearchMethod::Original;
   bool json = false;
   bool details = false;  // scan --details
+  bool unlimited = false;  // scan and extract --unlimited
+  bool jsonl = false;      // scan --unlimited --jsonl
   std::vector<std::string> operands;
 };
 

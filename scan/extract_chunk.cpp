@@ -1,6 +1,7 @@
 #include "extract_chunk.h"
 
 #include <cstdint>
+#include <functional>
 
 #include "atomic_file.h"
 #include "errors.h"
@@ -8,19 +9,15 @@
 namespace tolvane {
 namespace {
 
-std::int32_t LittleEndian32(const std::uint8_t (&bytes)[4]) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-      static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-std::int64_t Copy(ScanState& state, const std::string& sourceName, int waveNumber,
-          const std::string& destName, bool (*stopped)()) {
+/// offsetOf is asked once the source is open, so that a source that cannot
+/// be opened is reported before a wave number that names no find.
+std::int64_t Copy(ScanState& state, const std::string& sourceName,
+                  const std::function<std::int64_t()>& offsetOf, LengthField lengthField,
+                  const std::string& destName, bool (*stopped)()) {
   CheckedFile& source = state.SourceFile;
   CloseOnError sourceGuard(source);
   source.OpenExisting(sourceName);
-  const std::int32_t offset = state.Waves.WavePositions(waveNumber);
-  source.Seek(offset);
+  source.Seek(offsetOf());
   std::uint8_t tag[4];
   source.ReadExact(tag, sizeof tag);
 
@@ -30,7 +27,7 @@ std::int64_t Copy(ScanState& state, const std::string& sourceName, int waveNumbe
   source.ReadExact(field, sizeof field);
   dest.File().WriteExact(field, sizeof field);
 
-  const std::int32_t length = LittleEndian32(field);
+  const std::int64_t length = ChunkLength(field, lengthField);
   if (length < 0) throw ChunkLengthError();
   // Checked before the first body byte is written, so that a short source
   // fails at once; one that shrinks later fails in the copy.
@@ -39,7 +36,7 @@ std::int64_t Copy(ScanState& state, const std::string& sourceName, int waveNumbe
 
   dest.Commit();
   source.Close();
-  return 8 + static_cast<std::int64_t>(length);
+  return 8 + length;
 }
 
 }  // namespace
@@ -47,7 +44,21 @@ std::int64_t Copy(ScanState& state, const std::string& sourceName, int waveNumbe
 std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
                           const std::string& destName, bool (*stopped)()) {
   std::int64_t written = 0;
-  WithMemoryError([&] { written = Copy(state, sourceName, waveNumber, destName, stopped); });
+  WithMemoryError([&] {
+    written = Copy(
+        state, sourceName, [&] { return std::int64_t{state.Waves.WavePositions(waveNumber)}; },
+        LengthField::Signed, destName, stopped);
+  });
+  return written;
+}
+
+std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
+                            LengthField length, const std::string& destName, bool (*stopped)()) {
+  std::int64_t written = 0;
+  WithMemoryError([&] {
+    written = Copy(
+        state, sourceName, [offset] { return offset; }, length, destName, stopped);
+  });
   return written;
 }
 

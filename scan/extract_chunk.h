@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "find_sink.h"
 #include "scan_state.h"
 
 namespace tolvane {
@@ -27,5 +28,13 @@ namespace tolvane {
 /// Memory use is bounded whatever the length.
 std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
                   const std::string& destName, bool (*stopped)() = nullptr);
+
+/// The same copy, with the same guarantees and errors, of the chunk at
+/// offset (any 64-bit one, as SearchInto() reports it) instead of a table
+/// entry; the length field is read as length says, so with
+/// LengthField::Unsigned it is never negative and the copy may reach 4 GiB + 7.
+std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
+                            LengthField length, const std::string& destName,
+                            bool (*stopped)() = nullptr);
 
 }  // namespace tolvane

@@ -34,4 +34,13 @@ class FindSink {
 /// RIFF readers do (unsigned: up to 4 GiB - 1 ahead).
 enum class LengthField { Signed, Unsigned };
 
+/// The little-endian length field bytes as length reads it.
+inline std::int64_t ChunkLength(const std::uint8_t (&bytes)[4], LengthField length) {
+  const std::uint32_t bits =
+      static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+      static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  return length == LengthField::Signed ? std::int64_t{static_cast<std::int32_t>(bits)}
+                                       : std::int64_t{bits};
+}
+
 }  // namespace tolvane

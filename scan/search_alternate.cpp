@@ -139,13 +139,7 @@ void HandleFind(TagReader& reader, SearchObserver& observer, FindSink& sink, Len
   sink.Keep(count, offset);
   std::uint8_t field[4];
   reader.ReadExact(field, sizeof field);
-  const std::uint32_t bits =
-      static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8 |
-      static_cast<std::uint32_t>(field[2]) << 16 | static_cast<std::uint32_t>(field[3]) << 24;
-  const std::int64_t skip = length == LengthField::Signed
-                                ? static_cast<std::int64_t>(static_cast<std::int32_t>(bits))
-                                : static_cast<std::int64_t>(bits);
-  const std::int64_t resume = reader.Position() + skip;
+  const std::int64_t resume = reader.Position() + ChunkLength(field, length);
   sink.Resuming(resume);
   reader.Seek(resume);
   observer.Found(count);

@@ -11,4 +11,8 @@ namespace tolvane::testing {
 /// docs/scan-output.schema.json accepts; the validator's complaint if not.
 ::testing::AssertionResult MatchesScanSchema(const std::string& output);
 
+/// Whether every line of output (what `scan --unlimited --jsonl` printed)
+/// is an object that docs/scan-lines.schema.json accepts.
+::testing::AssertionResult MatchesScanLinesSchema(const std::string& output);
+
 }  // namespace tolvane::testing
