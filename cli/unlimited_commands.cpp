@@ -74,7 +74,7 @@ class ChosenFind final : public FindSink {
 void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
   RequireSearchableSource(options.operands[0]);
   ConsoleObserver observer;
-  SearchInto(options.method, state, options.operands[0], observer, sink, LengthField::Unsigned);
+  SearchInto(options.method, state, options.operands[0], observer, sink, kUnlimitedRules);
 }
 
 /// The offset of find number, or nothing when the search ended before it.
@@ -133,7 +133,7 @@ int RunUnlimitedExtract(const Options& options, std::ostream& out, std::ostream&
     throw UsageError("NUMBER must be between 1 and " + std::to_string(finds) + " (the finds in " +
                      Printable(file) + "), got " + std::to_string(number));
   }
-  const std::int64_t bytes = ExtractChunkAt(state, file, *offset, LengthField::Unsigned, dest,
+  const std::int64_t bytes = ExtractChunkAt(state, file, *offset, kUnlimitedRules.length, dest,
                                             &InterruptAsStop::Requested);
   out << "find " << number << " at offset " << *offset << " -> " << Printable(dest) << " (" << bytes
       << " bytes)\n";

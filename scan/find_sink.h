@@ -34,6 +34,20 @@ class FindSink {
 /// RIFF readers do (unsigned: up to 4 GiB - 1 ahead).
 enum class LengthField { Signed, Unsigned };
 
+/// How the engine walks a file beyond what its method prescribes.
+struct WalkRules {
+  /// How the alternate walk reads length fields.
+  LengthField length;
+  /// Whether the original search passes over holes unread (disk images are
+  /// mostly holes). The table's search reads every byte as it always has:
+  /// a stop is seen, and a read error met, where it always was.
+  bool skipHoles;
+};
+
+/// The found-wave table's searches, and those without the table.
+inline constexpr WalkRules kTableRules{LengthField::Signed, false};
+inline constexpr WalkRules kUnlimitedRules{LengthField::Unsigned, true};
+
 /// The little-endian length field bytes as length reads it.
 inline std::int64_t ChunkLength(const std::uint8_t (&bytes)[4], LengthField length) {
   const std::uint32_t bits =

@@ -38,10 +38,10 @@ void Search(SearchMethod method, ScanState& state, const std::string& fileName,
 /// no limits of their own, delivering every find to sink (which may refuse
 /// any of them by raising an error) and its running number to observer.
 /// SourceFile and StopRequested of state are used as above; state.Waves is
-/// left alone. length says how the alternate walk reads a chunk's length
-/// field; the original search has no use for it. Search() is this with a
-/// TableSink over state.Waves and LengthField::Signed.
+/// left alone. rules say how length fields are read and whether holes are
+/// skipped. Search() is this with a TableSink over state.Waves and
+/// kTableRules.
 void SearchInto(SearchMethod method, ScanState& state, const std::string& fileName,
-                SearchObserver& observer, FindSink& sink, LengthField length);
+                SearchObserver& observer, FindSink& sink, const WalkRules& rules);
 
 }  // namespace tolvane

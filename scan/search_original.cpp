@@ -19,12 +19,23 @@ static_assert(kCarry <= BlockBuffer::kFront);
 
 /// Reads the file block by block up to the size measured at the start (or
 /// its end, if it shrinks first, or the stop request) and reports each header.
-void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSink& sink) {
+void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSink& sink,
+          bool skipHoles) {
   const BlockBuffer buffer;
   std::uint8_t* const block = buffer.Block();
   std::int64_t taken = 0;  // bytes of the file read so far
   std::size_t carried = 0;
   while (taken < size && !state.StopRequested) {
+    // Disk images and the like are mostly holes. A run of zeros longer than
+    // a length field holds no byte of any header, so what was carried before
+    // it can join nothing after it.
+    if (skipHoles) {
+      if (const std::int64_t data = state.SourceFile.SkipHole(kHeaderLength); data > taken) {
+        taken = data;
+        carried = 0;
+        continue;
+      }
+    }
     const auto want =
         static_cast<std::size_t>(std::min<std::int64_t>(BlockBuffer::kBlock, size - taken));
     const std::size_t got = state.SourceFile.ReadSome(block, want);
@@ -61,16 +72,16 @@ void SearchAlternate(ScanState& state, const std::string& fileName, SearchObserv
 void Search(SearchMethod method, ScanState& state, const std::string& fileName,
             SearchObserver& observer) {
   TableSink table(state.Waves);
-  SearchInto(method, state, fileName, observer, table, LengthField::Signed);
+  SearchInto(method, state, fileName, observer, table, kTableRules);
 }
 
 void SearchInto(SearchMethod method, ScanState& state, const std::string& fileName,
-                SearchObserver& observer, FindSink& sink, LengthField length) {
+                SearchObserver& observer, FindSink& sink, const WalkRules& rules) {
   SearchFile(state, fileName, sink, [&](std::int64_t size) {
     if (method == SearchMethod::Original) {
-      Scan(state, size, observer, sink);
+      Scan(state, size, observer, sink, rules.skipHoles);
     } else {
-      WalkAlternate(state, observer, sink, length);
+      WalkAlternate(state, observer, sink, rules.length);
     }
   });
 }

@@ -178,15 +178,18 @@ TEST(CliUnlimitedTest, OptionsThatNeedTheTableOrTheStreamAreRefused) {
 
 TEST(CliUnlimitedTest, ASignalEndsTheStreamWithItsSummary) {
   TempDir dir;
-  // The first header is found at once; reading the rest takes seconds.
-  const std::string file = dir.WriteSparse("slow.img", 4 * k4GiB, {{0, Header()}});
-  testing::RunningProgram cli(TOLVANE_CLI, {"scan", "--unlimited", "--jsonl", file});
+  // The first chunk is found at once; walking the rest takes seconds (the
+  // alternate walk reads holes, the original search would skip them).
+  const std::string file =
+      dir.WriteSparse("slow.img", 4 * k4GiB, {{0, Cat({Bytes("RIFF"), Le32(0)})}});
+  testing::RunningProgram cli(TOLVANE_CLI,
+                              {"scan", "--unlimited", "--jsonl", "--method=alternate", file});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   cli.Signal(SIGINT);
   const auto result = cli.Wait();
   EXPECT_EQ(result.status, 130) << result.err;
   EXPECT_EQ(result.out, "{\"number\": 1, \"offset\": 0}\n{\"file\": \"" + file +
-                            "\", \"method\": \"original\", \"count\": 1, \"error\": null, "
+                            "\", \"method\": \"alternate\", \"count\": 1, \"error\": null, "
                             "\"stopped\": true}\n");
   EXPECT_EQ(result.err, "tolvane-cli: stopped; the finds so far are listed\n");
 }

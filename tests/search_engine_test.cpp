@@ -44,11 +44,12 @@ class CollectingSink final : public FindSink {
   std::int64_t counted_ = -1;
 };
 
-Offsets SearchUnlimited(SearchMethod method, const std::string& path, LengthField length) {
+Offsets SearchUnlimited(SearchMethod method, const std::string& path, LengthField length,
+                        bool skipHoles = true) {
   ScanState state;
   testing::BatchingObserver observer(64 * 1024);
   CollectingSink sink;
-  SearchInto(method, state, path, observer, sink, length);
+  SearchInto(method, state, path, observer, sink, {length, skipHoles});
   EXPECT_FALSE(state.SourceFile.IsOpen());
   EXPECT_EQ(observer.foundCalls.size(), sink.finds.size());
   return sink.finds;
@@ -66,7 +67,12 @@ TEST(SearchEngineTest, WavesAroundTwoAndFourGiBAreFoundAtTheirOffsets) {
   std::vector<TempDir::Piece> pieces;
   for (const std::int64_t offset : planted) pieces.push_back({offset, Header()});
   const std::string path = dir.WriteSparse("big", k4GiB + 4096, pieces);
-  EXPECT_EQ(SearchUnlimited(SearchMethod::Original, path, LengthField::Unsigned), planted);
+  // Passing over the holes finds what reading every byte finds.
+  for (const bool skipHoles : {true, false}) {
+    SCOPED_TRACE(skipHoles ? "holes skipped" : "holes read");
+    EXPECT_EQ(SearchUnlimited(SearchMethod::Original, path, LengthField::Unsigned, skipHoles),
+              planted);
+  }
 }
 
 TEST(SearchEngineTest, TheAlternateWalkSkipsBodiesPastTwoAndFourGiB) {
@@ -147,7 +153,7 @@ TEST(SearchEngineTest, BothMethodsListWhatTheModelsFindWithoutTheCap) {
           CollectingSink sink;
           ScanState state;
           testing::BatchingObserver observer(977);
-          EXPECT_THROW(SearchInto(method, state, path, observer, sink, length), IoError);
+          EXPECT_THROW(SearchInto(method, state, path, observer, sink, {length, true}), IoError);
           EXPECT_EQ(sink.finds, modelFinds);
         } else {
           EXPECT_EQ(SearchUnlimited(method, path, length), modelFinds);
