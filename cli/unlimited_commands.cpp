@@ -1,7 +1,10 @@
 #include "unlimited_commands.h"
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "commands.h"
 #include "console_observer.h"
@@ -28,14 +31,20 @@ class StreamedFinds final : public FindSink {
   void Begin(std::int64_t) override {}
   std::uint64_t Count(std::int64_t) override { return ++count_; }
   void Keep(std::uint64_t number, std::int64_t offset) override {
-    // Written by hand in the form JsonLine() gives: millions of these are
-    // worth no JSON value each.
-    if (jsonl_) {
-      out_ << "{\"number\": " << number << ", \"offset\": " << offset << "}\n";
-    } else {
-      out_ << "  " << number << "\toffset " << offset << "\n";
-    }
-    if (!out_) throw OutputClosed();
+    // Formatted by hand, in the form JsonLine() gives, and written in one
+    // piece: millions of these are worth no JSON value or stream insertion each.
+    char line[96];
+    char* end = line;
+    const auto put = [&](std::string_view text) { end = std::copy(text.begin(), text.end(), end); };
+    const auto putNumber = [&](auto value) {
+      end = std::to_chars(end, line + sizeof line, value).ptr;
+    };
+    put(jsonl_ ? "{\"number\": " : "  ");
+    putNumber(number);
+    put(jsonl_ ? ", \"offset\": " : "\toffset ");
+    putNumber(offset);
+    put(jsonl_ ? "}\n" : "\n");
+    if (!out_.write(line, end - line)) throw OutputClosed();
   }
   std::uint64_t Count() const { return count_; }
 
