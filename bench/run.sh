@@ -22,15 +22,16 @@ peak_mib() {
   /usr/bin/time -f %M bash -c "$1" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }'
 }
 
-row() {  # NAME GOAL REFERENCE COMMAND RSS_GOAL_MIB [REFERENCE_NAME]
+row() {  # NAME GOAL(- for none) REFERENCE COMMAND RSS_GOAL_MIB [REFERENCE_NAME]
   local ref ours
   ref=$(mean "$3")
   ours=$(mean "$4")
   awk -v n="$1" -v g="$2" -v r="$ref" -v o="$ours" -v m="$(peak_mib "$4")" -v mg="$5" \
     -v rn="${6:-cat}" 'BEGIN {
     ratio = o / r
+    verdict = g == "-" ? "" : (ratio <= g ? "ok" : "MISSED")
     printf "%-34s %s %7.3fs  tolvane %7.3fs  ratio %5.2f (goal <= %s) %s  peak %6.1f MiB (goal <= %s) %s\n",
-      n, rn, r, o, ratio, g, (ratio <= g ? "ok" : "MISSED"), m, mg, (m <= mg ? "ok" : "MISSED") }'
+      n, rn, r, o, ratio, g, verdict, m, mg, (m <= mg ? "ok" : "MISSED") }'
 }
 
 echo "bench: $(nproc) cores, files in $DATA"
@@ -52,6 +53,16 @@ row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav && sync $OUT
   "$CLI extract --method alternate $DATA/chunk.bin 1 $OUT/chunk.wav > /dev/null" 32
 row "A random 1 GiB, scan --details" 1.2 "$CLI scan $DATA/random.bin > /dev/null" \
   "$CLI scan --details --json $DATA/random.bin > /dev/null" 16 scan
+
+# Inputs beyond the table, made here and removed on exit: an 8 GiB sparse
+# file (read as fast as the kernel hands out zeros) and 10 million
+# back-to-back headers, each a find, streamed out as they come.
+truncate -s 8G "$OUT/sparse.img"
+perl -e 'print "RIFF\x24\0\0\0WAVE" x 10_000_000' >"$OUT/headers.bin"
+row "8 GiB sparse, scan --unlimited" 1.1 "cat $OUT/sparse.img > /dev/null" \
+  "$CLI scan --unlimited $OUT/sparse.img > /dev/null" 16
+row "10 M finds, scan --unlimited --jsonl" - "cat $OUT/headers.bin > /dev/null" \
+  "$CLI scan --unlimited --jsonl $OUT/headers.bin > /dev/null" 16
 
 echo
 echo "bench: the picture of a 10-minute find (goal <= 100 ms)"

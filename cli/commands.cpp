@@ -13,30 +13,33 @@
 #include "media/media_player.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
+#include "scan_outcome.h"
 #include "source_check.h"
 #include "temp_file.h"
 
 namespace tolvane::cli {
 namespace {
 
-void RunSearch(const Options& options, ScanState& state) {
+void RunSearch(const Options& options, ScanState& state, ConsoleObserver& observer) {
   RequireSearchableSource(options.operands[0]);
-  ConsoleObserver observer;
   Search(options.method, state, options.operands[0], observer);
 }
 
 }  // namespace
 
-void SearchForFinds(const Options& options, ScanState& state, std::ostream& err) {
+std::uint64_t SearchForFinds(const Options& options, ScanState& state, std::ostream& err) {
+  ConsoleObserver observer;
   try {
-    RunSearch(options, state);
+    RunSearch(options, state, observer);
   } catch (const Error& error) {
     if (state.Waves.WaveCount() == 0) throw;
     err << "tolvane-cli: warning: " << MessageText(error.what()) << "\n"
         << "tolvane-cli: warning: "
         << Explain(error, {options.operands[0], {}}, state.Waves.WaveCount())
         << "; the search stopped there, its first finds are used\n";
+    NoteUnlimited(err, error.Kind() == ErrorKind::Overflow && options.command == "extract", 0);
   }
+  return observer.Finds();
 }
 
 namespace {
@@ -47,12 +50,15 @@ namespace {
 int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& err) {
   const std::string& file = options.operands[0];
   const int number = ParseWaveNumber(options.operands[1]);
-  SearchForFinds(options, state, err);
+  const std::uint64_t finds = SearchForFinds(options, state, err);
   if (InterruptAsStop::Requested()) throw Interrupted();
   const int count = std::min<int>(state.Waves.WaveCount(), MaxWaves);
   if (number < 1 || number > count) {
     throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
-                     Printable(file) + "), got " + std::to_string(number));
+                     Printable(file) + "), got " + std::to_string(number) +
+                     (finds > MaxWaves ? "; extract --unlimited reaches all " +
+                                             std::to_string(finds) + " finds"
+                                       : ""));
   }
   return number;
 }
@@ -105,14 +111,9 @@ CommandFiles FilesOf(const Options& options) {
 int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
-  std::optional<Failure> failure;
-  try {
-    RunSearch(options, state);
-  } catch (const Error& error) {
-    failure = FailureOf(error, Explain(error, FilesOf(options), state.Waves.WaveCount()));
-  } catch (const NotAFileError& error) {
-    failure = Failure{"not-a-file", std::nullopt, error.what(), ""};
-  }
+  ConsoleObserver observer;
+  const std::optional<Failure> failure =
+      Attempt([&] { RunSearch(options, state, observer); }, options, state.Waves);
   const bool stopped = state.StopRequested;
   const std::vector<std::int64_t> offsets = StoredOffsets(state.Waves);
   const std::vector<FindDetails> details = options.details
@@ -125,13 +126,9 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
     // "0 finds" line would read as a result.
     PrintText(out, options, state.Waves, offsets, details);
   }
-  if (failure) {
-    err << "tolvane-cli: " << failure->text << "\n";
-    if (!failure->explanation.empty()) err << "tolvane-cli: " << failure->explanation << "\n";
-    return Flushed(out, err, 1);
-  }
-  if (stopped) err << "tolvane-cli: stopped; the finds so far are listed\n";
-  return Flushed(out, err, stopped ? kStoppedStatus : 0);
+  const int status = FinishScan(out, err, failure, stopped);
+  NoteUnlimited(err, failure && failure->tableLimit, failure ? 0 : observer.Finds());
+  return status;
 }
 
 int RunExtract(const Options& options, std::ostream& out, std::ostream& err) {

@@ -44,8 +44,9 @@ int RunPlay(const Options& options, std::ostream& out, std::ostream& err);
 /// Searches FILE. A search that failed after storing finds leaves them
 /// usable, as in the window program: its error becomes a warning on err.
 /// Without finds the error is raised. A signal ends the search early with
-/// InterruptAsStop::Requested() set.
-void SearchForFinds(const Options& options, ScanState& state, std::ostream& err);
+/// InterruptAsStop::Requested() set. Returns how many finds the search
+/// counted, the table's cut and limits aside.
+std::uint64_t SearchForFinds(const Options& options, ScanState& state, std::ostream& err);
 
 /// status, unless what was printed on out could not be written: then 1.
 int Flushed(std::ostream& out, std::ostream& err, int status);

@@ -4,7 +4,7 @@
 
 namespace tolvane::cli {
 
-void ConsoleObserver::OnFound(std::uint16_t count) {
+void ConsoleObserver::OnFound(std::uint64_t count) {
   count_ = count;
   ShowProgress();
 }

@@ -15,13 +15,16 @@ class ConsoleObserver final : public ThrottledObserver {
   ConsoleObserver(const ConsoleObserver&) = delete;
   ConsoleObserver& operator=(const ConsoleObserver&) = delete;
 
+  /// The last running number of finds the search reported, 0 before any.
+  std::uint64_t Finds() const { return count_; }
+
  private:
-  void OnFound(std::uint16_t count) override;
+  void OnFound(std::uint64_t count) override;
   void OnPump() override;
   void ShowProgress();
 
   ProgressLine progress_;
-  std::uint16_t count_ = 0;
+  std::uint64_t count_ = 0;
 };
 
 }  // namespace tolvane::cli

@@ -5,7 +5,8 @@
 namespace tolvane::cli {
 
 Failure FailureOf(const Error& error, std::string explanation) {
-  return {KindName(error.Kind()), error.Code(), MessageText(error.what()), std::move(explanation)};
+  return {KindName(error.Kind()), error.Code(), MessageText(error.what()), std::move(explanation),
+          false};
 }
 
 Json FailureJson(const std::optional<Failure>& failure) {

@@ -14,6 +14,7 @@ struct Failure {
   std::optional<int> code;
   std::string text;
   std::string explanation;  // empty when the text says it all
+  bool tableLimit = false;  // an overflow that --unlimited would not meet
 };
 
 /// error's kind, code and message, with the given plain-English explanation.

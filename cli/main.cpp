@@ -9,6 +9,8 @@
 
 #include "commands.h"
 #include "scan/errors.h"
+#include "scan_outcome.h"
+#include "unlimited_commands.h"
 
 int main(int argc, char** argv) {
   using namespace tolvane::cli;
@@ -27,9 +29,13 @@ int main(int argc, char** argv) {
       std::cout << "tolvane-cli 0.11\n";
       return 0;
     }
-    if (options->command == "scan") return RunScan(*options, std::cout, std::cerr);
     if (options->command == "play") return RunPlay(*options, std::cout, std::cerr);
     if (options->ExtractsSeveral()) return RunExtractAll(*options, std::cout, std::cerr);
+    if (options->unlimited) {
+      if (options->command == "scan") return RunUnlimitedScan(*options, std::cout, std::cerr);
+      return RunUnlimitedExtract(*options, std::cout, std::cerr);
+    }
+    if (options->command == "scan") return RunScan(*options, std::cout, std::cerr);
     return RunExtract(*options, std::cout, std::cerr);
   } catch (const UsageError& error) {
     std::cerr << "tolvane-cli: " << error.what() << "\n" << kUsage;
@@ -37,6 +43,10 @@ int main(int argc, char** argv) {
   } catch (const tolvane::Error& error) {
     std::cerr << "tolvane-cli: " << tolvane::MessageText(error.what()) << "\n"
               << "tolvane-cli: " << Explain(error, FilesOf(*options)) << "\n";
+    NoteUnlimited(std::cerr,
+                  error.Kind() == tolvane::ErrorKind::Overflow && options->command == "extract" &&
+                      !options->unlimited,
+                  0);
     return 1;
   } catch (const tolvane::Interrupted&) {
     std::cerr << "tolvane-cli: stopped; nothing was written\n";

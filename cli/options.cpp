@@ -9,7 +9,8 @@ namespace tolvane::cli {
 
 const char* const kUsage =
     "usage: tolvane-cli scan    [--method original|alternate] [--json] [--details] FILE\n"
-    "       tolvane-cli extract [--method original|alternate] FILE NUMBER DEST\n"
+    "       tolvane-cli scan    --unlimited [--jsonl] [--method original|alternate] FILE\n"
+    "       tolvane-cli extract [--unlimited] [--method original|alternate] FILE NUMBER DEST\n"
     "       tolvane-cli extract [--method original|alternate] [--json] [--force]\n"
     "                           (--all | --numbers LIST) FILE DIR\n"
     "       tolvane-cli play    [--method original|alternate] FILE NUMBER\n"
@@ -29,6 +30,11 @@ const char* const kUsage =
     "--numbers LIST      extract the finds LIST names, such as 1,4,7-9\n"
     "--force             replace files of those names in DIR (else nothing is\n"
     "                    written and the names are listed)\n"
+    "--unlimited         no table: files and devices of any size, 64-bit offsets,\n"
+    "                    every find, each printed as it is found; the alternate\n"
+    "                    method reads chunk lengths as unsigned 32-bit there\n"
+    "--jsonl             with --unlimited: one JSON object per find and a last\n"
+    "                    one with the count and the outcome, one per line\n"
     "Exit status: 0 success, 1 the search or copy failed (for several finds: any\n"
     "of them; the others are saved) or the find cannot be played (no audio\n"
     "device, not a wave that can be decoded), 2 wrong usage, 130 stopped by\n"
@@ -105,6 +111,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.force = true;
     } else if (arg == "--details" && options.command == "scan") {
       options.details = true;
+    } else if (arg == "--unlimited" && options.command != "play") {
+      options.unlimited = true;
+    } else if (arg == "--jsonl" && options.command == "scan") {
+      options.jsonl = true;
     } else if (arg == "--method") {
       if (++i == args.size()) throw UsageError("--method needs a value");
       options.method = ParseMethod(args[i]);
@@ -117,10 +127,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
   if (options.all && !options.numbers.empty()) {
     throw UsageError("--all and --numbers exclude each other");
   }
+  if (options.unlimited && options.ExtractsSeveral()) {
+    throw UsageError("--all and --numbers save the table's finds; they do not take --unlimited");
+  }
   if (options.command == "extract" && !options.ExtractsSeveral() &&
       (options.json || options.force)) {
     throw UsageError("--json and --force go with --all or --numbers");
   }
+  if (options.jsonl && !options.unlimited) throw UsageError("--jsonl needs --unlimited");
+  // The table's report holds the whole list; a streamed one cannot.
+  if (options.unlimited && options.json) throw UsageError("--unlimited writes --jsonl, not --json");
+  if (options.unlimited && options.details)
+    throw UsageError("--details needs the table, not --unlimited");
   const std::size_t wanted = OperandCount(options);
   if (options.operands.size() != wanted) {
     throw UsageError(options.command + " takes " + std::to_string(wanted) + " operand" +

@@ -24,6 +24,8 @@ struct Options {
   std::vector<int> numbers;
   bool force = false;
   bool details = false;  // scan --details
+  bool unlimited = false;  // scan and extract --unlimited
+  bool jsonl = false;      // scan --unlimited --jsonl
   std::vector<std::string> operands;
 
   /// Whether extract saves several finds into a directory.

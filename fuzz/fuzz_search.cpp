@@ -47,11 +47,11 @@ class MemoryFile {
 class LiteralObserver final : public tolvane::SearchObserver {
  public:
   LiteralObserver(ScanState& state, std::uint64_t stopAtPump) : state_(state), stopAtPump_(stopAtPump) {}
-  void Found(std::uint16_t count) override { found.push_back(count); }
+  void Found(std::uint64_t count) override { found.push_back(count); }
   void Pump() override {
     if (++pumps_ == stopAtPump_) state_.StopRequested = true;
   }
-  std::vector<std::uint16_t> found;
+  std::vector<std::uint64_t> found;
 
  private:
   ScanState& state_;
@@ -82,10 +82,10 @@ ssize_t FaultyRead(int fd, void* buffer, std::size_t count) {
 class BatchObserver final : public tolvane::ThrottledObserver {
  public:
   explicit BatchObserver(std::size_t stride) : ThrottledObserver(stride) {}
-  std::vector<std::uint16_t> found;
+  std::vector<std::uint64_t> found;
 
  private:
-  void OnFound(std::uint16_t count) override { found.push_back(count); }
+  void OnFound(std::uint64_t count) override { found.push_back(count); }
   void OnPump() override {}
 };
 

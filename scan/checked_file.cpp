@@ -178,6 +178,18 @@ void CheckedFile::Seek(std::int64_t pos) {
   pos_ = pos;
 }
 
+std::int64_t CheckedFile::SkipHole(std::int64_t atLeast) {
+  RequireOpen();
+  off_t data = sys::Active().lseek(fd_, pos_, SEEK_DATA);
+  if (data < 0 && errno == ENXIO) data = sys::Active().lseek(fd_, 0, SEEK_END);
+  if (data >= pos_ + atLeast) {
+    pos_ = data;
+  } else if (sys::Active().lseek(fd_, pos_, SEEK_SET) < 0) {
+    Fail(errno);
+  }
+  return pos_;
+}
+
 std::size_t CheckedFile::ReadSome(void* buffer, std::size_t count) {
   RequireOpen();
   auto* bytes = static_cast<unsigned char*>(buffer);

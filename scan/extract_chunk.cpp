@@ -1,40 +1,42 @@
 #include "extract_chunk.h"
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 
 #include "errors.h"
 
 namespace tolvane {
 namespace {
 
-std::int32_t LittleEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-      static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-std::int64_t Copy(ScanState& state, const std::string& sourceName, int waveNumber,
-          const std::string& destName, bool (*stopped)()) {
+/// offsetOf is asked once the source is open, so that a source that cannot
+/// be opened is reported before a wave number that names no find.
+std::int64_t Copy(ScanState& state, const std::string& sourceName,
+                  const std::function<std::int64_t()>& offsetOf, LengthField lengthField,
+                  const std::string& destName, bool (*stopped)()) {
   CheckedFile& source = state.SourceFile;
   CloseOnError sourceGuard(source);
   source.OpenExisting(sourceName);
-  const std::int64_t written = CopyChunk(source, state.Waves.WavePositions(waveNumber), destName,
-                                         AtomicFile::Overwrite::Yes, stopped);
+  const std::int64_t written =
+      CopyChunk(source, offsetOf(), lengthField, destName, AtomicFile::Overwrite::Yes, stopped);
   source.Close();
   return written;
 }
 
 }  // namespace
 
-std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, const std::string& destName,
-                       AtomicFile::Overwrite overwrite, bool (*stopped)()) {
+std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField lengthField,
+                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       bool (*stopped)()) {
   source.Seek(offset);
   std::uint8_t header[8];  // the tag and the length field
   source.ReadExact(header, sizeof header);
 
   AtomicFile dest(destName, source, overwrite);
   dest.File().WriteExact(header, sizeof header);
-  const std::int32_t length = LittleEndian32(header + 4);
+  std::uint8_t field[4];
+  std::memcpy(field, header + 4, sizeof field);
+  const std::int64_t length = ChunkLength(field, lengthField);
   if (length < 0) throw ChunkLengthError();
   // Checked before the first body byte is written, so that a short source
   // fails at once; one that shrinks later fails in the copy.
@@ -48,7 +50,21 @@ std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, const std::stri
 std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
                           const std::string& destName, bool (*stopped)()) {
   std::int64_t written = 0;
-  WithMemoryError([&] { written = Copy(state, sourceName, waveNumber, destName, stopped); });
+  WithMemoryError([&] {
+    written = Copy(
+        state, sourceName, [&] { return std::int64_t{state.Waves.WavePositions(waveNumber)}; },
+        LengthField::Signed, destName, stopped);
+  });
+  return written;
+}
+
+std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
+                            LengthField length, const std::string& destName, bool (*stopped)()) {
+  std::int64_t written = 0;
+  WithMemoryError([&] {
+    written = Copy(
+        state, sourceName, [offset] { return offset; }, length, destName, stopped);
+  });
   return written;
 }
 

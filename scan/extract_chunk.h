@@ -5,6 +5,7 @@
 #include <string>
 
 #include "atomic_file.h"
+#include "find_sink.h"
 #include "scan_state.h"
 
 namespace tolvane {
@@ -32,9 +33,18 @@ std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int w
 /// The copy itself, for callers that keep the source open over several
 /// chunks: the chunk at offset of the open source to destName, as
 /// ExtractChunk describes (the source stays open whatever happens).
-/// overwrite says whether an existing destName may be replaced. Returns the
-/// bytes written, 8 + the length.
-std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, const std::string& destName,
-                       AtomicFile::Overwrite overwrite, bool (*stopped)());
+/// The length field is read as lengthField says; overwrite says whether an
+/// existing destName may be replaced. Returns the bytes written, 8 + the length.
+std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField lengthField,
+                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       bool (*stopped)());
+
+/// The same copy, with the same guarantees and errors, of the chunk at
+/// offset (any 64-bit one, as SearchInto() reports it) instead of a table
+/// entry; the length field is read as length says, so with
+/// LengthField::Unsigned it is never negative and the copy may reach 4 GiB + 7.
+std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
+                            LengthField length, const std::string& destName,
+                            bool (*stopped)() = nullptr);
 
 }  // namespace tolvane

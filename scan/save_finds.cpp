@@ -75,7 +75,7 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const std::vecto
     int done = 0;
     for (SavedFind& find : finds) {
       try {
-        find.size = CopyChunk(source, find.offset, find.path, overwrite, stopped);
+        find.size = CopyChunk(source, find.offset, LengthField::Signed, find.path, overwrite, stopped);
         bytes += find.size;
       } catch (const Error& error) {
         find.error = error;

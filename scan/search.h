@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "find_sink.h"
 #include "scan_state.h"
 #include "search_observer.h"
 
@@ -29,8 +30,18 @@ void SearchOriginal(ScanState& state, const std::string& fileName, SearchObserve
 /// passes 2147483647; the find has been counted and stored each time.
 void SearchAlternate(ScanState& state, const std::string& fileName, SearchObserver& observer);
 
-/// Runs the search of the given method.
+/// Runs the search of the given method into state.Waves.
 void Search(SearchMethod method, ScanState& state, const std::string& fileName,
             SearchObserver& observer);
+
+/// The engine under both methods: the same walks, with 64-bit offsets and
+/// no limits of their own, delivering every find to sink (which may refuse
+/// any of them by raising an error) and its running number to observer.
+/// SourceFile and StopRequested of state are used as above; state.Waves is
+/// left alone. rules say how length fields are read and whether holes are
+/// skipped. Search() is this with a TableSink over state.Waves and
+/// kTableRules.
+void SearchInto(SearchMethod method, ScanState& state, const std::string& fileName,
+                SearchObserver& observer, FindSink& sink, const WalkRules& rules);
 
 }  // namespace tolvane

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "block_buffer.h"
 #include "errors.h"
@@ -134,24 +133,23 @@ class TagReader {
   std::size_t readAhead_ = kFirstReadAhead;
 };
 
-void HandleFind(ScanState& state, TagReader& reader, SearchObserver& observer) {
-  const std::int32_t offset = TableOffset(reader.Position() - 4);
-  const std::uint16_t count = state.Waves.CountFind();
-  state.Waves.StoreFind(count, offset);
+void HandleFind(TagReader& reader, SearchObserver& observer, FindSink& sink, LengthField length) {
+  const std::int64_t offset = reader.Position() - 4;
+  const std::uint64_t count = sink.Count(offset);
+  sink.Keep(count, offset);
   std::uint8_t field[4];
   reader.ReadExact(field, sizeof field);
-  const auto length = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8 |
-      static_cast<std::uint32_t>(field[2]) << 16 | static_cast<std::uint32_t>(field[3]) << 24);
-  const std::int64_t resume = reader.Position() + length;
-  if (resume > std::numeric_limits<std::int32_t>::max()) throw OverflowError();
+  const std::int64_t resume = reader.Position() + ChunkLength(field, length);
+  sink.Resuming(resume);
   reader.Seek(resume);
   observer.Found(count);
 }
 
-/// The passes of the walk, from the first byte to the end of the file or
-/// the stop request; nothing is read once either has been seen.
-void Walk(ScanState& state, SearchObserver& observer) {
+}  // namespace
+
+// The passes of the walk, from the first byte to the end of the file or the
+// stop request; nothing is read once either has been seen.
+void WalkAlternate(ScanState& state, SearchObserver& observer, FindSink& sink, LengthField length) {
   TagReader reader(state.SourceFile);
   while (!reader.AtEnd() && !state.StopRequested) {
     reader.Fill();
@@ -167,20 +165,9 @@ void Walk(ScanState& state, SearchObserver& observer) {
     }
     if (found) {
       if (!StillInFile(state.SourceFile, reader.Position())) return;
-      HandleFind(state, reader, observer);
+      HandleFind(reader, observer, sink, length);
     }
   }
-}
-
-}  // namespace
-
-void SearchAlternate(ScanState& state, const std::string& fileName, SearchObserver& observer) {
-  WithMemoryError([&] {
-    CloseOnError guard(state.SourceFile);
-    BeginSearch(state, fileName);
-    Walk(state, observer);
-    EndSearch(state);
-  });
 }
 
 }  // namespace tolvane

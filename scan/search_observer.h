@@ -12,7 +12,7 @@ class SearchObserver {
 
   /// Called once per find, after it has been counted; count is the running
   /// number of finds and may pass MaxWaves.
-  virtual void Found(std::uint16_t count) = 0;
+  virtual void Found(std::uint64_t count) = 0;
   /// Lets the user interface run (and set StopRequested). The original search
   /// calls it after each find, the alternate search after every byte.
   virtual void Pump() = 0;

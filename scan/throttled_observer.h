@@ -16,7 +16,7 @@ class ThrottledObserver : public SearchObserver {
   static constexpr std::size_t kDefaultStride = 64 * 1024;
   explicit ThrottledObserver(std::size_t stride = kDefaultStride) : stride_(stride) {}
 
-  void Found(std::uint16_t count) final {
+  void Found(std::uint64_t count) final {
     idle_ = 0;
     OnFound(count);
   }
@@ -32,7 +32,7 @@ class ThrottledObserver : public SearchObserver {
   void SkipPumps(std::size_t count) final { idle_ -= count; }
 
  protected:
-  virtual void OnFound(std::uint16_t count) = 0;
+  virtual void OnFound(std::uint64_t count) = 0;
   virtual void OnPump() = 0;
 
  private:

@@ -57,9 +57,11 @@ testing::ProgramResult SignalledRun(const std::vector<std::string>& args, int si
 
 TEST(CliFailuresTest, ASignalStopsAScanWhichListsItsFindsSoFar) {
   TempDir dir;
-  const std::string file = SlowFile(dir, 4);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
+    // Made anew each time: once its zeros are cached, a search of it may
+    // end before the signal comes.
+    const std::string file = SlowFile(dir, 4);
     const auto result = SignalledRun({"scan", "--json", file}, signal);
     EXPECT_EQ(result.status, 130) << result.err;
     EXPECT_EQ(result.out, "{\"file\": \"" + file +

@@ -101,7 +101,7 @@ TEST(SearchChangingFileTest, AlternateNeverSeesABadSectorItsWalkJumpsOver) {
 class ActingObserver final : public SearchObserver {
  public:
   ActingObserver(std::uint64_t n, std::function<void()> action) : n_(n), action_(std::move(action)) {}
-  void Found(std::uint16_t) override {}
+  void Found(std::uint64_t) override {}
   void Pump() override {
     if (++pumps_ == n_) action_();
   }

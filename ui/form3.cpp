@@ -24,7 +24,7 @@ TForm3::TForm3(const QWidget& mainWindow, ScanState& state, ErrorBox& errorBox)
   errorBox.Connect(stop_button, &QPushButton::clicked, this, &TForm3::stop_buttonClick);
 }
 
-void TForm3::ShowFound(std::uint16_t count) { SetLabelText(*Label3, QString::number(count)); }
+void TForm3::ShowFound(std::uint64_t count) { SetLabelText(*Label3, QString::number(count)); }
 
 void TForm3::SetStopVisible(bool visible) { stop_button->setVisible(visible); }
 

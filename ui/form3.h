@@ -18,7 +18,7 @@ class TForm3 final : public ProgressWindow {
   TForm3(const QWidget& mainWindow, ScanState& state, ErrorBox& errorBox);
 
   /// Shows count as the number of finds so far (it may pass MaxWaves).
-  void ShowFound(std::uint16_t count);
+  void ShowFound(std::uint64_t count);
   /// Whether the next show offers Stop; the choice stays until changed.
   void SetStopVisible(bool visible);
 

@@ -7,7 +7,7 @@ namespace tolvane {
 SearchProgress::SearchProgress(TForm3& window)
     : window_(window), lastPump_(Clock::now() - kPumpInterval) {}
 
-void SearchProgress::OnFound(std::uint16_t count) { window_.ShowFound(count); }
+void SearchProgress::OnFound(std::uint64_t count) { window_.ShowFound(count); }
 
 void SearchProgress::OnPump() {
   const Clock::time_point now = Clock::now();

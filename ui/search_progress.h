@@ -23,7 +23,7 @@ class SearchProgress final : public ThrottledObserver {
  private:
   using Clock = std::chrono::steady_clock;
 
-  void OnFound(std::uint16_t count) override;
+  void OnFound(std::uint64_t count) override;
   void OnPump() override;
 
   TForm3& window_;

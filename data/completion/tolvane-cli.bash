@@ -9,8 +9,8 @@ _tolvane_cli() {
 
   local commands="scan extract play"
   local -A options_of=(
-    [scan]="--method --json --details --"
-    [extract]="--method --all --numbers --force --json --"
+    [scan]="--method --json --details --unlimited --jsonl --"
+    [extract]="--method --unlimited --all --numbers --force --json --"
     [play]="--method --"
   )
   local -A values_of=(

@@ -17,7 +17,7 @@ class RecordingObserver : public SearchObserver {
  public:
   explicit RecordingObserver(ScanState& state, std::uint64_t stopAtPump = 0)
       : state_(state), stopAtPump_(stopAtPump) {}
-  void Found(std::uint16_t count) override {
+  void Found(std::uint64_t count) override {
     foundCalls.push_back(count);
     if (keepLog) log.push_back("F" + std::to_string(count));
   }
@@ -26,7 +26,7 @@ class RecordingObserver : public SearchObserver {
     if (keepLog) log.push_back("P");
   }
 
-  std::vector<std::uint16_t> foundCalls;
+  std::vector<std::uint64_t> foundCalls;
   std::uint64_t pumps = 0;
   bool keepLog = false;
   std::vector<std::string> log;
@@ -40,11 +40,11 @@ class RecordingObserver : public SearchObserver {
 class BatchingObserver final : public ThrottledObserver {
  public:
   explicit BatchingObserver(std::size_t stride) : ThrottledObserver(stride) {}
-  std::vector<std::uint16_t> foundCalls;
+  std::vector<std::uint64_t> foundCalls;
   std::uint64_t realPumps = 0;
 
  private:
-  void OnFound(std::uint16_t count) override { foundCalls.push_back(count); }
+  void OnFound(std::uint64_t count) override { foundCalls.push_back(count); }
   void OnPump() override { ++realPumps; }
 };
 

@@ -11,7 +11,7 @@ namespace tolvane::model {
 
 struct Outcome {
   std::vector<std::int32_t> finds;         // every find's offset, in order, also beyond 1000
-  std::vector<std::uint16_t> foundCalls;   // the counts passed to Found()
+  std::vector<std::uint64_t> foundCalls;   // the counts passed to Found()
   std::optional<int> ioError;              // an I/O error code that ended the search
   bool overflow = false;                   // an overflow error ended the search
   std::uint16_t waveCount = 0;             // as the search leaves it (capped only when no error)

@@ -14,5 +14,8 @@ namespace tolvane::testing {
 /// The same for `extract --json --all | --numbers` and
 /// docs/extract-all-output.schema.json.
 ::testing::AssertionResult MatchesExtractAllSchema(const std::string& output);
+/// Whether every line of output (what `scan --unlimited --jsonl` printed)
+/// is an object that docs/scan-lines.schema.json accepts.
+::testing::AssertionResult MatchesScanLinesSchema(const std::string& output);
 
 }  // namespace tolvane::testing

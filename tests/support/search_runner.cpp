@@ -25,7 +25,7 @@ model::Outcome RunSearch(SearchMethod method, ScanState& state, const std::strin
 }
 
 void ExpectMatchesModel(const model::Outcome& real, const model::Outcome& expected,
-                        const std::vector<std::uint16_t>& realFoundCalls) {
+                        const std::vector<std::uint64_t>& realFoundCalls) {
   EXPECT_EQ(real.waveCount, expected.waveCount);
   EXPECT_EQ(real.overflow, expected.overflow);
   EXPECT_EQ(real.ioError, expected.ioError);

@@ -28,6 +28,6 @@ model::Outcome CheckSearch(SearchMethod method, const std::vector<std::uint8_t>&
                            std::uint64_t stopAtPump = 0);
 
 void ExpectMatchesModel(const model::Outcome& real, const model::Outcome& expected,
-                        const std::vector<std::uint16_t>& realFoundCalls);
+                        const std::vector<std::uint64_t>& realFoundCalls);
 
 }  // namespace tolvane::testing

@@ -39,6 +39,20 @@ std::string TempDir::Write(const std::string& name, const std::vector<std::uint8
   return path;
 }
 
+std::string TempDir::WriteSparse(const std::string& name, std::int64_t size,
+                                 const std::vector<Piece>& pieces) const {
+  const std::string path = Path(name);
+  std::filesystem::resize_file(Write(name, {}), static_cast<std::uintmax_t>(size));
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  for (const Piece& piece : pieces) {
+    out.seekp(piece.offset);
+    out.write(reinterpret_cast<const char*>(piece.bytes.data()),
+              static_cast<std::streamsize>(piece.bytes.size()));
+  }
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -21,6 +21,16 @@ class TempDir {
   /// Writes bytes to name and returns its path.
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
 
+  /// Bytes placed at an offset of a file.
+  struct Piece {
+    std::int64_t offset;
+    std::vector<std::uint8_t> bytes;
+  };
+  /// Writes a sparse file of size bytes, zero but for pieces, and returns its
+  /// path: gigabytes that cost no disk.
+  std::string WriteSparse(const std::string& name, std::int64_t size,
+                          const std::vector<Piece>& pieces) const;
+
  private:
   std::filesystem::path root_;
 };

@@ -1,0 +1,60 @@
+// Where a search delivers its finds.
+#pragma once
+
+#include <cstdint>
+
+namespace tolvane {
+
+/// The consumer of one search's finds. The search engine itself holds no
+/// limits: every bound on size, count or position belongs to a sink, which
+/// enforces it by raising an error from the call that crosses it.
+class FindSink {
+ public:
+  virtual ~FindSink() = default;
+
+  /// The file is open and measured (bytes); nothing has been read yet.
+  virtual void Begin(std::int64_t size) = 0;
+  /// Counts one find, whose "RIFF" starts at offset; finds come in the
+  /// order the method meets them. Returns the running number of finds, which
+  /// the search passes on to its observer.
+  virtual std::uint64_t Count(std::int64_t offset) = 0;
+  /// Keeps the find just counted as number. The original search keeps it
+  /// after its observer has seen the count and pumped, the alternate one
+  /// before it reads the chunk's length, as the table has always been filled.
+  virtual void Keep(std::uint64_t number, std::int64_t offset) = 0;
+  /// The alternate walk is about to jump to position, past a find's body.
+  virtual void Resuming(std::int64_t position) { (void)position; }
+  /// The search has ended without an error (also when it was stopped) and
+  /// the file is closed.
+  virtual void End() {}
+};
+
+/// How the alternate walk reads a chunk's 32-bit length field: as the
+/// table's searches always have (signed: a negative one jumps back), or as
+/// RIFF readers do (unsigned: up to 4 GiB - 1 ahead).
+enum class LengthField { Signed, Unsigned };
+
+/// How the engine walks a file beyond what its method prescribes.
+struct WalkRules {
+  /// How the alternate walk reads length fields.
+  LengthField length;
+  /// Whether the original search passes over holes unread (disk images are
+  /// mostly holes). The table's search reads every byte as it always has:
+  /// a stop is seen, and a read error met, where it always was.
+  bool skipHoles;
+};
+
+/// The found-wave table's searches, and those without the table.
+inline constexpr WalkRules kTableRules{LengthField::Signed, false};
+inline constexpr WalkRules kUnlimitedRules{LengthField::Unsigned, true};
+
+/// The little-endian length field bytes as length reads it.
+inline std::int64_t ChunkLength(const std::uint8_t (&bytes)[4], LengthField length) {
+  const std::uint32_t bits =
+      static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+      static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  return length == LengthField::Signed ? std::int64_t{static_cast<std::int32_t>(bits)}
+                                       : std::int64_t{bits};
+}
+
+}  // namespace tolvane

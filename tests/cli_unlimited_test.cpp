@@ -1,0 +1,221 @@
+// scan and extract --unlimited end to end, and the notes that point the
+// table's users to them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "json.h"
+#include "support/run_program.h"
+#include "support/scan_schema.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+using testing::Bytes;
+using testing::Cat;
+using testing::Le32;
+using testing::ReadAll;
+using testing::TempDir;
+using Data = std::vector<std::uint8_t>;
+
+constexpr std::int64_t k2GiB = std::int64_t{1} << 31;
+constexpr std::int64_t k4GiB = std::int64_t{1} << 32;
+
+testing::ProgramResult RunCli(const std::vector<std::string>& args) {
+  return testing::RunProgram(TOLVANE_CLI, args);
+}
+
+Data Header() { return Bytes("RIFF\x24\0\0\0WAVE"); }
+
+/// count headers back to back: count finds for the original search.
+std::string ManyHeaders(const TempDir& dir, int count) {
+  Data bytes;
+  for (int i = 0; i < count; ++i) {
+    const Data header = Header();
+    bytes.insert(bytes.end(), header.begin(), header.end());
+  }
+  return dir.Write("many.bin", bytes);
+}
+
+std::vector<cli::Json> Lines(const std::string& output) {
+  std::vector<cli::Json> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(cli::Json::parse(line));
+  return lines;
+}
+
+TEST(CliUnlimitedTest, FindsPastTwoAndFourGiBAreListedAndExtractedAtTheirOffsets) {
+  TempDir dir;
+  const std::vector<std::int64_t> planted{k2GiB - 12, k2GiB + 1, k4GiB - 6, k4GiB + 100};
+  std::vector<TempDir::Piece> pieces;
+  for (const std::int64_t offset : planted) pieces.push_back({offset, Header()});
+  const Data last = Cat({Bytes("RIFF"), Le32(6), Bytes("WAVEok")});
+  pieces.push_back({k4GiB + 200, last});
+  const std::string file = dir.WriteSparse("disk.img", k4GiB + 4096, pieces);
+
+  const auto result = RunCli({"scan", "--unlimited", "--jsonl", file});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(testing::MatchesScanLinesSchema(result.out));
+  const auto lines = Lines(result.out);
+  ASSERT_EQ(lines.size(), 6U) << result.out;
+  for (std::size_t i = 0; i < planted.size(); ++i) {
+    EXPECT_EQ(lines[i], (cli::Json{{"number", i + 1}, {"offset", planted[i]}}));
+  }
+  EXPECT_EQ(lines[4].at("offset"), k4GiB + 200);
+  EXPECT_EQ(lines[5], (cli::Json{{"file", file},
+                                 {"method", "original"},
+                                 {"count", 5},
+                                 {"error", nullptr},
+                                 {"stopped", false}}));
+
+  const std::string dest = dir.Path("last.wav");
+  const auto extracted = RunCli({"extract", "--unlimited", file, "5", dest});
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_EQ(extracted.out, "find 5 at offset 4294967496 -> " + dest + " (14 bytes)\n");
+  EXPECT_EQ(ReadAll(dest), last);
+  const auto beyond = RunCli({"extract", "--unlimited", file, "6", dir.Path("none.wav")});
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_NE(beyond.err.find("NUMBER must be between 1 and 5"), std::string::npos) << beyond.err;
+}
+
+TEST(CliUnlimitedTest, TheAlternateMethodReadsLengthsAsUnsignedAndExtractsBigChunks) {
+  TempDir dir;
+  // A chunk whose length, 2 GiB + 16, is negative when read as signed: its
+  // body holds a tag that must be skipped, and the chunk after it is found.
+  const std::uint32_t length = 0x80000010;
+  const std::string file =
+      dir.WriteSparse("pack.bin", k2GiB + 4096,
+                      {{4, Cat({Bytes("RIFF"), Le32(static_cast<std::int32_t>(length))})},
+                       {1000, Bytes("RIFF")},
+                       {12 + std::int64_t{length}, Cat({Bytes("RIFF"), Le32(0)})}});
+  const auto result = RunCli({"scan", "--unlimited", "--method", "alternate", file});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "  1\toffset 4\n  2\toffset 2147483676\n" + file +
+                            ": 2 finds (alternate search, unlimited)\n");
+  const std::string dest = dir.Path("second.wav");
+  const auto extracted = RunCli({"extract", "--unlimited", "--method=alternate", file, "2", dest});
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_EQ(ReadAll(dest), Cat({Bytes("RIFF"), Le32(0)}));
+  // A length of 2 GiB or more is no negative length but more than this file holds.
+  const std::string small = dir.Write("small.bin", Cat({Bytes("RIFF"), Le32(-8), Bytes("abc")}));
+  const auto tooLong =
+      RunCli({"extract", "--unlimited", "--method=alternate", small, "1", dir.Path("first.wav")});
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_TRUE(tooLong.err.starts_with("tolvane-cli: Lesen nach Dateiende")) << tooLong.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("first.wav")));
+}
+
+TEST(CliUnlimitedTest, SeventyThousandFindsAreAllListedWhereTheTableOverflows) {
+  TempDir dir;
+  const std::string file = ManyHeaders(dir, 70000);
+  const auto result = RunCli({"scan", "--unlimited", file});
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::ostringstream expected;
+  for (std::int64_t i = 0; i < 70000; ++i)
+    expected << "  " << i + 1 << "\toffset " << 12 * i << "\n";
+  expected << file << ": 70000 finds (original search, unlimited)\n";
+  EXPECT_EQ(result.out, expected.str());
+
+  const auto table = RunCli({"scan", file});
+  EXPECT_EQ(table.status, 1);
+  EXPECT_EQ(table.err,
+            "tolvane-cli: Integer-Überlauf.\n"
+            "tolvane-cli: " +
+                file +
+                " holds more than 65 535 finds\n"
+                "tolvane-cli: note: --unlimited searches without the table's limits\n");
+}
+
+TEST(CliUnlimitedTest, TheTableScanSaysWhenItCutTheListOrRefusedTheFile) {
+  TempDir dir;
+  const auto cut = RunCli({"scan", "--json", ManyHeaders(dir, 1500)});
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cli::Json::parse(cut.out).at("count"), 1000);
+  EXPECT_EQ(cut.err,
+            "tolvane-cli: note: the table holds the first 1000 of 1500 finds; "
+            "--unlimited lists every one\n");
+  const auto beyond = RunCli({"extract", ManyHeaders(dir, 1500), "1001", dir.Path("x.wav")});
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_NE(beyond.err.find("between 1 and 1000 (the finds in " + dir.Path("many.bin") +
+                            "), got 1001; extract --unlimited reaches all 1500 finds\n"),
+            std::string::npos)
+      << beyond.err;
+  EXPECT_EQ(RunCli({"scan", ManyHeaders(dir, 1000)}).err, "") << "nothing was cut";
+
+  const std::string big = dir.WriteSparse("big.img", k2GiB, {{0, Header()}});
+  for (const auto& args : {std::vector<std::string>{"scan", big},
+                           std::vector<std::string>{"extract", big, "1", dir.Path("x.wav")}}) {
+    const auto refused = RunCli(args);
+    EXPECT_EQ(refused.status, 1) << args[0];
+    EXPECT_TRUE(refused.err.ends_with(
+        "tolvane-cli: note: --unlimited searches without the table's limits\n"))
+        << refused.err;
+  }
+}
+
+TEST(CliUnlimitedTest, OptionsThatNeedTheTableOrTheStreamAreRefused) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"scan", "--unlimited", "--json", "f"},
+           {"scan", "--unlimited", "--details", "f"},
+           {"scan", "--jsonl", "f"},
+           {"extract", "--jsonl", "--unlimited", "f", "1", "d"},
+           {"play", "--unlimited", "f", "1"},
+           {"extract", "--unlimited", "--all", "f", "dir"},
+           {"extract", "--numbers", "1-3", "--unlimited", "f", "dir"},
+       }) {
+    const auto result = RunCli(args);
+    EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(result.out, "");
+  }
+  const auto help = RunCli({"--help"});
+  EXPECT_NE(help.out.find("--unlimited"), std::string::npos);
+  EXPECT_NE(help.out.find("unsigned 32-bit"), std::string::npos);
+}
+
+TEST(CliUnlimitedTest, ASignalEndsTheStreamWithItsSummary) {
+  TempDir dir;
+  // The first chunk is found at once; walking the rest takes seconds (the
+  // alternate walk reads holes, the original search would skip them).
+  const std::string file =
+      dir.WriteSparse("slow.img", 4 * k4GiB, {{0, Cat({Bytes("RIFF"), Le32(0)})}});
+  testing::RunningProgram cli(TOLVANE_CLI,
+                              {"scan", "--unlimited", "--jsonl", "--method=alternate", file});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  cli.Signal(SIGINT);
+  const auto result = cli.Wait();
+  EXPECT_EQ(result.status, 130) << result.err;
+  EXPECT_EQ(result.out, "{\"number\": 1, \"offset\": 0}\n{\"file\": \"" + file +
+                            "\", \"method\": \"alternate\", \"count\": 1, \"error\": null, "
+                            "\"stopped\": true}\n");
+  EXPECT_EQ(result.err, "tolvane-cli: stopped; the finds so far are listed\n");
+}
+
+TEST(CliUnlimitedTest, AFailureEndsTheStreamWithTheErrorInItsSummary) {
+  TempDir dir;
+  const auto missing = RunCli({"scan", "--unlimited", "--jsonl", dir.Path("missing")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(testing::MatchesScanLinesSchema(missing.out));
+  EXPECT_EQ(Lines(missing.out).at(0).at("error").at("kind"), "io");
+  // The alternate walk meets a length field cut off by the end.
+  const std::string cut =
+      dir.Write("cut.bin", Cat({Bytes("RIFF"), Le32(2), Bytes("ab"), Bytes("RIFF\1")}));
+  const auto result = RunCli({"scan", "--unlimited", "--jsonl", "--method=alternate", cut});
+  EXPECT_EQ(result.status, 1);
+  const auto lines = Lines(result.out);
+  ASSERT_EQ(lines.size(), 3U) << result.out;
+  EXPECT_EQ(lines[1].at("offset"), 10);
+  EXPECT_EQ(lines[2].at("error").at("code"), 100);
+  const auto full = testing::RunProgram(
+      "/bin/sh", {"-c", "\"$0\" scan --unlimited \"$1\" >/dev/full", TOLVANE_CLI, cut});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("cannot write to standard output"), std::string::npos) << full.err;
+}
+
+}  // namespace
+}  // namespace tolvane
