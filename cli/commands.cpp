@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -27,18 +28,28 @@ void RunSearch(const Options& options, ScanState& state, ConsoleObserver& observ
 
 }  // namespace
 
-std::uint64_t SearchForFinds(const Options& options, ScanState& state, std::ostream& err) {
-  ConsoleObserver observer;
+void SearchUsingFindsSoFar(const Options& options, const std::function<void()>& search,
+                           const std::function<std::uint64_t()>& finds, std::ostream& err) {
   try {
-    RunSearch(options, state, observer);
+    search();
   } catch (const Error& error) {
-    if (state.Waves.WaveCount() == 0) throw;
+    const std::uint64_t found = finds();
+    if (found == 0) throw;
+    // Only the table's search overflows, and its count is a 16-bit one.
+    const auto waveCount = static_cast<std::uint16_t>(
+        std::min<std::uint64_t>(found, std::numeric_limits<std::uint16_t>::max()));
     err << "tolvane-cli: warning: " << MessageText(error.what()) << "\n"
-        << "tolvane-cli: warning: "
-        << Explain(error, {options.operands[0], {}}, state.Waves.WaveCount())
+        << "tolvane-cli: warning: " << Explain(error, {options.operands[0], {}}, waveCount)
         << "; the search stopped there, its first finds are used\n";
     NoteUnlimited(err, error.Kind() == ErrorKind::Overflow && options.command == "extract", 0);
   }
+}
+
+std::uint64_t SearchForFinds(const Options& options, ScanState& state, std::ostream& err) {
+  ConsoleObserver observer;
+  SearchUsingFindsSoFar(
+      options, [&] { RunSearch(options, state, observer); },
+      [&] { return std::uint64_t{state.Waves.WaveCount()}; }, err);
   return observer.Finds();
 }
 

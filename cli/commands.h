@@ -2,6 +2,8 @@
 // Interrupted or NotAFileError that it does not report itself reaches main().
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <ostream>
 
 #include "explain.h"
@@ -22,15 +24,10 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err);
 /// with an error the finds it stored may be chosen; the error is a warning.
 int RunExtract(const Options& options, std::ostream& out, std::ostream& err);
 
-/// Searches, then copies every find (--all) or the chosen ones (--numbers)
-/// into DIR, and reports each file: on out, or as one JSON object with
-/// --json; failures on err as well. Status 1 when anything failed, 130 when
-/// a signal stopped it (the file under way removed, finished ones kept).
-int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err);
-
-/// Searches, then copies every find (--all) or the chosen ones (--numbers)
-/// into DIR, and reports each file: on out, or as one JSON object with
-/// --json (docs/extract-all-output.schema.json); failures on err as well.
+/// Searches, with the table or (--unlimited) without it, then copies every
+/// find (--all) or the chosen ones (--numbers) into DIR, and reports each
+/// file: on out, or as one JSON object with --json
+/// (docs/extract-all-output.schema.json); failures on err as well.
 /// Like RunExtract it uses the finds of a search that failed after storing
 /// some. Status 1 when anything failed, 130 when a signal stopped it (the
 /// file under way removed, finished ones kept).
@@ -47,6 +44,12 @@ int RunPlay(const Options& options, std::ostream& out, std::ostream& err);
 /// InterruptAsStop::Requested() set. Returns how many finds the search
 /// counted, the table's cut and limits aside.
 std::uint64_t SearchForFinds(const Options& options, ScanState& state, std::ostream& err);
+
+/// Runs search. When it fails after finds (as many as finds() tells) were
+/// met, the error becomes a warning on err and the finds so far are used;
+/// without finds it is raised.
+void SearchUsingFindsSoFar(const Options& options, const std::function<void()>& search,
+                           const std::function<std::uint64_t()>& finds, std::ostream& err);
 
 /// status, unless what was printed on out could not be written: then 1.
 int Flushed(std::ostream& out, std::ostream& err, int status);

@@ -1,29 +1,90 @@
-// extract --all | --numbers: one search, then the chosen finds into a
-// directory, each in a file of its own.
+// extract --all | --numbers: one search, with the table or without it, then
+// the chosen finds into a directory, each in a file of its own.
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "commands.h"
 #include "failure.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
 #include "progress_line.h"
+#include "scan/find_sink.h"
 #include "scan/save_finds.h"
+#include "unlimited_commands.h"
 
 namespace tolvane::cli {
 namespace {
 
-/// The finds to save: every stored one, or the listed ones, which must exist.
-std::vector<int> ChosenFinds(const Options& options, const WaveTable& waves) {
-  if (options.all) return StoredFindNumbers(waves);
-  const int count = std::min<int>(waves.WaveCount(), MaxWaves);
-  if (options.numbers.back() > count) {
-    throw UsageError("--numbers: " + Printable(options.operands[0]) + " has " +
-                     std::to_string(count) + (count == 1 ? " find" : " finds") + ", find " +
-                     std::to_string(options.numbers.back()) + " does not exist");
+/// The listed finds must exist among the count that can be saved.
+void RequireListedFinds(const Options& options, std::uint64_t count) {
+  if (options.all || static_cast<std::uint64_t>(options.numbers.back()) <= count) return;
+  throw UsageError("--numbers: " + Printable(options.operands[0]) + " has " +
+                   std::to_string(count) + (count == 1 ? " find" : " finds") + ", find " +
+                   std::to_string(options.numbers.back()) + " does not exist");
+}
+
+/// The finds to save: every stored one, or the listed ones.
+ChosenFinds TableFinds(const Options& options, const WaveTable& waves) {
+  ChosenFinds stored = StoredFindNumbers(waves);
+  if (options.all) return stored;
+  ChosenFinds listed{{}, stored.length};
+  for (const int number : options.numbers) listed.places.push_back(stored.places[number - 1]);
+  return listed;
+}
+
+/// Keeps the place of every find an unlimited search meets (empty numbers),
+/// or of those numbers names (ascending): 16 bytes a kept find.
+class UnlimitedFinds final : public FindSink {
+ public:
+  explicit UnlimitedFinds(const std::vector<int>& numbers) : numbers_(numbers) {}
+
+  void Begin(std::int64_t) override {}
+  std::uint64_t Count(std::int64_t) override { return ++count_; }
+  void Keep(std::uint64_t number, std::int64_t offset) override {
+    while (next_ < numbers_.size() && static_cast<std::uint64_t>(numbers_[next_]) < number) {
+      ++next_;
+    }
+    if (numbers_.empty() ||
+        (next_ < numbers_.size() && static_cast<std::uint64_t>(numbers_[next_]) == number)) {
+      chosen_.places.push_back({static_cast<std::int64_t>(number), offset});
+    }
   }
-  return options.numbers;
+  std::uint64_t Count() const { return count_; }
+  /// The finds kept, handed over once the search is done.
+  ChosenFinds TakeChosen() { return std::move(chosen_); }
+
+ private:
+  const std::vector<int>& numbers_;
+  std::size_t next_ = 0;
+  std::uint64_t count_ = 0;
+  ChosenFinds chosen_{{}, kUnlimitedRules.length};
+};
+
+/// What the search leaves to save.
+struct Found {
+  ChosenFinds chosen;
+  /// Every find the search counted (the table's WaveCount with the table).
+  std::uint64_t count = 0;
+};
+
+/// Searches FILE as options say, with the table or without; a signal ends
+/// the search early with InterruptAsStop::Requested() set, nothing chosen.
+Found SearchForChosenFinds(const Options& options, ScanState& state, std::ostream& err) {
+  if (options.unlimited) {
+    UnlimitedFinds sink(options.numbers);
+    SearchUsingFindsSoFar(
+        options, [&] { SearchUnlimited(options, state, sink); }, [&] { return sink.Count(); }, err);
+    if (InterruptAsStop::Requested()) return {{}, sink.Count()};
+    RequireListedFinds(options, sink.Count());
+    return {sink.TakeChosen(), sink.Count()};
+  }
+  SearchForFinds(options, state, err);
+  const std::uint64_t count = state.Waves.WaveCount();
+  if (InterruptAsStop::Requested()) return {{}, count};
+  RequireListedFinds(options, std::min<std::uint64_t>(count, MaxWaves));
+  return {TableFinds(options, state.Waves), count};
 }
 
 /// Keeps every find's outcome for the report and shows the progress.
@@ -57,7 +118,8 @@ Json ErrorJson(const std::optional<Error>& error) {
 }
 
 /// The manifest docs/extract-all-output.schema.json describes.
-void PrintJson(std::ostream& out, const Options& options, int count, const Outcome& outcome) {
+void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
+               const Outcome& outcome) {
   Json finds = Json::array();
   for (const SavedFind& find : outcome.finds) {
     finds.push_back({{"number", find.number},
@@ -111,14 +173,13 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
   // Over the whole command: a signal never ends the program inside a copy,
   // so that the file under way is always removed.
   const InterruptAsStop interrupt(&state.StopRequested);
-  SearchForFinds(options, state, err);
+  const Found found = SearchForChosenFinds(options, state, err);
   Outcome outcome;
   outcome.stopped = InterruptAsStop::Requested();
   if (!outcome.stopped) {
-    const std::vector<int> numbers = ChosenFinds(options, state.Waves);
     SaveProgress progress(outcome.finds);
     try {
-      SaveFinds(state, file, numbers, options.operands[1],
+      SaveFinds(state, file, found.chosen, options.operands[1],
                 options.force ? AtomicFile::Overwrite::Yes : AtomicFile::Overwrite::No, progress,
                 &InterruptAsStop::Requested);
     } catch (const ExistsError& error) {
@@ -131,7 +192,7 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
     }
   }
   if (options.json) {
-    PrintJson(out, options, state.Waves.WaveCount(), outcome);
+    PrintJson(out, options, found.count, outcome);
   } else {
     PrintText(out, err, file, outcome);
   }

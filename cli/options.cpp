@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
+#include <optional>
 
 #include "scan/wave_table.h"
 
@@ -11,8 +13,8 @@ const char* const kUsage =
     "usage: tolvane-cli scan    [--method original|alternate] [--json] [--details] FILE\n"
     "       tolvane-cli scan    --unlimited [--jsonl] [--method original|alternate] FILE\n"
     "       tolvane-cli extract [--unlimited] [--method original|alternate] FILE NUMBER DEST\n"
-    "       tolvane-cli extract [--method original|alternate] [--json] [--force]\n"
-    "                           (--all | --numbers LIST) FILE DIR\n"
+    "       tolvane-cli extract [--unlimited] [--method original|alternate] [--json]\n"
+    "                           [--force] (--all | --numbers LIST) FILE DIR\n"
     "       tolvane-cli play    [--method original|alternate] FILE NUMBER\n"
     "       tolvane-cli --help | --version\n"
     "\n"
@@ -31,8 +33,9 @@ const char* const kUsage =
     "--force             replace files of those names in DIR (else nothing is\n"
     "                    written and the names are listed)\n"
     "--unlimited         no table: files and devices of any size, 64-bit offsets,\n"
-    "                    every find, each printed as it is found; the alternate\n"
-    "                    method reads chunk lengths as unsigned 32-bit there\n"
+    "                    every find (scan prints each as it is found, --all saves\n"
+    "                    them all); the alternate method reads chunk lengths as\n"
+    "                    unsigned 32-bit there\n"
     "--jsonl             with --unlimited: one JSON object per find and a last\n"
     "                    one with the count and the outcome, one per line\n"
     "Exit status: 0 success, 1 the search or copy failed (for several finds: any\n"
@@ -49,16 +52,16 @@ SearchMethod ParseMethod(const std::string& name) {
   throw UsageError("unknown method '" + name + "' (original or alternate)");
 }
 
-/// A find number of a --numbers list.
-int ParseListNumber(const std::string& text, const std::string& list) {
+/// A find number of a --numbers list, 1 to highest.
+int ParseListNumber(const std::string& text, const std::string& list, int highest) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || text[0] == '-' || text[0] == '+' || error != std::errc() ||
       end != text.data() + text.size()) {
     throw UsageError("--numbers takes numbers and ranges such as 1,4,7-9, got '" + list + "'");
   }
-  if (value < 1 || value > MaxWaves) {
-    throw UsageError("--numbers: finds are numbered 1 to " + std::to_string(MaxWaves) + ", got " +
+  if (value < 1 || value > highest) {
+    throw UsageError("--numbers: finds are numbered 1 to " + std::to_string(highest) + ", got " +
                      text);
   }
   return value;
@@ -92,6 +95,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     throw UsageError("unknown command '" + options.command + "'");
   }
   bool optionsEnded = false;
+  // Read once every option is known: --unlimited lifts the table's bound.
+  std::optional<std::string> numberList;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -104,9 +109,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.all = true;
     } else if (arg == "--numbers" && options.command == "extract") {
       if (++i == args.size()) throw UsageError("--numbers needs a list such as 1,4,7-9");
-      options.numbers = ParseNumberList(args[i]);
+      numberList = args[i];
     } else if (arg.starts_with("--numbers=") && options.command == "extract") {
-      options.numbers = ParseNumberList(arg.substr(10));
+      numberList = arg.substr(10);
     } else if (arg == "--force" && options.command == "extract") {
       options.force = true;
     } else if (arg == "--details" && options.command == "scan") {
@@ -124,11 +129,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
       throw UsageError("unknown option '" + arg + "' for " + options.command);
     }
   }
+  if (numberList) {
+    options.numbers = ParseNumberList(
+        *numberList, options.unlimited ? std::numeric_limits<int>::max() : MaxWaves);
+  }
   if (options.all && !options.numbers.empty()) {
     throw UsageError("--all and --numbers exclude each other");
-  }
-  if (options.unlimited && options.ExtractsSeveral()) {
-    throw UsageError("--all and --numbers save the table's finds; they do not take --unlimited");
   }
   if (options.command == "extract" && !options.ExtractsSeveral() &&
       (options.json || options.force)) {
@@ -136,7 +142,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
   }
   if (options.jsonl && !options.unlimited) throw UsageError("--jsonl needs --unlimited");
   // The table's report holds the whole list; a streamed one cannot.
-  if (options.unlimited && options.json) throw UsageError("--unlimited writes --jsonl, not --json");
+  if (options.unlimited && options.json && options.command == "scan") {
+    throw UsageError("--unlimited writes --jsonl, not --json");
+  }
   if (options.unlimited && options.details)
     throw UsageError("--details needs the table, not --unlimited");
   const std::size_t wanted = OperandCount(options);
@@ -156,16 +164,16 @@ int ParseWaveNumber(const std::string& text) {
   return value;
 }
 
-std::vector<int> ParseNumberList(const std::string& text) {
+std::vector<int> ParseNumberList(const std::string& text, int highest) {
   std::vector<int> numbers;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
     const std::string item = text.substr(start, comma - start);
     const std::size_t dash = item.find('-', 1);
-    const int first = ParseListNumber(item.substr(0, dash), text);
+    const int first = ParseListNumber(item.substr(0, dash), text, highest);
     const int last =
-        dash == std::string::npos ? first : ParseListNumber(item.substr(dash + 1), text);
+        dash == std::string::npos ? first : ParseListNumber(item.substr(dash + 1), text, highest);
     if (last < first) {
       throw UsageError("--numbers: the range " + item + " runs backwards");
     }

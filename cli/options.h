@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scan/search.h"
+#include "scan/wave_table.h"
 
 namespace tolvane::cli {
 
@@ -23,7 +24,7 @@ struct Options {
   bool all = false;
   std::vector<int> numbers;
   bool force = false;
-  bool details = false;  // scan --details
+  bool details = false;    // scan --details
   bool unlimited = false;  // scan and extract --unlimited
   bool jsonl = false;      // scan --unlimited --jsonl
   std::vector<std::string> operands;
@@ -39,9 +40,10 @@ Options ParseOptions(const std::vector<std::string>& args);
 int ParseWaveNumber(const std::string& text);
 
 /// A --numbers list: "1,4,7-9" gives 1, 4, 7, 8, 9, ascending, each once.
-/// Items are decimal numbers from 1 to MaxWaves or ranges a-b with a <= b,
-/// separated by single commas; anything else raises UsageError.
-std::vector<int> ParseNumberList(const std::string& text);
+/// Items are decimal numbers from 1 to highest (the table's MaxWaves unless
+/// told) or ranges a-b with a <= b, separated by single commas; anything
+/// else raises UsageError.
+std::vector<int> ParseNumberList(const std::string& text, int highest = MaxWaves);
 
 const char* MethodName(SearchMethod method);
 

@@ -80,12 +80,6 @@ class ChosenFind final : public FindSink {
   std::int64_t offset_ = 0;
 };
 
-void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
-  RequireSearchableSource(options.operands[0]);
-  ConsoleObserver observer;
-  SearchInto(options.method, state, options.operands[0], observer, sink, kUnlimitedRules);
-}
-
 /// The offset of find number, or nothing when the search ended before it.
 std::optional<std::int64_t> LocateFind(const Options& options, ScanState& state,
                                        std::uint64_t number, std::uint64_t& finds) {
@@ -100,6 +94,12 @@ std::optional<std::int64_t> LocateFind(const Options& options, ScanState& state,
 }
 
 }  // namespace
+
+void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
+  RequireSearchableSource(options.operands[0]);
+  ConsoleObserver observer;
+  SearchInto(options.method, state, options.operands[0], observer, sink, kUnlimitedRules);
+}
 
 int RunUnlimitedScan(const Options& options, std::ostream& out, std::ostream& err) {
   ScanState state;

@@ -5,8 +5,14 @@
 #include <ostream>
 
 #include "options.h"
+#include "scan/find_sink.h"
+#include "scan/scan_state.h"
 
 namespace tolvane::cli {
+
+/// Searches FILE into sink without the table, the progress on the console.
+/// A signal ends the search early with state.StopRequested set.
+void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink);
 
 /// Searches FILE and writes each find to out as it is found (a text line,
 /// or with --jsonl a JSON object), then a closing line with the count (and

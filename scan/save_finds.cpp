@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <numeric>
 
 #include "extract_chunk.h"
 
@@ -40,27 +39,29 @@ std::vector<std::string> TakenNames(const std::vector<SavedFind>& finds) {
 
 }  // namespace
 
-std::string FindFileName(const std::string& sourceName, int number, std::int64_t offset) {
+std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset) {
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, "-%04d-%llx.wav", number,
+  std::snprintf(suffix, sizeof suffix, "-%04lld-%llx.wav", static_cast<long long>(number),
                 static_cast<unsigned long long>(offset));
   return Stem(sourceName) + suffix;
 }
 
-std::vector<int> StoredFindNumbers(const WaveTable& waves) {
-  std::vector<int> numbers(static_cast<std::size_t>(std::min<int>(waves.WaveCount(), MaxWaves)));
-  std::iota(numbers.begin(), numbers.end(), 1);
-  return numbers;
+ChosenFinds StoredFindNumbers(const WaveTable& waves) {
+  ChosenFinds chosen{{}, kTableRules.length};
+  for (int number = 1; number <= std::min<int>(waves.WaveCount(), MaxWaves); ++number) {
+    chosen.places.push_back({number, waves.WavePositions(number)});
+  }
+  return chosen;
 }
 
-void SaveFinds(ScanState& state, const std::string& sourceName, const std::vector<int>& numbers,
+void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
                const std::string& directory, AtomicFile::Overwrite overwrite,
                SaveObserver& observer, bool (*stopped)()) {
   WithMemoryError([&] {
     const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
     std::vector<SavedFind> finds;
-    for (const int number : numbers) {
-      const std::int64_t offset = state.Waves.WavePositions(number);
+    finds.reserve(chosen.places.size());
+    for (const auto [number, offset] : chosen.places) {
       finds.push_back({number, offset, prefix + FindFileName(sourceName, number, offset), 0, {}});
     }
     MakeDirectory(directory);
@@ -75,7 +76,7 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const std::vecto
     int done = 0;
     for (SavedFind& find : finds) {
       try {
-        find.size = CopyChunk(source, find.offset, LengthField::Signed, find.path, overwrite, stopped);
+        find.size = CopyChunk(source, find.offset, chosen.length, find.path, overwrite, stopped);
         bytes += find.size;
       } catch (const Error& error) {
         find.error = error;

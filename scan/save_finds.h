@@ -9,6 +9,7 @@
 
 #include "atomic_file.h"
 #include "errors.h"
+#include "find_sink.h"
 #include "scan_state.h"
 
 namespace tolvane {
@@ -19,14 +20,28 @@ namespace tolvane {
 /// gives "game", "x.tar.gz" gives "x.tar"); a name that starts with its only
 /// dot (".hidden") keeps it whole. The result never holds a "/", so it
 /// always names an entry of the directory it is put in.
-std::string FindFileName(const std::string& sourceName, int number, std::int64_t offset);
+std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset);
 
-/// The numbers of every find waves holds: 1 to min(WaveCount, MaxWaves).
-std::vector<int> StoredFindNumbers(const WaveTable& waves);
+/// One find to save: its number in the search and where its "RIFF" starts.
+struct FindPlace {
+  std::int64_t number = 0;
+  std::int64_t offset = 0;
+};
+
+/// The finds to save, in the order given, and how the length fields of
+/// their chunks are read: as the search that met them read them.
+struct ChosenFinds {
+  std::vector<FindPlace> places;
+  LengthField length = LengthField::Signed;
+};
+
+/// Every find waves holds, 1 to min(WaveCount, MaxWaves), with the table's
+/// length rule.
+ChosenFinds StoredFindNumbers(const WaveTable& waves);
 
 /// One find, written or not.
 struct SavedFind {
-  int number = 0;
+  std::int64_t number = 0;
   std::int64_t offset = 0;
   std::string path;
   /// Bytes written: 8 + the chunk's length; 0 when it failed.
@@ -44,9 +59,8 @@ class SaveObserver {
   virtual void Saved(const SavedFind& find, int done, int total, std::int64_t bytes) = 0;
 };
 
-/// Copies the chunks of the finds numbers (each 1..WaveCount of
-/// state.Waves, in the order given) out of sourceName, opened once, into
-/// directory, named by FindFileName. directory is created (as mkdir does,
+/// Copies the chunks of the finds chosen out of sourceName, opened once,
+/// into directory, each named by FindFileName. directory is created (as mkdir does,
 /// with the usual permissions) when it is missing.
 ///
 /// Before anything is written: with Overwrite::No, names that are taken
@@ -59,7 +73,7 @@ class SaveObserver {
 /// stopped, when given, is asked between the blocks of every copy: true
 /// ends the whole run with Interrupted, the file under way removed.
 /// On return or error SourceFile is closed.
-void SaveFinds(ScanState& state, const std::string& sourceName, const std::vector<int>& numbers,
+void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
                const std::string& directory, AtomicFile::Overwrite overwrite,
                SaveObserver& observer, bool (*stopped)() = nullptr);
 

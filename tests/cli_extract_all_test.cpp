@@ -226,12 +226,15 @@ TEST(CliExtractAllTest, WrongUsageExitsWith2AndWritesNothing) {
 int stopSignal = 0;
 
 TEST(CliExtractAllTest, ASignalStopsTheRunWith130KeepingTheFinishedFiles) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
+  for (const auto& [signal, unlimited] : std::vector<std::pair<int, bool>>{
+           {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}}) {
+    SCOPED_TRACE(::testing::Message() << signal << (unlimited ? " --unlimited" : ""));
     TempDir dir;
     const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
     const std::string out = dir.Path("out");
-    cli::Options options = cli::ParseOptions({"extract", "--all", file, out});
+    std::vector<std::string> args{"extract", "--all", file, out};
+    if (unlimited) args.push_back("--unlimited");
+    cli::Options options = cli::ParseOptions(args);
     // The signal arrives while find 2's body is written; the copy of find
     // 3 then stops before its body.
     stopSignal = signal;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "json.h"
+#include "scan/save_finds.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
 #include "support/temp_dir.h"
@@ -166,8 +167,6 @@ TEST(CliUnlimitedTest, OptionsThatNeedTheTableOrTheStreamAreRefused) {
            {"scan", "--jsonl", "f"},
            {"extract", "--jsonl", "--unlimited", "f", "1", "d"},
            {"play", "--unlimited", "f", "1"},
-           {"extract", "--unlimited", "--all", "f", "dir"},
-           {"extract", "--numbers", "1-3", "--unlimited", "f", "dir"},
        }) {
     const auto result = RunCli(args);
     EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args);
@@ -176,6 +175,84 @@ TEST(CliUnlimitedTest, OptionsThatNeedTheTableOrTheStreamAreRefused) {
   const auto help = RunCli({"--help"});
   EXPECT_NE(help.out.find("--unlimited"), std::string::npos);
   EXPECT_NE(help.out.find("unsigned 32-bit"), std::string::npos);
+}
+
+TEST(CliUnlimitedTest, AllAndNumbersSaveFindsPastTheTablesThousand) {
+  TempDir dir;
+  // 1100 complete 14-byte chunks back to back, each with its own two bytes.
+  constexpr int kFinds = 1100;
+  constexpr std::int64_t kSize = 14;
+  Data bytes;
+  for (int i = 0; i < kFinds; ++i) {
+    const Data chunk = Cat({Bytes("RIFF"), Le32(6), Bytes("WAVE"),
+                            Data{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}});
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  }
+  const std::string file = dir.Write("tiny.pak", bytes);
+  const auto chunkOf = [&](std::int64_t number) {
+    const auto at = bytes.begin() + (number - 1) * kSize;
+    return Data(at, at + kSize);
+  };
+
+  for (const std::string method : {"original", "alternate"}) {
+    SCOPED_TRACE(method);
+    const std::string all = dir.Path("all-" + method);
+    const auto saved =
+        RunCli({"extract", "--unlimited", "--all", "--json", "--method", method, file, all});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_TRUE(testing::MatchesExtractAllSchema(saved.out));
+    const cli::Json manifest = cli::Json::parse(saved.out);
+    EXPECT_EQ(manifest.at("count"), kFinds);
+    ASSERT_EQ(manifest.at("finds").size(), std::size_t{kFinds});
+    for (std::int64_t number = 1; number <= kFinds; ++number) {
+      const cli::Json& find = manifest.at("finds")[number - 1];
+      const std::int64_t offset = (number - 1) * kSize;
+      const std::string path = all + "/" + FindFileName(file, number, offset);
+      ASSERT_EQ(find, (cli::Json{{"number", number},
+                                 {"offset", offset},
+                                 {"path", path},
+                                 {"size", kSize},
+                                 {"error", nullptr}}));
+      ASSERT_EQ(ReadAll(path), chunkOf(number)) << number;
+    }
+    for (const int number : {1, 1000, 1001, 1100}) {
+      const std::string single = dir.Path("single.wav");
+      std::filesystem::remove(single);
+      const auto one = RunCli(
+          {"extract", "--unlimited", "--method", method, file, std::to_string(number), single});
+      ASSERT_EQ(one.status, 0) << one.err;
+      EXPECT_EQ(ReadAll(single),
+                ReadAll(all + "/" + FindFileName(file, number, (number - 1) * kSize)))
+          << number;
+    }
+  }
+
+  const std::string some = dir.Path("some");
+  const auto picked = RunCli({"extract", "--numbers", "1050,1099", "--unlimited", file, some});
+  EXPECT_EQ(picked.status, 0) << picked.err;
+  const std::string first = FindFileName(file, 1050, 1049 * kSize);
+  const std::string second = FindFileName(file, 1099, 1098 * kSize);
+  EXPECT_EQ(picked.out, "find 1050 at offset 14686 -> " + some + "/" + first +
+                            " (14 bytes)\nfind 1099 at offset 15372 -> " + some + "/" + second +
+                            " (14 bytes)\n");
+  EXPECT_EQ(testing::Listing(some), (std::vector<std::string>{first, second}));
+  EXPECT_EQ(ReadAll(some + "/" + second), chunkOf(1099));
+
+  // Past the last find, or past the table's thousand without --unlimited:
+  // wrong usage, and nothing is made.
+  const std::string none = dir.Path("none");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"extract", "--unlimited", "--numbers", "1099-1101", file, none},
+           {"extract", "--numbers", "1050", file, none},
+       }) {
+    const auto refused = RunCli(args);
+    EXPECT_EQ(refused.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_FALSE(std::filesystem::exists(none));
+  }
+  EXPECT_NE(RunCli({"extract", "--unlimited", "--numbers", "1101", file, none})
+                .err.find("has 1100 finds, find 1101 does not exist"),
+            std::string::npos);
 }
 
 TEST(CliUnlimitedTest, ASignalEndsTheStreamWithItsSummary) {

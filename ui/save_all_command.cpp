@@ -72,13 +72,13 @@ void TForm1::meSaveAllClick() {
   const std::optional<QString> folder = program_.FileDialogs().AskFolder(this, saveAllFolder_);
   if (!folder) return;
   saveAllFolder_ = *folder;
-  const std::vector<int> numbers = StoredFindNumbers(program_.State().Waves);
+  const ChosenFinds finds = StoredFindNumbers(program_.State().Waves);
   std::optional<Error> failure;
   {
     const SaveAllSession session(*this);
     const ShownWhile pleaseWait(program_.Form4());
-    CountingFinds progress(program_.Form4(), static_cast<int>(numbers.size()));
-    SaveFinds(program_.State(), OpenDialog1->LocalFileName(), numbers,
+    CountingFinds progress(program_.Form4(), static_cast<int>(finds.places.size()));
+    SaveFinds(program_.State(), OpenDialog1->LocalFileName(), finds,
               QFile::encodeName(*folder).toStdString(), AtomicFile::Overwrite::No, progress);
     failure = progress.firstError;
   }
