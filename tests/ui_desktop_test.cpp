@@ -116,7 +116,10 @@ TEST_F(DesktopTest, TheAboutBoxsFrameCoversTheMainWindowsCornerOnEveryShow) {
     WithModal([&] { Item("me3").trigger(); },
               [&](QWidget& about) {
                 EXPECT_EQ(&about, &program.Form2());
-                EXPECT_EQ(Frame(about).topLeft(), mainAt);
+                // A frame the window manager draws later than the show is
+                // made up for once it is known.
+                EXPECT_TRUE(WaitFor([&] { return Frame(about).topLeft() == mainAt; }))
+                    << Frame(about).x() << "," << Frame(about).y();
                 EXPECT_TRUE(NearDesign(about.size(), {302, 137}));
               });
   }
@@ -135,8 +138,11 @@ TEST_F(DesktopTest, ProgressWindowsAreCentredOverTheMainWindowsFrameOnEveryShow)
       DragMainWindowTo(mainAt);
       window.widget.show();
       ASSERT_TRUE(WaitFor([&] { return Framed(window.widget); }));
-      const QRect own = Frame(window.widget);
-      EXPECT_EQ(own.topLeft(), CentredOver(Frame(program.Form1()), own));
+      auto centred = [&] {
+        const QRect own = Frame(window.widget);
+        return own.topLeft() == CentredOver(Frame(program.Form1()), own);
+      };
+      EXPECT_TRUE(WaitFor(centred)) << Frame(window.widget).x() << "," << Frame(window.widget).y();
       EXPECT_TRUE(NearDesign(window.widget.size(), window.designed));
       window.widget.hide();
     }
