@@ -63,7 +63,7 @@ int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& 
   const int number = ParseWaveNumber(options.operands[1]);
   const std::uint64_t finds = SearchForFinds(options, state, err);
   if (InterruptAsStop::Requested()) throw Interrupted();
-  const int count = std::min<int>(state.Waves.WaveCount(), MaxWaves);
+  const int count = state.Waves.StoredFinds();
   if (number < 1 || number > count) {
     throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
                      Printable(file) + "), got " + std::to_string(number) +

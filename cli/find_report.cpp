@@ -18,7 +18,7 @@ Json OrNull(const std::optional<T>& value) {
 
 std::vector<std::int64_t> StoredOffsets(const WaveTable& waves) {
   std::vector<std::int64_t> offsets;
-  for (int n = 1; n <= std::min<int>(waves.WaveCount(), MaxWaves); ++n) {
+  for (int n = 1; n <= waves.StoredFinds(); ++n) {
     offsets.push_back(waves.WavePositions(n));
   }
   return offsets;

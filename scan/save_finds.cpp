@@ -48,7 +48,7 @@ std::string FindFileName(const std::string& sourceName, std::int64_t number, std
 
 ChosenFinds StoredFindNumbers(const WaveTable& waves) {
   ChosenFinds chosen{{}, kTableRules.length};
-  for (int number = 1; number <= std::min<int>(waves.WaveCount(), MaxWaves); ++number) {
+  for (int number = 1; number <= waves.StoredFinds(); ++number) {
     chosen.places.push_back({number, waves.WavePositions(number)});
   }
   return chosen;

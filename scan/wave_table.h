@@ -14,6 +14,9 @@ class WaveTable {
   /// Finds of the last search, 0 to MaxWaves once a search has returned
   /// normally; while a search runs (or after it failed) every find counts, up to 65535.
   std::uint16_t WaveCount() const noexcept { return count_; }
+  /// How many entries, from 1, hold finds of the last search: WaveCount(),
+  /// or MaxWaves while a search runs or after one that failed past it.
+  int StoredFinds() const noexcept { return count_ < MaxWaves ? count_ : MaxWaves; }
 
   /// Offset of the "RIFF" of find waveNumber. Only the bounds 1..MaxWaves are
   /// checked (RangeError), not WaveCount: a slot above it keeps what an

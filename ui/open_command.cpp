@@ -40,7 +40,7 @@ class TForm1::SearchSession {
     if (waves.Searches() == searchesBefore_) {
       form_.me1p2Click();
     } else {
-      form_.ShowFinds(std::min<int>(waves.WaveCount(), MaxWaves));
+      form_.ShowFinds(waves.StoredFinds());
     }
     form_.program_.Form3().hide();
     form_.me1p1->setEnabled(true);
