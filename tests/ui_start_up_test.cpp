@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -71,6 +72,9 @@ TEST_F(StartUpTest, WindowsAreCreatedOnceAndOnlyTheMainWindowShows) {
     EXPECT_EQ(window.widget.minimumSize(), window.widget.maximumSize()) << "not resizable";
     EXPECT_FALSE(window.widget.testAttribute(Qt::WA_DeleteOnClose)) << "a close only hides it";
   }
+  // The window is placed by its frame, which the window system reports
+  // once the window is on screen.
+  for (int wait = 0; wait < 100 && program.Form1().pos() != QPoint(200, 108); ++wait) QTest::qWait(10);
   EXPECT_EQ(program.Form1().pos(), QPoint(200, 108));
   const Qt::WindowFlags flags = program.Form1().windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));

@@ -27,12 +27,17 @@ void PlaceClient(QWidget& window, QPoint frameTopLeft, const QMargins& margins) 
 }
 
 /// Watches a window placed before its frame was known and, once the window
-/// manager has framed it, moves it so that the frame sits where it was
-/// meant to be. Ends itself then, or when the window is hidden or placed anew.
+/// is on screen in the window manager's frame, moves it until that frame
+/// sits where it was meant to be. Only a window on screen has its final
+/// frame: while a window manager frames a window it may announce a frame
+/// it has only half set up (seen under openbox: left and top 0), and that
+/// announcement's update reaches no widget as an event. The frame is checked
+/// again after each move. Ends itself once the frame is in place, after a
+/// few vain moves (a window manager that keeps the window elsewhere), or
+/// when the window is hidden or placed anew.
 class FrameCorrection final : public QObject {
  public:
-  FrameCorrection(QWidget& window, QPoint topLeft, QMargins assumed)
-      : QObject(&window), window_(window), topLeft_(topLeft), assumed_(assumed) {
+  FrameCorrection(QWidget& window, QPoint topLeft) : QObject(&window), window_(window), topLeft_(topLeft) {
     setObjectName(kName);
     window.installEventFilter(this);
   }
@@ -43,21 +48,37 @@ class FrameCorrection final : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    const bool hidden = event->type() == QEvent::Hide;
-    const QMargins margins = hidden ? QMargins() : FrameMargins(window_);
-    if (!hidden && margins.isNull()) return false;
-    // Done either way; deleted later, as Qt is still delivering this event.
-    window_.removeEventFilter(this);
-    deleteLater();
-    if (!hidden && margins != assumed_) PlaceClient(window_, topLeft_, margins);
+    if (event->type() == QEvent::Hide) {
+      Finish();
+      return false;
+    }
+    const QWindow* native = window_.windowHandle();
+    if (native == nullptr || !native->isExposed()) return false;
+    const QMargins margins = native->frameMargins();
+    if (margins.isNull()) return false;
+    if (window_.geometry().topLeft() == topLeft_ + QPoint(margins.left(), margins.top()) ||
+        moves_ == kMoves) {
+      Finish();
+    } else {
+      ++moves_;
+      PlaceClient(window_, topLeft_, margins);
+    }
     return false;
   }
 
  private:
   static constexpr const char* kName = "tolvane-frame-correction";
+  static constexpr int kMoves = 3;
+
+  void Finish() {
+    // Deleted later, as Qt is still delivering the event at hand.
+    window_.removeEventFilter(this);
+    deleteLater();
+  }
+
   QWidget& window_;
   QPoint topLeft_;
-  QMargins assumed_;
+  int moves_ = 0;
 };
 
 }  // namespace
@@ -70,7 +91,7 @@ void MoveFrame(QWidget& window, QPoint topLeft, const QWidget* framed) {
   FrameCorrection::Cancel(window);
   const QMargins margins = ExpectedMargins(window, framed);
   PlaceClient(window, topLeft, margins);
-  if (FrameMargins(window).isNull()) new FrameCorrection(window, topLeft, margins);
+  if (FrameMargins(window).isNull()) new FrameCorrection(window, topLeft);
 }
 
 }  // namespace tolvane
