@@ -3,6 +3,7 @@
 // desktop's fonts, the keyboard, the list's drop-down, the error box, and
 // the main window staying on screen through an Exit during a search.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -47,6 +49,37 @@ QRect Frame(const QWidget& window) {
 bool Framed(const QWidget& window) {
   return window.isVisible() && window.windowHandle() != nullptr &&
          window.windowHandle()->isExposed() && !window.windowHandle()->frameMargins().isNull();
+}
+
+// The Motif hints' functions that come with a title-bar button: minimize,
+// maximize, close. (openbox draws its buttons whatever a window offers;
+// the window managers of the big desktops leave them out.)
+constexpr std::uint32_t kClose = 1U << 5;
+constexpr std::uint32_t kButtonFunctions = 1U << 3 | 1U << 4 | kClose;
+
+/// The window functions a window offers its window manager in its Motif
+/// hints, as the X server holds them; all of them when it names none.
+std::uint32_t OfferedFunctions(const QWidget& window) {
+  constexpr std::uint32_t kFunctionsGiven = 1, kAllFunctions = 1;
+  xcb_connection_t* const connection =
+      qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  constexpr char kName[] = "_MOTIF_WM_HINTS";
+  auto* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+  if (atom == nullptr) return kAllFunctions;
+  auto* reply = xcb_get_property_reply(
+      connection,
+      xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), atom->atom,
+                       atom->atom, 0, 5),
+      nullptr);
+  std::uint32_t functions = kAllFunctions;
+  if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 8) {
+    const auto* hints = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    if ((hints[0] & kFunctionsGiven) != 0) functions = hints[1];
+  }
+  std::free(reply);
+  std::free(atom);
+  return functions;
 }
 
 /// Where a progress window's frame belongs: centred over the main window's,
@@ -121,6 +154,7 @@ TEST_F(DesktopTest, TheAboutBoxsFrameCoversTheMainWindowsCornerOnEveryShow) {
                 EXPECT_TRUE(WaitFor([&] { return Frame(about).topLeft() == mainAt; }))
                     << Frame(about).x() << "," << Frame(about).y();
                 EXPECT_TRUE(NearDesign(about.size(), {302, 137}));
+                EXPECT_EQ(OfferedFunctions(about) & kButtonFunctions, kClose) << "only a close button";
               });
   }
 }
@@ -144,6 +178,7 @@ TEST_F(DesktopTest, ProgressWindowsAreCentredOverTheMainWindowsFrameOnEveryShow)
       };
       EXPECT_TRUE(WaitFor(centred)) << Frame(window.widget).x() << "," << Frame(window.widget).y();
       EXPECT_TRUE(NearDesign(window.widget.size(), window.designed));
+      EXPECT_EQ(OfferedFunctions(window.widget) & kButtonFunctions, 0U) << "no title-bar button";
       window.widget.hide();
     }
   }
