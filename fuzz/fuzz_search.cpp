@@ -168,6 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tolvane::sys::Calls calls = tolvane::sys::Active();
     calls.pread = &FaultyPread;
     calls.read = &FaultyRead;
+    // Read, not mapped, so that the faults are met (the mapping's own
+    // faults end in the same reads).
+    calls.mmap = [](void*, std::size_t, int, int, int, off_t) -> void* { return MAP_FAILED; };
     const tolvane::sys::ScopedSysCalls faults(calls);
     LiteralObserver faulty(state, 0);
     CompareSearch(tolvane::SearchMethod::Alternate, source.Path(), faulty, alternate, state);

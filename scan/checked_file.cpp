@@ -1,6 +1,7 @@
 #include "checked_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,16 +179,14 @@ void CheckedFile::Seek(std::int64_t pos) {
   pos_ = pos;
 }
 
-std::int64_t CheckedFile::SkipHole(std::int64_t atLeast) {
+std::int64_t CheckedFile::SkipHole(std::int64_t pos, std::int64_t atLeast) const {
   RequireOpen();
-  off_t data = sys::Active().lseek(fd_, pos_, SEEK_DATA);
+  off_t data = sys::Active().lseek(fd_, pos, SEEK_DATA);
   if (data < 0 && errno == ENXIO) data = sys::Active().lseek(fd_, 0, SEEK_END);
-  if (data >= pos_ + atLeast) {
-    pos_ = data;
-  } else if (sys::Active().lseek(fd_, pos_, SEEK_SET) < 0) {
-    Fail(errno);
-  }
-  return pos_;
+  const std::int64_t after = data >= pos + atLeast ? data : pos;
+  // Asking moved the file's offset; reads go on from Position().
+  if (sys::Active().lseek(fd_, pos_, SEEK_SET) < 0) Fail(errno);
+  return after;
 }
 
 std::size_t CheckedFile::ReadSome(void* buffer, std::size_t count) {
@@ -222,6 +221,15 @@ std::size_t CheckedFile::ReadSomeAt(void* buffer, std::size_t count, std::int64_
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+const void* CheckedFile::MapForReading(std::size_t length) const noexcept {
+  if (fd_ < 0) return nullptr;
+  void* const data = sys::Active().mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+  if (data == MAP_FAILED) return nullptr;
+  // Read front to back: the kernel may read ahead and drop what was passed.
+  ::madvise(data, length, MADV_SEQUENTIAL);
+  return data;
 }
 
 void CheckedFile::ReadExact(void* buffer, std::size_t count) {

@@ -60,17 +60,20 @@ class CheckedFile {
   std::int64_t Position() const;
   /// Moves to pos, which may lie past the end; a negative pos raises 131.
   void Seek(std::int64_t pos);
-  /// Moves the position past a hole of at least atLeast bytes that begins
-  /// there, as the file system reports holes (SEEK_DATA; a hole at the end
-  /// reaches the end). A hole reads as zeros, so a search may pass over it
-  /// unread. Returns the position; where the file system tells of no such
-  /// hole, or cannot tell, it stays where it was.
-  std::int64_t SkipHole(std::int64_t atLeast);
+  /// Where the file's data goes on after a hole of at least atLeast bytes
+  /// that begins at pos, as the file system reports holes (SEEK_DATA; a
+  /// hole at the end reaches the end). A hole reads as zeros, so a search
+  /// may pass over it unread. Returns pos where the file system tells of no
+  /// such hole, or cannot tell. Leaves Position() where it was.
+  std::int64_t SkipHole(std::int64_t pos, std::int64_t atLeast) const;
   /// Reads up to count bytes; fewer only at the end of the file.
   std::size_t ReadSome(void* buffer, std::size_t count);
   /// Reads up to count bytes at pos, leaving Position() where it was; fewer
   /// only at the end of the file.
   std::size_t ReadSomeAt(void* buffer, std::size_t count, std::int64_t pos) const;
+  /// A read-only mapping of the file's first length bytes (see MappedFile,
+  /// which unmaps it), or null where the file cannot be mapped.
+  const void* MapForReading(std::size_t length) const noexcept;
   /// Reads exactly count bytes: fewer raises 100 (the position has moved past
   /// the bytes that were there).
   void ReadExact(void* buffer, std::size_t count);

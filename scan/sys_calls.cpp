@@ -1,6 +1,7 @@
 #include "sys_calls.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,8 +18,8 @@ int RenameNoReplace(const char* from, const char* to) {
 }  // namespace
 
 Calls& Active() {
-  static Calls calls{&OpenFile, &::read,  &::pread,  &::write,         &::lseek,
-                     &::fstat,  &::fsync, &::rename, &RenameNoReplace, &::close};
+  static Calls calls{&OpenFile, &::read,  &::pread,  &::write,         &::lseek, &::fstat,
+                     &::fsync,  &::rename, &RenameNoReplace, &::close, &::mmap};
   return calls;
 }
 

@@ -23,6 +23,8 @@ struct Calls {
   /// rename that fails with EEXIST, changing nothing, when to exists.
   int (*renameNoReplace)(const char* from, const char* to);
   int (*close)(int fd);
+  void* (*mmap)(void* address, std::size_t length, int protection, int flags, int fd,
+                off_t offset);
 };
 
 /// The table in force. The defaults are the real system calls.

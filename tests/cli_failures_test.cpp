@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include <gtest/gtest.h>
 
 #include "commands.h"
@@ -190,6 +192,8 @@ TEST(CliFailuresTest, OutOfMemoryIsTheProgramsOwnErrorInJson) {
   sys::Calls calls = sys::Active();
   calls.read = [](int, void*, std::size_t) -> ssize_t { throw std::bad_alloc(); };
   calls.pread = [](int, void*, std::size_t, off_t) -> ssize_t { throw std::bad_alloc(); };
+  // A file that cannot be mapped is read.
+  calls.mmap = [](void*, std::size_t, int, int, int, off_t) -> void* { return MAP_FAILED; };
   const sys::ScopedSysCalls scoped(calls);
   for (const char* method : {"original", "alternate"}) {
     std::ostringstream out;

@@ -1,6 +1,7 @@
 // Both searches on files that fail, shrink or grow under them: buffered
 // reading must give what single reads of the live file would give.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,6 +147,41 @@ TEST(SearchChangingFileTest, AFileCutDuringTheSearchYieldsNoFindPastItsNewEnd) {
     const auto real = testing::RunSearch(c.method, state, path, observer);
     EXPECT_EQ(real.finds, c.finds);
     EXPECT_EQ(real.ioError, std::nullopt);
+  }
+}
+
+TEST(SearchChangingFileTest, OriginalMeetsTheNewEndOrAReadErrorWherePagesWereCutFromUnderIt) {
+  // Three headers in the first two blocks; the file is cut inside the first
+  // Pump(), while the search is in the first block of its mapping, and the
+  // pages it has not touched yet are gone.
+  Data bytes(400000, 'x');
+  for (const std::size_t at : {0, 150000, 300000}) {
+    std::copy_n(Header().begin(), Header().size(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  struct Case {
+    const char* name;
+    off_t badFrom, badTo;
+    std::vector<std::int32_t> finds;
+    std::optional<int> ioError;
+  };
+  const Case cases[] = {
+      {"the end", 0, 0, {0, 150000}, {}},
+      {"a bad sector before the new end", 155000, 155001, {0, 150000}, 1000 + EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.Write("f", bytes);
+    ScanState state;
+    std::optional<BadBytes> bad;
+    ActingObserver observer(1, [&] {
+      Resize(path, 160000);
+      bad.emplace(c.badFrom, c.badTo);
+    });
+    const auto real = testing::RunSearch(SearchMethod::Original, state, path, observer);
+    bad.reset();
+    EXPECT_EQ(real.finds, c.finds);
+    EXPECT_EQ(real.ioError, c.ioError);
   }
 }
 
