@@ -26,6 +26,8 @@ class MappedFile {
 
   /// The file's first bytes, or null.
   const std::uint8_t* Data() const noexcept { return data_; }
+  /// How many bytes are mapped (0 when none are).
+  std::size_t Length() const noexcept { return length_; }
   /// Whether a page of the mapping could not be read since it was made:
   /// bytes taken from it since then may be zeros the file does not hold.
   bool Faulted() const noexcept;

@@ -4,6 +4,7 @@
 
 #include "block_buffer.h"
 #include "errors.h"
+#include "mapped_file.h"
 #include "pattern_scan.h"
 #include "search.h"
 #include "search_common.h"
@@ -21,17 +22,20 @@ constexpr std::size_t kFront = BlockBuffer::kFront;
 // byte by byte, so a skipped body is (nearly) never read.
 constexpr std::size_t kFirstReadAhead = 64;
 
-/// Buffered byte-by-byte reading of SourceFile with the semantics of single
-/// exact 1-byte reads: the end of the file is the size at the moment it is
-/// asked for, bytes passed over by a seek never take part in a tag, and a
-/// read error in bytes that single reads would not have touched is never
-/// seen.
+/// Byte-by-byte reading of SourceFile with the semantics of single exact
+/// 1-byte reads: the end of the file is the size at the moment it is asked
+/// for, bytes passed over by a seek never take part in a tag, and a read
+/// error in bytes that single reads would not have touched is never seen.
+/// The bytes come from a mapping of the file while it serves (a skipped
+/// body is never touched then), else from reads into a buffer.
 class TagReader {
  public:
-  explicit TagReader(CheckedFile& file) : file_(file) {}
+  explicit TagReader(CheckedFile& file) : file_(file), mapped_(file, file.Size()) {}
 
   std::int64_t Position() const { return start_ + static_cast<std::int64_t>(next_ - kFront); }
   std::size_t Buffered() const { return end_ - next_; }
+  /// Where the next take starts, for Retake().
+  std::size_t Mark() const { return next_; }
 
   /// Whether the position is at or past the file's current size. Reads
   /// nothing; buffered bytes were inside the file when they were read.
@@ -49,7 +53,7 @@ class TagReader {
   /// Takes one buffered byte; true if it completes a "RIFF" tag.
   bool TakeByte() {
     ++next_;
-    return next_ - 4 >= fresh_ && std::memcmp(buffer_.Front() + next_ - 4, "RIFF", 4) == 0;
+    return next_ - 4 >= fresh_ && std::memcmp(Bytes(next_ - 4), "RIFF", 4) == 0;
   }
 
   /// Takes bytes, at most limit (<= Buffered()), up to and including the
@@ -63,11 +67,29 @@ class TagReader {
       found = false;
       return limit;
     }
-    const std::size_t at = first + FindRiff(buffer_.Front() + first, stop - first);
+    const std::size_t at = first + FindRiff(Bytes(first), stop - first);
     found = at < stop;
     const std::size_t taken = found ? at + kLookBack + 1 - next_ : limit;
     next_ += taken;
     return taken;
+  }
+
+  /// When a page of the mapping could not be read during the take that
+  /// began at mark, undoes that take and reads the file from then on:
+  /// true then, and the take is to be made again. The bytes it saw may be
+  /// zeros in place of what the file has, or no longer has.
+  bool Retake(std::size_t mark) {
+    if (!mapped_.Faulted()) return false;
+    mapped_.Release();
+    next_ = mark;
+    // The look-back before mark is read again with the rest; bytes of it
+    // the file no longer has can complete no tag as zeros.
+    const std::size_t firstInFile = kFront - static_cast<std::size_t>(std::min<std::int64_t>(start_, kFront));
+    const std::size_t from = std::max({fresh_, mark - std::min(mark, kLookBack), firstInFile});
+    const std::size_t got = file_.ReadSomeAt(buffer_.Front() + from, end_ - from, FilePosition(from));
+    if (from + got < mark) std::memset(buffer_.Front() + from + got, 0, mark - from - got);
+    end_ = std::max(from + got, mark);
+    return true;
   }
 
   /// Reads exactly count bytes; IoError 100 when the file ends first.
@@ -76,7 +98,8 @@ class TagReader {
       if (AtEnd()) throw IoError(100);
       if (next_ == end_) Refill(count);
       const std::size_t part = std::min(count, end_ - next_);
-      std::memcpy(out, buffer_.Front() + next_, part);
+      std::memcpy(out, Bytes(next_), part);
+      if (Retake(next_)) continue;
       next_ += part;
       out += part;
       count -= part;
@@ -97,18 +120,48 @@ class TagReader {
   }
 
  private:
-  /// Reads the need bytes the walk takes next, and more ahead of them while
-  /// the file has them. A read-ahead that fails is retried for exactly the
-  /// need bytes, so that an error surfaces only where single reads meet it.
+  std::int64_t FilePosition(std::size_t index) const {
+    return start_ + static_cast<std::int64_t>(index) - static_cast<std::int64_t>(kFront);
+  }
+
+  /// Where the byte at index is: in the mapping, or in the buffer.
+  const std::uint8_t* Bytes(std::size_t index) const {
+    return mapped_.Data() != nullptr ? mapped_.Data() + FilePosition(index)
+                                     : buffer_.Front() + index;
+  }
+
+  /// Buffers the need bytes the walk takes next, and more ahead of them
+  /// while the file has them. From the mapping, a block is as cheap as a
+  /// byte; a read-ahead that fails is retried for exactly the need bytes,
+  /// so that an error surfaces only where single reads meet it.
   void Refill(std::size_t need) {
     const std::size_t shift = end_ - kFront;
-    std::memmove(buffer_.Front() + kFront - kLookBack, buffer_.Front() + end_ - kLookBack,
-                 kLookBack);
     fresh_ = std::max(fresh_ - std::min(fresh_, shift), kFront - kLookBack);
     start_ += static_cast<std::int64_t>(shift);
     next_ = end_ = kFront;
+    const std::int64_t left = size_ - start_;
+    if (mapped_.Data() != nullptr) {
+      // Past the mapping only if the file has grown since it was mapped.
+      const std::int64_t mappedLeft = static_cast<std::int64_t>(mapped_.Length()) - start_;
+      if (left <= mappedLeft) {
+        if (left <= 0) throw IoError(100);  // shrank between measuring and reading
+        end_ = kFront + static_cast<std::size_t>(
+                            std::min<std::int64_t>(left, BlockBuffer::kBlock));
+        return;
+      }
+      // A walk that went on from the mapping's end keeps its look-back;
+      // after a seek past it, none is used.
+      if (mappedLeft >= 0) {
+        const auto back = static_cast<std::size_t>(std::min<std::int64_t>(start_, kLookBack));
+        std::memcpy(buffer_.Front() + kFront - back, mapped_.Data() + start_ - back, back);
+      }
+      mapped_.Release();
+    } else {
+      std::memmove(buffer_.Front() + kFront - kLookBack,
+                   buffer_.Front() + kFront + shift - kLookBack, kLookBack);
+    }
     const auto ahead = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(size_ - start_, 0, static_cast<std::int64_t>(readAhead_)));
+        std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(readAhead_)));
     const std::size_t want = std::max(need, ahead);
     std::size_t got = 0;
     try {
@@ -124,9 +177,10 @@ class TagReader {
   }
 
   CheckedFile& file_;
+  MappedFile mapped_;
   const BlockBuffer buffer_;
   std::size_t next_ = kFront;   // index of the next byte to take
-  std::size_t end_ = kFront;    // one past the last byte read into the buffer
+  std::size_t end_ = kFront;    // one past the last byte buffered
   std::size_t fresh_ = kFront;  // first index read since the last seek; tags start there or later
   std::int64_t start_ = 0;      // file position of index kFront
   std::int64_t size_ = 0;       // the file's size when last measured
@@ -154,13 +208,17 @@ void WalkAlternate(ScanState& state, SearchObserver& observer, FindSink& sink, L
   while (!reader.AtEnd() && !state.StopRequested) {
     reader.Fill();
     bool found = false;
+    const std::size_t mark = reader.Mark();
     // Pumps that the observer promises to be idle are passed over in one
     // vector search; nothing can set StopRequested during them but a signal,
     // which the next pass sees.
     if (const std::size_t idle = std::min(observer.IdlePumps(), reader.Buffered()); idle > 0) {
-      observer.SkipPumps(reader.TakeUntilTag(idle, found));
+      const std::size_t taken = reader.TakeUntilTag(idle, found);
+      if (reader.Retake(mark)) continue;
+      observer.SkipPumps(taken);
     } else {
       found = reader.TakeByte();
+      if (reader.Retake(mark)) continue;
       observer.Pump();
     }
     if (found) {

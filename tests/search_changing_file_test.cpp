@@ -58,6 +58,9 @@ struct BadBytes {
     sys::Calls calls = sys::Active();
     calls.pread = &Pread;
     calls.read = &Read;
+    // Files opened meanwhile are read, not mapped, so that reads meet the
+    // bad bytes (a mapping meets them as faults, which end in reads).
+    calls.mmap = [](void*, std::size_t, int, int, int, off_t) -> void* { return MAP_FAILED; };
     return calls;
   }
   sys::ScopedSysCalls scope;
@@ -150,7 +153,7 @@ TEST(SearchChangingFileTest, AFileCutDuringTheSearchYieldsNoFindPastItsNewEnd) {
   }
 }
 
-TEST(SearchChangingFileTest, OriginalMeetsTheNewEndOrAReadErrorWherePagesWereCutFromUnderIt) {
+TEST(SearchChangingFileTest, PagesCutFromUnderTheMappingEndTheSearchAtTheNewEndOrAReadError) {
   // Three headers in the first two blocks; the file is cut inside the first
   // Pump(), while the search is in the first block of its mapping, and the
   // pages it has not touched yet are gone.
@@ -160,13 +163,17 @@ TEST(SearchChangingFileTest, OriginalMeetsTheNewEndOrAReadErrorWherePagesWereCut
   }
   struct Case {
     const char* name;
+    SearchMethod method;
     off_t badFrom, badTo;
     std::vector<std::int32_t> finds;
     std::optional<int> ioError;
   };
   const Case cases[] = {
-      {"the end", 0, 0, {0, 150000}, {}},
-      {"a bad sector before the new end", 155000, 155001, {0, 150000}, 1000 + EIO},
+      {"original, the end", SearchMethod::Original, 0, 0, {0, 150000}, {}},
+      // The block that met the cut is read again, bad sector and all.
+      {"original, a bad sector before the new end", SearchMethod::Original, 155000, 155001,
+       {0, 150000}, 1000 + EIO},
+      {"alternate, the end", SearchMethod::Alternate, 0, 0, {0, 150000}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,7 +185,7 @@ TEST(SearchChangingFileTest, OriginalMeetsTheNewEndOrAReadErrorWherePagesWereCut
       Resize(path, 160000);
       bad.emplace(c.badFrom, c.badTo);
     });
-    const auto real = testing::RunSearch(SearchMethod::Original, state, path, observer);
+    const auto real = testing::RunSearch(c.method, state, path, observer);
     bad.reset();
     EXPECT_EQ(real.finds, c.finds);
     EXPECT_EQ(real.ioError, c.ioError);
