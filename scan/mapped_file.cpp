@@ -99,6 +99,16 @@ bool MappedFile::Faulted() const noexcept {
   return slot_ >= 0 && watched[slot_].faulted.load();
 }
 
+void MappedFile::Passed(std::int64_t pos) noexcept {
+  constexpr std::size_t kStep = std::size_t{2} << 20;
+  if (data_ == nullptr || pos <= 0) return;
+  const std::size_t end =
+      std::min(static_cast<std::size_t>(pos), length_) & ~static_cast<std::size_t>(pageSize - 1);
+  if (end < passed_ + kStep) return;
+  ::madvise(const_cast<std::uint8_t*>(data_) + passed_, end - passed_, MADV_DONTNEED);
+  passed_ = end;
+}
+
 void MappedFile::Release() noexcept {
   if (slot_ < 0) return;
   Watched& mapping = watched[slot_];
@@ -107,6 +117,7 @@ void MappedFile::Release() noexcept {
   if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), length_);
   data_ = nullptr;
   length_ = 0;
+  passed_ = 0;
   mapping.inUse.store(false);
   slot_ = -1;
 }

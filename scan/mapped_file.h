@@ -31,12 +31,17 @@ class MappedFile {
   /// Whether a page of the mapping could not be read since it was made:
   /// bytes taken from it since then may be zeros the file does not hold.
   bool Faulted() const noexcept;
+  /// Lets the pages before pos leave the process's memory, a few MiB at a
+  /// time: they stay in the page cache and come back if read again. A scan
+  /// that tells where it is keeps little resident, however large the file.
+  void Passed(std::int64_t pos) noexcept;
   /// Unmaps the file; Data() is null afterwards.
   void Release() noexcept;
 
  private:
   const std::uint8_t* data_ = nullptr;
   std::size_t length_ = 0;
+  std::size_t passed_ = 0;  // the pages before it have been let go
   int slot_ = -1;  // where the fault handler watches this mapping
 };
 

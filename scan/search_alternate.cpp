@@ -145,6 +145,7 @@ class TagReader {
       const std::int64_t mappedLeft = static_cast<std::int64_t>(mapped_.Length()) - start_;
       if (left <= mappedLeft) {
         if (left <= 0) throw IoError(100);  // shrank between measuring and reading
+        mapped_.Passed(start_ - static_cast<std::int64_t>(kLookBack));
         end_ = kFront + static_cast<std::size_t>(
                             std::min<std::int64_t>(left, BlockBuffer::kBlock));
         return;

@@ -29,7 +29,9 @@ class Blocks {
   /// before them; returns how many (0: the file has shrunk to pos).
   std::size_t Load(std::int64_t pos, std::size_t want, std::size_t carried) {
     if (mapped_.Data() != nullptr) {
-      data_ = mapped_.Data() + pos - static_cast<std::int64_t>(carried);
+      const std::int64_t from = pos - static_cast<std::int64_t>(carried);
+      mapped_.Passed(from);
+      data_ = mapped_.Data() + from;
       return want;
     }
     std::uint8_t* const block = buffer_.Block();

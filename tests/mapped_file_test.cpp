@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "scan/checked_file.h"
 #include "scan/mapped_file.h"
 #include "support/temp_dir.h"
@@ -29,6 +32,36 @@ TEST(MappedFileTest, APageCutFromUnderTheMappingReadsAsZerosAndIsNoted) {
   EXPECT_TRUE(mapped.Faulted());
   mapped.Release();
   EXPECT_EQ(mapped.Data(), nullptr);
+}
+
+/// The file pages mapped into this process, in KiB.
+long ResidentFileKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string word; status >> word;) {
+    if (word == "RssFile:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
+
+TEST(MappedFileTest, PassedPagesLeaveTheProcesssMemoryAndReadAgainAsTheyWere) {
+  testing::TempDir dir;
+  constexpr std::size_t kSize = 16 << 20;
+  std::vector<std::uint8_t> bytes(kSize);
+  for (std::size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  CheckedFile file;
+  file.OpenExisting(dir.Write("f", bytes));
+  MappedFile mapped(file, kSize);
+  ASSERT_NE(mapped.Data(), nullptr);
+  long sum = 0;
+  for (std::size_t i = 0; i < kSize; i += 4096) sum += mapped.Data()[i];
+  const long touched = ResidentFileKiB();
+  mapped.Passed(kSize);
+  EXPECT_LT(ResidentFileKiB(), touched - 12 * 1024) << sum;
+  for (std::size_t i = 0; i < kSize; i += 4099) ASSERT_EQ(mapped.Data()[i], bytes[i]);
 }
 
 TEST(MappedFileTest, WhatCannotBeMappedIsNot) {
