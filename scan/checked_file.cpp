@@ -225,11 +225,11 @@ std::size_t CheckedFile::ReadSomeAt(void* buffer, std::size_t count, std::int64_
 
 const void* CheckedFile::MapForReading(std::size_t length) const noexcept {
   if (fd_ < 0) return nullptr;
+  // No access advice: the kernel's default reads ahead around each fault
+  // and leaves the bytes a walk jumps over unread (sequential advice, tried,
+  // read them and made cached scans slower).
   void* const data = sys::Active().mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
-  if (data == MAP_FAILED) return nullptr;
-  // Read front to back: the kernel may read ahead and drop what was passed.
-  ::madvise(data, length, MADV_SEQUENTIAL);
-  return data;
+  return data == MAP_FAILED ? nullptr : data;
 }
 
 void CheckedFile::ReadExact(void* buffer, std::size_t count) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "block_buffer.h"
 #include "errors.h"
@@ -79,8 +80,9 @@ class TagReader {
   /// true then, and the take is to be made again. The bytes it saw may be
   /// zeros in place of what the file has, or no longer has.
   bool Retake(std::size_t mark) {
-    if (!mapped_.Faulted()) return false;
+    if (!windowMapped_ || !mapped_.Faulted()) return false;
     mapped_.Release();
+    windowMapped_ = false;
     next_ = mark;
     // The look-back before mark is read again with the rest; bytes of it
     // the file no longer has can complete no tag as zeros.
@@ -115,6 +117,7 @@ class TagReader {
       start_ = pos;
       next_ = end_ = kFront;
       readAhead_ = kFirstReadAhead;
+      windowMapped_ = false;  // nothing to look back on
     }
     fresh_ = next_;
   }
@@ -126,21 +129,24 @@ class TagReader {
 
   /// Where the byte at index is: in the mapping, or in the buffer.
   const std::uint8_t* Bytes(std::size_t index) const {
-    return mapped_.Data() != nullptr ? mapped_.Data() + FilePosition(index)
-                                     : buffer_.Front() + index;
+    return windowMapped_ ? mapped_.Data() + FilePosition(index) : buffer_.Front() + index;
   }
 
   /// Buffers the need bytes the walk takes next, and more ahead of them
-  /// while the file has them. From the mapping, a block is as cheap as a
-  /// byte; a read-ahead that fails is retried for exactly the need bytes,
-  /// so that an error surfaces only where single reads meet it.
+  /// while the file has them. Right after a seek a few bytes are read: a
+  /// walk that skips from chunk to chunk needs only a tag and a length
+  /// field there, and a read costs less than a fault on a mapped page. A
+  /// walk that goes on takes a block of the mapping, as cheap as a byte. A
+  /// read-ahead that fails is retried for exactly the need bytes, so that
+  /// an error surfaces only where single reads meet it.
   void Refill(std::size_t need) {
+    const bool wasMapped = std::exchange(windowMapped_, false);
     const std::size_t shift = end_ - kFront;
     fresh_ = std::max(fresh_ - std::min(fresh_, shift), kFront - kLookBack);
     start_ += static_cast<std::int64_t>(shift);
     next_ = end_ = kFront;
     const std::int64_t left = size_ - start_;
-    if (mapped_.Data() != nullptr) {
+    if (mapped_.Data() != nullptr && readAhead_ > kFirstReadAhead) {
       // Past the mapping only if the file has grown since it was mapped.
       const std::int64_t mappedLeft = static_cast<std::int64_t>(mapped_.Length()) - start_;
       if (left <= mappedLeft) {
@@ -148,15 +154,18 @@ class TagReader {
         mapped_.Passed(start_ - static_cast<std::int64_t>(kLookBack));
         end_ = kFront + static_cast<std::size_t>(
                             std::min<std::int64_t>(left, BlockBuffer::kBlock));
+        windowMapped_ = true;
         return;
       }
-      // A walk that went on from the mapping's end keeps its look-back;
-      // after a seek past it, none is used.
-      if (mappedLeft >= 0) {
-        const auto back = static_cast<std::size_t>(std::min<std::int64_t>(start_, kLookBack));
+      // Read from here: the file has grown past the mapping.
+    }
+    if (wasMapped) {
+      // The look-back of a walk that goes on from a mapped window (after a
+      // seek none is used).
+      const auto back = static_cast<std::size_t>(std::min<std::int64_t>(start_, kLookBack));
+      if (start_ <= static_cast<std::int64_t>(mapped_.Length())) {
         std::memcpy(buffer_.Front() + kFront - back, mapped_.Data() + start_ - back, back);
       }
-      mapped_.Release();
     } else {
       std::memmove(buffer_.Front() + kFront - kLookBack,
                    buffer_.Front() + kFront + shift - kLookBack, kLookBack);
@@ -186,6 +195,7 @@ class TagReader {
   std::int64_t start_ = 0;      // file position of index kFront
   std::int64_t size_ = 0;       // the file's size when last measured
   std::size_t readAhead_ = kFirstReadAhead;
+  bool windowMapped_ = false;  // whether the bytes of the window are the mapping's
 };
 
 void HandleFind(TagReader& reader, SearchObserver& observer, FindSink& sink, LengthField length) {

@@ -154,9 +154,10 @@ TEST(SearchChangingFileTest, AFileCutDuringTheSearchYieldsNoFindPastItsNewEnd) {
 }
 
 TEST(SearchChangingFileTest, PagesCutFromUnderTheMappingEndTheSearchAtTheNewEndOrAReadError) {
-  // Three headers in the first two blocks; the file is cut inside the first
-  // Pump(), while the search is in the first block of its mapping, and the
-  // pages it has not touched yet are gone.
+  // Three headers in the first two blocks; the file is cut inside a Pump()
+  // while the search is in the first block of its mapping (the original
+  // search pumps at each find, the alternate at each byte), and the pages
+  // it has not touched yet are gone.
   Data bytes(400000, 'x');
   for (const std::size_t at : {0, 150000, 300000}) {
     std::copy_n(Header().begin(), Header().size(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
@@ -164,16 +165,17 @@ TEST(SearchChangingFileTest, PagesCutFromUnderTheMappingEndTheSearchAtTheNewEndO
   struct Case {
     const char* name;
     SearchMethod method;
+    std::uint64_t cutAtPump;
     off_t badFrom, badTo;
     std::vector<std::int32_t> finds;
     std::optional<int> ioError;
   };
   const Case cases[] = {
-      {"original, the end", SearchMethod::Original, 0, 0, {0, 150000}, {}},
+      {"original, the end", SearchMethod::Original, 1, 0, 0, {0, 150000}, {}},
       // The block that met the cut is read again, bad sector and all.
-      {"original, a bad sector before the new end", SearchMethod::Original, 155000, 155001,
+      {"original, a bad sector before the new end", SearchMethod::Original, 1, 155000, 155001,
        {0, 150000}, 1000 + EIO},
-      {"alternate, the end", SearchMethod::Alternate, 0, 0, {0, 150000}, {}},
+      {"alternate, the end", SearchMethod::Alternate, 100, 0, 0, {0, 150000}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,7 +183,7 @@ TEST(SearchChangingFileTest, PagesCutFromUnderTheMappingEndTheSearchAtTheNewEndO
     const std::string path = dir.Write("f", bytes);
     ScanState state;
     std::optional<BadBytes> bad;
-    ActingObserver observer(1, [&] {
+    ActingObserver observer(c.cutAtPump, [&] {
       Resize(path, 160000);
       bad.emplace(c.badFrom, c.badTo);
     });
