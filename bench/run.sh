@@ -11,9 +11,14 @@ mkdir -p "$DATA"
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
-# Mean seconds of a command over repeated warm runs.
+# Mean seconds of a command over repeated warm runs. A plain command (its
+# output is dropped anyway) runs without a shell: hyperfine's correction
+# for the shell's start is too coarse for runs of a few milliseconds.
 mean() {
-  hyperfine --style none --warmup 2 --runs "${RUNS:-10}" --export-csv "$OUT/t.csv" "$1" >/dev/null
+  local command=${1% > /dev/null} shell=(-N)
+  [[ $command == *[\&\;\|\<\>\$]* ]] && shell=()
+  hyperfine "${shell[@]}" --style none --warmup 2 --runs "${RUNS:-10}" --export-csv "$OUT/t.csv" \
+    "$command" >/dev/null
   awk -F, 'NR == 2 { print $2 }' "$OUT/t.csv"
 }
 
