@@ -41,9 +41,21 @@ class TagReader {
   /// Whether the position is at or past the file's current size. Reads
   /// nothing; buffered bytes were inside the file when they were read.
   bool AtEnd() {
-    if (next_ < end_) return false;
-    size_ = file_.Size();
+    if (next_ < end_) {
+      measuredSinceRead_ = false;
+      return false;
+    }
+    Measure();
     return Position() >= size_;
+  }
+
+  /// Whether a find ending at end lies inside the file as it is now. The
+  /// walk reads ahead; a file cut meanwhile must not yield finds from bytes
+  /// it no longer has.
+  bool Holds(std::int64_t end) {
+    size_ = file_.Size();
+    measuredSinceRead_ = true;
+    return end <= size_;
   }
 
   /// Makes sure a byte is buffered; only after AtEnd() said false.
@@ -97,8 +109,10 @@ class TagReader {
   /// Reads exactly count bytes; IoError 100 when the file ends first.
   void ReadExact(std::uint8_t* out, std::size_t count) {
     while (count > 0) {
-      if (AtEnd()) throw IoError(100);
-      if (next_ == end_) Refill(count);
+      if (next_ == end_) {
+        if (AtEnd()) throw IoError(100);
+        Refill(count);
+      }
       const std::size_t part = std::min(count, end_ - next_);
       std::memcpy(out, Bytes(next_), part);
       if (Retake(next_)) continue;
@@ -123,6 +137,13 @@ class TagReader {
   }
 
  private:
+  /// The file's size now: measured, unless Holds() measured it just
+  /// before, with only the find's own bookkeeping and the seek past its
+  /// chunk in between (the walk from chunk to chunk measures once a chunk).
+  void Measure() {
+    if (!std::exchange(measuredSinceRead_, false)) size_ = file_.Size();
+  }
+
   std::int64_t FilePosition(std::size_t index) const {
     return start_ + static_cast<std::int64_t>(index) - static_cast<std::int64_t>(kFront);
   }
@@ -196,6 +217,7 @@ class TagReader {
   std::int64_t size_ = 0;       // the file's size when last measured
   std::size_t readAhead_ = kFirstReadAhead;
   bool windowMapped_ = false;  // whether the bytes of the window are the mapping's
+  bool measuredSinceRead_ = false;  // Holds() has just measured size_
 };
 
 void HandleFind(TagReader& reader, SearchObserver& observer, FindSink& sink, LengthField length) {
@@ -233,7 +255,7 @@ void WalkAlternate(ScanState& state, SearchObserver& observer, FindSink& sink, L
       observer.Pump();
     }
     if (found) {
-      if (!StillInFile(state.SourceFile, reader.Position())) return;
+      if (!reader.Holds(reader.Position())) return;
       HandleFind(reader, observer, sink, length);
     }
   }
