@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     calls.read = &FaultyRead;
     // Read, not mapped, so that the faults are met (the mapping's own
     // faults end in the same reads).
-    calls.mmap = [](void*, std::size_t, int, int, int, off_t) -> void* { return MAP_FAILED; };
+    calls.mmap = &tolvane::sys::NoMapping;
     const tolvane::sys::ScopedSysCalls faults(calls);
     LiteralObserver faulty(state, 0);
     CompareSearch(tolvane::SearchMethod::Alternate, source.Path(), faulty, alternate, state);

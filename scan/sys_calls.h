@@ -30,6 +30,11 @@ struct Calls {
 /// The table in force. The defaults are the real system calls.
 Calls& Active();
 
+/// An mmap that maps nothing (tests: files are then read, not mapped, so
+/// that their reads meet injected faults).
+void* NoMapping(void* address, std::size_t length, int protection, int flags, int fd,
+                off_t offset);
+
 /// Replaces the table for one scope and restores it afterwards (tests only).
 class ScopedSysCalls {
  public:

@@ -13,8 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/mman.h>
-
 #include <gtest/gtest.h>
 
 #include "commands.h"
@@ -193,7 +191,7 @@ TEST(CliFailuresTest, OutOfMemoryIsTheProgramsOwnErrorInJson) {
   calls.read = [](int, void*, std::size_t) -> ssize_t { throw std::bad_alloc(); };
   calls.pread = [](int, void*, std::size_t, off_t) -> ssize_t { throw std::bad_alloc(); };
   // A file that cannot be mapped is read.
-  calls.mmap = [](void*, std::size_t, int, int, int, off_t) -> void* { return MAP_FAILED; };
+  calls.mmap = &sys::NoMapping;
   const sys::ScopedSysCalls scoped(calls);
   for (const char* method : {"original", "alternate"}) {
     std::ostringstream out;

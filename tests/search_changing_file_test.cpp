@@ -1,7 +1,6 @@
 // Both searches on files that fail, shrink or grow under them: buffered
 // reading must give what single reads of the live file would give.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,7 +59,7 @@ struct BadBytes {
     calls.read = &Read;
     // Files opened meanwhile are read, not mapped, so that reads meet the
     // bad bytes (a mapping meets them as faults, which end in reads).
-    calls.mmap = [](void*, std::size_t, int, int, int, off_t) -> void* { return MAP_FAILED; };
+    calls.mmap = &sys::NoMapping;
     return calls;
   }
   sys::ScopedSysCalls scope;
