@@ -95,9 +95,7 @@ MappedFile::MappedFile(const CheckedFile& file, std::int64_t size) noexcept {
 
 MappedFile::~MappedFile() { Release(); }
 
-bool MappedFile::Faulted() const noexcept {
-  return slot_ >= 0 && watched[slot_].faulted.load();
-}
+bool MappedFile::Faulted() const noexcept { return slot_ >= 0 && watched[slot_].faulted.load(); }
 
 void MappedFile::Passed(std::int64_t pos) noexcept {
   constexpr std::size_t kStep = std::size_t{2} << 20;

@@ -42,7 +42,7 @@ class MappedFile {
   const std::uint8_t* data_ = nullptr;
   std::size_t length_ = 0;
   std::size_t passed_ = 0;  // the pages before it have been let go
-  int slot_ = -1;  // where the fault handler watches this mapping
+  int slot_ = -1;           // where the fault handler watches this mapping
 };
 
 }  // namespace tolvane

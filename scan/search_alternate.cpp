@@ -98,9 +98,11 @@ class TagReader {
     next_ = mark;
     // The look-back before mark is read again with the rest; bytes of it
     // the file no longer has can complete no tag as zeros.
-    const std::size_t firstInFile = kFront - static_cast<std::size_t>(std::min<std::int64_t>(start_, kFront));
+    const std::size_t firstInFile =
+        kFront - static_cast<std::size_t>(std::min<std::int64_t>(start_, kFront));
     const std::size_t from = std::max({fresh_, mark - std::min(mark, kLookBack), firstInFile});
-    const std::size_t got = file_.ReadSomeAt(buffer_.Front() + from, end_ - from, FilePosition(from));
+    const std::size_t got =
+        file_.ReadSomeAt(buffer_.Front() + from, end_ - from, FilePosition(from));
     if (from + got < mark) std::memset(buffer_.Front() + from + got, 0, mark - from - got);
     end_ = std::max(from + got, mark);
     return true;
@@ -173,8 +175,7 @@ class TagReader {
       if (left <= mappedLeft) {
         if (left <= 0) throw IoError(100);  // shrank between measuring and reading
         mapped_.Passed(start_ - static_cast<std::int64_t>(kLookBack));
-        end_ = kFront + static_cast<std::size_t>(
-                            std::min<std::int64_t>(left, BlockBuffer::kBlock));
+        end_ = kFront + static_cast<std::size_t>(std::min<std::int64_t>(left, BlockBuffer::kBlock));
         windowMapped_ = true;
         return;
       }
@@ -216,7 +217,7 @@ class TagReader {
   std::int64_t start_ = 0;      // file position of index kFront
   std::int64_t size_ = 0;       // the file's size when last measured
   std::size_t readAhead_ = kFirstReadAhead;
-  bool windowMapped_ = false;  // whether the bytes of the window are the mapping's
+  bool windowMapped_ = false;       // whether the bytes of the window are the mapping's
   bool measuredSinceRead_ = false;  // Holds() has just measured size_
 };
 

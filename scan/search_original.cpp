@@ -97,7 +97,8 @@ void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSin
     std::size_t filled = blocks.Filled(carried, got);
     for (std::size_t from = 0;;) {
       const std::size_t positions = filled >= kHeaderLength ? filled - kCarry : 0;
-      const std::size_t at = from + FindRiffWave(blocks.Data() + from, positions - std::min(from, positions));
+      const std::size_t at =
+          from + FindRiffWave(blocks.Data() + from, positions - std::min(from, positions));
       if (blocks.Reloaded(taken, want, carried)) {
         filled = blocks.Filled(carried, got);
         continue;  // the same bytes again, as the file has them now

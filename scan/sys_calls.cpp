@@ -20,7 +20,7 @@ int RenameNoReplace(const char* from, const char* to) {
 void* NoMapping(void*, std::size_t, int, int, int, off_t) { return MAP_FAILED; }
 
 Calls& Active() {
-  static Calls calls{&OpenFile, &::read,  &::pread,  &::write,         &::lseek, &::fstat,
+  static Calls calls{&OpenFile, &::read,   &::pread,         &::write, &::lseek, &::fstat,
                      &::fsync,  &::rename, &RenameNoReplace, &::close, &::mmap};
   return calls;
 }

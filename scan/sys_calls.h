@@ -23,8 +23,7 @@ struct Calls {
   /// rename that fails with EEXIST, changing nothing, when to exists.
   int (*renameNoReplace)(const char* from, const char* to);
   int (*close)(int fd);
-  void* (*mmap)(void* address, std::size_t length, int protection, int flags, int fd,
-                off_t offset);
+  void* (*mmap)(void* address, std::size_t length, int protection, int flags, int fd, off_t offset);
 };
 
 /// The table in force. The defaults are the real system calls.
@@ -32,8 +31,7 @@ Calls& Active();
 
 /// An mmap that maps nothing (tests: files are then read, not mapped, so
 /// that their reads meet injected faults).
-void* NoMapping(void* address, std::size_t length, int protection, int flags, int fd,
-                off_t offset);
+void* NoMapping(void* address, std::size_t length, int protection, int flags, int fd, off_t offset);
 
 /// Replaces the table for one scope and restores it afterwards (tests only).
 class ScopedSysCalls {

@@ -159,7 +159,8 @@ TEST(SearchChangingFileTest, PagesCutFromUnderTheMappingEndTheSearchAtTheNewEndO
   // it has not touched yet are gone.
   Data bytes(400000, 'x');
   for (const std::size_t at : {0, 150000, 300000}) {
-    std::copy_n(Header().begin(), Header().size(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    const Data header = Header();
+    std::copy(header.begin(), header.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
   }
   struct Case {
     const char* name;

@@ -154,7 +154,8 @@ TEST_F(DesktopTest, TheAboutBoxsFrameCoversTheMainWindowsCornerOnEveryShow) {
                 EXPECT_TRUE(WaitFor([&] { return Frame(about).topLeft() == mainAt; }))
                     << Frame(about).x() << "," << Frame(about).y();
                 EXPECT_TRUE(NearDesign(about.size(), {302, 137}));
-                EXPECT_EQ(OfferedFunctions(about) & kButtonFunctions, kClose) << "only a close button";
+                EXPECT_EQ(OfferedFunctions(about) & kButtonFunctions, kClose)
+                    << "only a close button";
               });
   }
 }

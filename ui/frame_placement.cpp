@@ -37,7 +37,8 @@ void PlaceClient(QWidget& window, QPoint frameTopLeft, const QMargins& margins) 
 /// when the window is hidden or placed anew.
 class FrameCorrection final : public QObject {
  public:
-  FrameCorrection(QWidget& window, QPoint topLeft) : QObject(&window), window_(window), topLeft_(topLeft) {
+  FrameCorrection(QWidget& window, QPoint topLeft)
+      : QObject(&window), window_(window), topLeft_(topLeft) {
     setObjectName(kName);
     window.installEventFilter(this);
   }
