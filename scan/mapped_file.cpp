@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iterator>
 #include <limits>
-#include <mutex>
 
 namespace tolvane {
 namespace {

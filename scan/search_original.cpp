@@ -32,6 +32,7 @@ class Blocks {
       const std::int64_t from = pos - static_cast<std::int64_t>(carried);
       mapped_.Passed(from);
       data_ = mapped_.Data() + from;
+      filled_ = carried + want;
       return want;
     }
     std::uint8_t* const block = buffer_.Block();
@@ -58,10 +59,8 @@ class Blocks {
     return true;
   }
 
-  /// Bytes in Data() after a read; the mapping holds every byte it was asked for.
-  std::size_t Filled(std::size_t carried, std::size_t got) const {
-    return mapped_.Data() != nullptr ? carried + got : filled_;
-  }
+  /// How many bytes Data() holds.
+  std::size_t Filled() const { return filled_; }
 
  private:
   CheckedFile& file_;
@@ -94,13 +93,13 @@ void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSin
     const std::size_t got = blocks.Load(taken, want, carried);
     if (got == 0) return;  // the file shrank since it was measured
     const std::int64_t base = taken - static_cast<std::int64_t>(carried);
-    std::size_t filled = blocks.Filled(carried, got);
+    std::size_t filled = blocks.Filled();
     for (std::size_t from = 0;;) {
       const std::size_t positions = filled >= kHeaderLength ? filled - kCarry : 0;
       const std::size_t at =
           from + FindRiffWave(blocks.Data() + from, positions - std::min(from, positions));
       if (blocks.Reloaded(taken, want, carried)) {
-        filled = blocks.Filled(carried, got);
+        filled = blocks.Filled();
         continue;  // the same bytes again, as the file has them now
       }
       if (at >= positions) break;

@@ -55,7 +55,7 @@ class FrameCorrection final : public QObject {
     }
     const QWindow* native = window_.windowHandle();
     if (native == nullptr || !native->isExposed()) return false;
-    const QMargins margins = native->frameMargins();
+    const QMargins margins = FrameMargins(window_);
     if (margins.isNull()) return false;
     if (window_.geometry().topLeft() == topLeft_ + QPoint(margins.left(), margins.top()) ||
         moves_ == kMoves) {

@@ -21,8 +21,8 @@ QRect OuterFrame(const QWidget& window, const QWidget& framed);
 /// Moves the window so that its outer top-left corner lands on topLeft.
 /// Before the window's frame is known, the client is placed inside the
 /// frame that `framed` (when given) suggests, and the position is corrected
-/// as soon as the window manager has framed the window, should its frame
-/// differ. Without a window manager (or offscreen) frames are empty and
+/// once the window is on screen in the window manager's frame, should that
+/// frame differ. Without a window manager (or offscreen) frames are empty and
 /// the client goes to topLeft.
 void MoveFrame(QWidget& window, QPoint topLeft, const QWidget* framed = nullptr);
 
