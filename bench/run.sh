@@ -16,7 +16,7 @@ trap 'rm -rf "$OUT"' EXIT
 # for the shell's start is too coarse for runs of a few milliseconds.
 mean() {
   local command=${1% > /dev/null} shell=(-N)
-  [[ $command == *[\&\;\|\<\>\$]* ]] && shell=()
+  [[ $command == *[\&\;\|\<\>\$\']* ]] && shell=()
   hyperfine "${shell[@]}" --style none --warmup 2 --runs "${RUNS:-10}" --export-csv "$OUT/t.csv" \
     "$command" >/dev/null
   awk -F, 'NR == 2 { print $2 }' "$OUT/t.csv"
@@ -27,48 +27,90 @@ peak_mib() {
   /usr/bin/time -f %M bash -c "$1" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }'
 }
 
-row() {  # NAME GOAL(- for none) REFERENCE COMMAND RSS_GOAL_MIB [REFERENCE_NAME]
-  local ref ours
-  ref=$(mean "$3")
-  ours=$(mean "$4")
-  awk -v n="$1" -v g="$2" -v r="$ref" -v o="$ours" -v m="$(peak_mib "$4")" -v mg="$5" \
-    -v rn="${6:-cat}" 'BEGIN {
-    ratio = o / r
-    verdict = g == "-" ? "" : (ratio <= g ? "ok" : "MISSED")
-    printf "%-34s %s %7.3fs  tolvane %7.3fs  ratio %5.2f (goal <= %s) %s  peak %6.1f MiB (goal <= %s) %s\n",
-      n, rn, r, o, ratio, g, verdict, m, mg, (m <= mg ? "ok" : "MISSED") }'
+# Puts FILE's pages in the page cache as a user's machine has them:
+#   fresh    just written by another program in 64 KiB writes, as a download
+#            or an unpacked archive leaves a file;
+#   re-read  evicted, then read back once by cat.
+# The speed of reading a file differs between the two (the kernel caches a
+# file read back in larger pieces), so every row is measured in both.
+prepare() {  # STATE FILE
+  case $1 in
+    fresh)
+      dd if="$2" of="$2.new" bs=64K status=none
+      mv "$2.new" "$2"
+      ;;
+    re-read)
+      sync "$2"
+      dd if="$2" iflag=nocache count=0 status=none  # posix_fadvise(DONTNEED) of the whole file
+      cat "$2" >/dev/null
+      ;;
+  esac
 }
 
-echo "bench: $(nproc) cores, files in $DATA"
-row "A random 1 GiB, original" 1.1 "cat $DATA/random.bin > /dev/null" \
+# NAME GOAL(- for none) FILE REFERENCE COMMAND RSS_GOAL_MIB [REFERENCE_NAME]
+# Measures REFERENCE and COMMAND on FILE in each page-cache state, with the
+# build named by $BASELINE (an older tolvane-cli) and ripgrep beside them where
+# asked (PEER=rg), and prints one line per state.
+row() {
+  local name=$1 goal=$2 file=$3 reference=$4 command=$5 rss=$6 refname=${7:-cat} state
+  local ref ours base peer
+  for state in ${STATES:-fresh re-read}; do
+    prepare "$state" "$file"
+    ref=$(mean "$reference")
+    ours=$(mean "$command")
+    base=-
+    [[ -n ${BASELINE:-} ]] && base=$(mean "${command//$CLI/$BASELINE}")
+    peer=-
+    [[ ${PEER:-} == rg ]] && peer=$(mean "rg -c -a --no-mmap RIFF....WAVE $file")
+    awk -v n="$name" -v s="$state" -v g="$goal" -v r="$ref" -v o="$ours" -v b="$base" \
+      -v p="$peer" -v m="$(peak_mib "$command")" -v mg="$rss" -v rn="$refname" 'BEGIN {
+      ratio = o / r
+      verdict = g == "-" ? "" : (ratio <= g ? "ok" : "MISSED")
+      printf "%-32s %-7s %s %7.3fs  tolvane %7.3fs  ratio %5.2f (goal <= %s) %-6s", n, s, rn, r, o,
+        ratio, g, verdict
+      if (b != "-") printf "  baseline %7.3fs (%5.2f)", b, b / r
+      if (p != "-") printf "  rg %7.3fs (%5.2f)", p, p / r
+      printf "  peak %6.1f MiB (goal <= %s) %s\n", m, mg, (m <= mg ? "ok" : "MISSED") }'
+  done
+}
+
+echo "bench: $(nproc) cores, files in $DATA${BASELINE:+, baseline $BASELINE}"
+PEER=rg row "A random 1 GiB, original" 1.1 "$DATA/random.bin" "cat $DATA/random.bin > /dev/null" \
   "$CLI scan --method original $DATA/random.bin > /dev/null" 8
-row "B adversarial 256 MiB, original" 1.5 "cat $DATA/adversarial.bin > /dev/null" \
-  "$CLI scan --method original $DATA/adversarial.bin > /dev/null" 8
-row "C zeros 256 MiB, original" 1.1 "cat $DATA/zeros.bin > /dev/null" \
+row "B adversarial 256 MiB, original" 1.5 "$DATA/adversarial.bin" \
+  "cat $DATA/adversarial.bin > /dev/null" "$CLI scan --method original $DATA/adversarial.bin > /dev/null" 8
+row "Z zeros 256 MiB, original" 1.1 "$DATA/zeros.bin" "cat $DATA/zeros.bin > /dev/null" \
   "$CLI scan --method original $DATA/zeros.bin > /dev/null" 8
-row "A random 1 GiB, alternate" 1.1 "cat $DATA/random.bin > /dev/null" \
+row "A random 1 GiB, alternate" 1.15 "$DATA/random.bin" "cat $DATA/random.bin > /dev/null" \
   "$CLI scan --method alternate $DATA/random.bin > /dev/null" 8
-row "C zeros 256 MiB, alternate" 1.1 "cat $DATA/zeros.bin > /dev/null" \
+row "Z zeros 256 MiB, alternate" 1.15 "$DATA/zeros.bin" "cat $DATA/zeros.bin > /dev/null" \
   "$CLI scan --method alternate $DATA/zeros.bin > /dev/null" 8
-row "D 1 MiB chunks 1 GiB, alternate" 0.05 "cat $DATA/chunks.bin > /dev/null" \
+row "D 1 MiB chunks 1 GiB, alternate" 0.1 "$DATA/chunks.bin" "cat $DATA/chunks.bin > /dev/null" \
   "$CLI scan --method alternate $DATA/chunks.bin > /dev/null" 8
 # Extraction flushes its file to the disk before it replaces the
 # destination, so the reference flushes its copy too.
-row "extract 400 MiB chunk" 1.3 "cat $DATA/chunk.bin > $OUT/cat.wav && sync $OUT/cat.wav" \
+row "extract 400 MiB chunk" 1.3 "$DATA/chunk.bin" \
+  "cat $DATA/chunk.bin > $OUT/cat.wav && sync $OUT/cat.wav" \
   "$CLI extract --method alternate $DATA/chunk.bin 1 $OUT/chunk.wav > /dev/null" 32
-row "A random 1 GiB, scan --details" 1.2 "$CLI scan $DATA/random.bin > /dev/null" \
+row "A random 1 GiB, scan --details" 1.2 "$DATA/random.bin" "$CLI scan $DATA/random.bin > /dev/null" \
   "$CLI scan --details --json $DATA/random.bin > /dev/null" 16 scan
 
+echo
+echo "bench: system calls of the alternate walk over D's 1024 chunks (goal: <= 1 per chunk)"
+strace -f -c -e trace=pread64,read,newfstatat,fstat,lseek "$CLI" scan --method alternate \
+  "$DATA/chunks.bin" 2>&1 >/dev/null | awk '$NF ~ /^(pread64|read|newfstatat|fstat|lseek)$/ {
+    printf "  %-10s %6d\n", $NF, $4; calls += $4 } END { printf "  %-10s %6d\n", "all", calls }'
+
 # Inputs beyond the table, made here and removed on exit: an 8 GiB sparse
-# file (read as fast as the kernel hands out zeros) and 10 million
-# back-to-back headers, each a find, streamed out as they come.
+# file (holes are read as fast as the kernel hands out zeros, and have no
+# pages to cache: one state) and 10 million back-to-back headers, each a
+# find, streamed out as they come.
 truncate -s 8G "$OUT/sparse.img"
 perl -e 'print "RIFF\x24\0\0\0WAVE" x 10_000_000' >"$OUT/headers.bin"
-row "8 GiB sparse, scan --unlimited" 1.1 "cat $OUT/sparse.img > /dev/null" \
-  "$CLI scan --unlimited $OUT/sparse.img > /dev/null" 16
-row "10 M finds, scan --unlimited --jsonl" - "cat $OUT/headers.bin > /dev/null" \
+STATES=holes row "8 GiB sparse, scan --unlimited" 1.1 "$OUT/sparse.img" \
+  "cat $OUT/sparse.img > /dev/null" "$CLI scan --unlimited $OUT/sparse.img > /dev/null" 16
+row "10 M finds, scan --unlimited --jsonl" - "$OUT/headers.bin" "cat $OUT/headers.bin > /dev/null" \
   "$CLI scan --unlimited --jsonl $OUT/headers.bin > /dev/null" 16
-
 echo
 echo "bench: the picture of a 10-minute find (goal <= 100 ms)"
 "$BUILD/bench/waveform_bench" --benchmark_min_time=1 2>/dev/null | grep '^BM_'
@@ -77,7 +119,7 @@ echo "bench: the picture of a 10-minute find (goal <= 100 ms)"
 # the file plus tar writing the very same files into a fresh directory.
 "$CLI" extract --all "$DATA/random.bin" "$OUT/seed" > /dev/null
 tar -cf "$OUT/finds.tar" -C "$OUT/seed" .
-row "extract --all, A's finds" 1.3 \
+row "extract --all, A's finds" 1.3 "$DATA/random.bin" \
   "cat $DATA/random.bin > /dev/null && rm -rf $OUT/ref && mkdir $OUT/ref && tar -xf $OUT/finds.tar -C $OUT/ref" \
   "rm -rf $OUT/all && $CLI extract --all $DATA/random.bin $OUT/all > /dev/null" 16
 

@@ -148,7 +148,7 @@ int RunExtract(const Options& options, std::ostream& out, std::ostream& err) {
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
   const int number = SearchForChosenFind(options, state, err);
-  const std::int64_t bytes = ExtractChunk(state, file, number, dest, &InterruptAsStop::Requested);
+  const std::int64_t bytes = ExtractChunk(state, file, number, dest, &state.StopRequested);
   out << "find " << number << " at offset " << state.Waves.WavePositions(number) << " -> "
       << Printable(dest) << " (" << bytes << " bytes)\n";
   return Flushed(out, err, 0);
@@ -162,7 +162,7 @@ int RunPlay(const Options& options, std::ostream& out, std::ostream& err) {
   const InterruptAsStop interrupt(&state.StopRequested);
   const int number = SearchForChosenFind(options, state, err);
   const TempFile copy("tolvane-play-");
-  ExtractChunk(state, file, number, copy.Path(), &InterruptAsStop::Requested);
+  ExtractChunk(state, file, number, copy.Path(), &state.StopRequested);
   MediaPlayer player;
   player.SetFileName(copy.Path());
   player.Open();

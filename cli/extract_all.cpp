@@ -181,7 +181,7 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
     try {
       SaveFinds(state, file, found.chosen, options.operands[1],
                 options.force ? AtomicFile::Overwrite::Yes : AtomicFile::Overwrite::No, progress,
-                &InterruptAsStop::Requested);
+                &state.StopRequested);
     } catch (const ExistsError& error) {
       outcome.conflicts = error.Names();
       outcome.error = error;

@@ -143,7 +143,7 @@ int RunUnlimitedExtract(const Options& options, std::ostream& out, std::ostream&
                      Printable(file) + "), got " + std::to_string(number));
   }
   const std::int64_t bytes = ExtractChunkAt(state, file, *offset, kUnlimitedRules.length, dest,
-                                            &InterruptAsStop::Requested);
+                                            &state.StopRequested);
   out << "find " << number << " at offset " << *offset << " -> " << Printable(dest) << " (" << bytes
       << " bytes)\n";
   return Flushed(out, err, 0);

@@ -15,7 +15,7 @@
 
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
-#include "scan/block_buffer.h"
+#include "scan/byte_window.h"
 #include "scan/search.h"
 #include "scan/sys_calls.h"
 #include "scan/throttled_observer.h"
@@ -68,15 +68,6 @@ ssize_t FaultyPread(int fd, void* buffer, std::size_t count, off_t at) {
     return -1;
   }
   return ::pread(fd, buffer, count, at);
-}
-
-ssize_t FaultyRead(int fd, void* buffer, std::size_t count) {
-  const off_t at = ::lseek(fd, 0, SEEK_CUR);
-  if (badByte >= at && badByte < at + static_cast<off_t>(count)) {
-    errno = EIO;
-    return -1;
-  }
-  return ::read(fd, buffer, count);
 }
 
 class BatchObserver final : public tolvane::ThrottledObserver {
@@ -142,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t kSteering = 4;
   if (size < kSteering) return 0;
   // Zeros in front put the input's bytes across a block edge; they hold no find.
-  constexpr std::size_t kBlock = tolvane::BlockBuffer::kBlock;
+  constexpr std::size_t kBlock = tolvane::ByteWindow::kBlock;
   const std::size_t leads[] = {0, 0, kBlock - 64, kBlock - 7, 2 * kBlock - 300};
   // A negative length can send the walk over the same bytes 65535 times;
   // inputs whose walk is that long teach nothing new and stall the fuzzer.
@@ -167,10 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     badByte = data[3] == 0 || bytes.empty() ? -1 : static_cast<off_t>((data[3] * 7919U) % bytes.size());
     tolvane::sys::Calls calls = tolvane::sys::Active();
     calls.pread = &FaultyPread;
-    calls.read = &FaultyRead;
-    // Read, not mapped, so that the faults are met (the mapping's own
-    // faults end in the same reads).
-    calls.mmap = &tolvane::sys::NoMapping;
     const tolvane::sys::ScopedSysCalls faults(calls);
     LiteralObserver faulty(state, 0);
     CompareSearch(tolvane::SearchMethod::Alternate, source.Path(), faulty, alternate, state);

@@ -50,7 +50,7 @@ AtomicFile::AtomicFile(const std::string& destName, const CheckedFile& source, O
   if (overwrite_ == Overwrite::No) {
     // Any name counts, a dangling link or a FIFO too; nothing is opened.
     struct stat status {};
-    if (::lstat(destName.c_str(), &status) == 0) throw ExistsError({destName});
+    if (sys::Active().lstat(destName.c_str(), &status) == 0) throw ExistsError({destName});
   } else if (file_.OpenExistingForWriting(destName)) {
     if (file_.IsSameFileAs(source)) {
       file_.CloseQuietly();
@@ -89,7 +89,7 @@ void AtomicFile::CreateTemporary(const std::string& directory, const std::string
 
 AtomicFile::~AtomicFile() {
   file_.CloseQuietly();
-  if (!committed_ && !tempName_.empty()) ::unlink(tempName_.c_str());
+  if (!committed_ && !tempName_.empty()) sys::Active().unlink(tempName_.c_str());
 }
 
 void AtomicFile::Commit() {

@@ -1,7 +1,6 @@
 #include "checked_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,50 +14,19 @@
 namespace tolvane {
 namespace {
 
-/// Whether the directory that would hold path exists (to tell a missing file
-/// from a missing directory, which the system reports alike).
-bool ParentExists(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return true;
-  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-  struct stat status {};
-  return ::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 constexpr std::size_t kCopyBlock = 1 << 20;
 
 }  // namespace
 
-int IoCodeForErrno(int error, const std::string& path) {
-  switch (error) {
-    case ENOENT: return ParentExists(path) ? 2 : 3;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return 5;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return 101;
-    case EBADF: return 103;
-    default: return 1000 + error;
-  }
-}
-
 CheckedFile::~CheckedFile() { CloseQuietly(); }
 
 CheckedFile::CheckedFile(CheckedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), pos_(other.pos_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
 CheckedFile& CheckedFile::operator=(CheckedFile&& other) noexcept {
   if (this != &other) {
     CloseQuietly();
     fd_ = std::exchange(other.fd_, -1);
-    pos_ = other.pos_;
     path_ = std::move(other.path_);
   }
   return *this;
@@ -78,7 +46,6 @@ void CheckedFile::OpenExisting(const std::string& path) {
   const int fd = sys::Active().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) Fail(errno);
   fd_ = fd;
-  pos_ = 0;
   struct stat status {};
   if (sys::Active().fstat(fd_, &status) != 0) {
     const int error = errno;
@@ -94,7 +61,6 @@ void CheckedFile::OpenExisting(const std::string& path) {
 void CheckedFile::Adopt(int fd, const std::string& path) noexcept {
   CloseQuietly();
   fd_ = fd;
-  pos_ = 0;
   path_ = path;
 }
 
@@ -111,8 +77,8 @@ bool CheckedFile::OpenExistingForWriting(const std::string& path) {
   Adopt(fd, path);
   // Non-blocking only for the open: a reader that is slower than the copy
   // makes a write wait, never fail.
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+  const int flags = sys::Active().fcntl(fd_, F_GETFL, 0);
+  if (flags < 0 || sys::Active().fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
     const int error = errno;
     CloseQuietly();
     Fail(error);
@@ -129,10 +95,10 @@ bool CheckedFile::CreateNew(const std::string& path, mode_t mode) {
     if (errno == EEXIST) return false;
     Fail(errno);
   }
-  if (::fchmod(fd, mode) != 0) {
+  if (sys::Active().fchmod(fd, mode) != 0) {
     const int error = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
+    sys::Active().close(fd);
+    sys::Active().unlink(path.c_str());
     Fail(error);
   }
   Adopt(fd, path);
@@ -141,7 +107,7 @@ bool CheckedFile::CreateNew(const std::string& path, mode_t mode) {
 
 void CheckedFile::Truncate(std::int64_t length) {
   RequireOpen();
-  if (::ftruncate(fd_, length) != 0) Fail(errno);
+  if (sys::Active().ftruncate(fd_, length) != 0) Fail(errno);
 }
 
 void CheckedFile::Sync() {
@@ -160,50 +126,21 @@ std::int64_t CheckedFile::Size() const {
   const struct stat status = Status();
   if (S_ISREG(status.st_mode)) return status.st_size;
   if (S_ISBLK(status.st_mode)) {
-    const off_t end = sys::Active().lseek(fd_, 0, SEEK_END);
-    if (end < 0 || sys::Active().lseek(fd_, pos_, SEEK_SET) < 0) Fail(errno);
+    // Reads are positioned, but a device being written goes on from its
+    // offset: it is put back.
+    const off_t at = sys::Active().lseek(fd_, 0, SEEK_CUR);
+    const off_t end = at < 0 ? -1 : sys::Active().lseek(fd_, 0, SEEK_END);
+    if (end < 0 || sys::Active().lseek(fd_, at, SEEK_SET) < 0) Fail(errno);
     return end;
   }
   return 0;
-}
-
-std::int64_t CheckedFile::Position() const {
-  RequireOpen();
-  return pos_;
-}
-
-void CheckedFile::Seek(std::int64_t pos) {
-  RequireOpen();
-  if (pos < 0) throw IoError(131);
-  if (sys::Active().lseek(fd_, pos, SEEK_SET) < 0) Fail(errno);
-  pos_ = pos;
 }
 
 std::int64_t CheckedFile::SkipHole(std::int64_t pos, std::int64_t atLeast) const {
   RequireOpen();
   off_t data = sys::Active().lseek(fd_, pos, SEEK_DATA);
   if (data < 0 && errno == ENXIO) data = sys::Active().lseek(fd_, 0, SEEK_END);
-  const std::int64_t after = data >= pos + atLeast ? data : pos;
-  // Asking moved the file's offset; reads go on from Position().
-  if (sys::Active().lseek(fd_, pos_, SEEK_SET) < 0) Fail(errno);
-  return after;
-}
-
-std::size_t CheckedFile::ReadSome(void* buffer, std::size_t count) {
-  RequireOpen();
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = sys::Active().read(fd_, bytes + done, count - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-    pos_ += got;
-  }
-  return done;
+  return data >= pos + atLeast ? data : pos;
 }
 
 std::size_t CheckedFile::ReadSomeAt(void* buffer, std::size_t count, std::int64_t pos) const {
@@ -223,17 +160,8 @@ std::size_t CheckedFile::ReadSomeAt(void* buffer, std::size_t count, std::int64_
   return done;
 }
 
-const void* CheckedFile::MapForReading(std::size_t length) const noexcept {
-  if (fd_ < 0) return nullptr;
-  // No access advice: the kernel's default reads ahead around each fault
-  // and leaves the bytes a walk jumps over unread (sequential advice, tried,
-  // read them and made cached scans slower).
-  void* const data = sys::Active().mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
-  return data == MAP_FAILED ? nullptr : data;
-}
-
-void CheckedFile::ReadExact(void* buffer, std::size_t count) {
-  if (ReadSome(buffer, count) != count) throw IoError(100);
+void CheckedFile::ReadExactAt(void* buffer, std::size_t count, std::int64_t pos) const {
+  if (ReadSomeAt(buffer, count, pos) != count) throw IoError(100);
 }
 
 void CheckedFile::WriteExact(const void* buffer, std::size_t count) {
@@ -248,12 +176,11 @@ void CheckedFile::WriteExact(const void* buffer, std::size_t count) {
     }
     if (put == 0) throw IoError(101);
     done += static_cast<std::size_t>(put);
-    pos_ += put;
   }
 }
 
 void CheckedFile::CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count,
-                           bool (*stopped)()) {
+                           const std::atomic<bool>* stop) {
   RequireOpen();
   source.RequireOpen();
   if (count <= 0) return;
@@ -264,7 +191,7 @@ void CheckedFile::CopyFrom(const CheckedFile& source, std::int64_t sourcePos, st
   const auto block = static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyBlock));
   const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(block);
   while (left > 0) {
-    if (stopped != nullptr && stopped()) throw Interrupted();
+    if (stop != nullptr && *stop) throw Interrupted();
     const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, block));
     const ssize_t got = sys::Active().pread(source.fd_, buffer.get(), step, from);
     if (got < 0) {

@@ -1,32 +1,20 @@
-// One open file with checked operations: every failing call raises IoError.
-//
-// Error codes, the one table for the whole program (errno -> I/O error code):
-//   ENOENT                          2  ("Datei nicht gefunden"); but 3 when a
-//                                      directory on the way is missing
-//   ENOTDIR, ENAMETOOLONG, ELOOP,
-//   an empty name                   3  ("Ungültiger Dateiname")
-//   EMFILE, ENFILE                  4  ("Zu viele Dateien geöffnet")
-//   EACCES, EPERM, EROFS, EISDIR,
-//   opening a directory             5  ("Dateizugriff verweigert")
-//   an exact read that comes short  100 ("Lesen nach Dateiende (EOF)")
-//   a short write, ENOSPC, EFBIG,
-//   EDQUOT                          101 ("Kapazität der Diskette/Festplatte erschöpft")
-//   any operation on a closed file  103
-//   a seek before the file's start  131
-//   any other errno e               1000 + e, so that it never reads as one of the above
+// One open file with checked operations: every failing call raises IoError,
+// with a code from the table in io_codes.h. Reads are positioned (the file
+// has no position of its own that a reader could lose), writes append; every
+// system call goes through the seam in sys_calls.h.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace tolvane {
+#include "io_codes.h"
 
-/// The I/O error code for a failed system call's errno (table above).
-int IoCodeForErrno(int error, const std::string& path = {});
+namespace tolvane {
 
 class CheckedFile {
  public:
@@ -57,35 +45,25 @@ class CheckedFile {
   /// device, 0 for anything else (a FIFO, a terminal, /dev/zero), so that
   /// such files are never read.
   std::int64_t Size() const;
-  std::int64_t Position() const;
-  /// Moves to pos, which may lie past the end; a negative pos raises 131.
-  void Seek(std::int64_t pos);
   /// Where the file's data goes on after a hole of at least atLeast bytes
   /// that begins at pos, as the file system reports holes (SEEK_DATA; a
   /// hole at the end reaches the end). A hole reads as zeros, so a search
   /// may pass over it unread. Returns pos where the file system tells of no
-  /// such hole, or cannot tell. Leaves Position() where it was.
+  /// such hole, or cannot tell.
   std::int64_t SkipHole(std::int64_t pos, std::int64_t atLeast) const;
-  /// Reads up to count bytes; fewer only at the end of the file.
-  std::size_t ReadSome(void* buffer, std::size_t count);
-  /// Reads up to count bytes at pos, leaving Position() where it was; fewer
-  /// only at the end of the file.
+  /// Reads up to count bytes at pos; fewer only at the end of the file.
   std::size_t ReadSomeAt(void* buffer, std::size_t count, std::int64_t pos) const;
-  /// A read-only mapping of the file's first length bytes (see MappedFile,
-  /// which unmaps it), or null where the file cannot be mapped.
-  const void* MapForReading(std::size_t length) const noexcept;
-  /// Reads exactly count bytes: fewer raises 100 (the position has moved past
-  /// the bytes that were there).
-  void ReadExact(void* buffer, std::size_t count);
+  /// Reads exactly count bytes at pos: fewer raises 100.
+  void ReadExactAt(void* buffer, std::size_t count, std::int64_t pos) const;
   /// Writes all count bytes straight to the file; a short write raises 101.
   void WriteExact(const void* buffer, std::size_t count);
   /// Copies count bytes from source, starting at sourcePos, to the end of
   /// what this file has written. Raises 100 when the source ends first (it
   /// may shrink meanwhile). Memory use is bounded (1 MiB) whatever count is;
-  /// a count of 0 asks for no memory. stopped, when given, is asked between
-  /// blocks; true ends the copy with Interrupted.
+  /// a count of 0 asks for no memory. stop, when given, is read between
+  /// blocks; once it is set the copy ends with Interrupted.
   void CopyFrom(const CheckedFile& source, std::int64_t sourcePos, std::int64_t count,
-                bool (*stopped)() = nullptr);
+                const std::atomic<bool>* stop = nullptr);
   /// Whether both open handles are one file (device and inode), whatever
   /// names they were opened by.
   bool IsSameFileAs(const CheckedFile& other) const;
@@ -107,7 +85,6 @@ class CheckedFile {
   [[noreturn]] void Fail(int error) const;
 
   int fd_ = -1;
-  std::int64_t pos_ = 0;
   std::string path_;
 };
 

@@ -13,12 +13,12 @@ namespace {
 /// be opened is reported before a wave number that names no find.
 std::int64_t Copy(ScanState& state, const std::string& sourceName,
                   const std::function<std::int64_t()>& offsetOf, LengthField lengthField,
-                  const std::string& destName, bool (*stopped)()) {
+                  const std::string& destName, const std::atomic<bool>* stop) {
   CheckedFile& source = state.SourceFile;
   CloseOnError sourceGuard(source);
   source.OpenExisting(sourceName);
   const std::int64_t written =
-      CopyChunk(source, offsetOf(), lengthField, destName, AtomicFile::Overwrite::Yes, stopped);
+      CopyChunk(source, offsetOf(), lengthField, destName, AtomicFile::Overwrite::Yes, stop);
   source.Close();
   return written;
 }
@@ -27,10 +27,10 @@ std::int64_t Copy(ScanState& state, const std::string& sourceName,
 
 std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField lengthField,
                        const std::string& destName, AtomicFile::Overwrite overwrite,
-                       bool (*stopped)()) {
-  source.Seek(offset);
+                       const std::atomic<bool>* stop) {
+  if (offset < 0) throw IoError(131);
   std::uint8_t header[8];  // the tag and the length field
-  source.ReadExact(header, sizeof header);
+  source.ReadExactAt(header, sizeof header, offset);
 
   AtomicFile dest(destName, source, overwrite);
   dest.File().WriteExact(header, sizeof header);
@@ -40,30 +40,31 @@ std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField len
   if (length < 0) throw ChunkLengthError();
   // Checked before the first body byte is written, so that a short source
   // fails at once; one that shrinks later fails in the copy.
-  if (source.Size() - source.Position() < length) throw IoError(100);
-  dest.File().CopyFrom(source, source.Position(), length, stopped);
+  const std::int64_t body = offset + static_cast<std::int64_t>(sizeof header);
+  if (source.Size() - body < length) throw IoError(100);
+  dest.File().CopyFrom(source, body, length, stop);
 
   dest.Commit();
   return std::int64_t{8} + length;
 }
 
 std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
-                          const std::string& destName, bool (*stopped)()) {
+                          const std::string& destName, const std::atomic<bool>* stop) {
   std::int64_t written = 0;
   WithMemoryError([&] {
     written = Copy(
         state, sourceName, [&] { return std::int64_t{state.Waves.WavePositions(waveNumber)}; },
-        LengthField::Signed, destName, stopped);
+        LengthField::Signed, destName, stop);
   });
   return written;
 }
 
 std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
-                            LengthField length, const std::string& destName, bool (*stopped)()) {
+                            LengthField length, const std::string& destName, const std::atomic<bool>* stop) {
   std::int64_t written = 0;
   WithMemoryError([&] {
     written = Copy(
-        state, sourceName, [offset] { return offset; }, length, destName, stopped);
+        state, sourceName, [offset] { return offset; }, length, destName, stop);
   });
   return written;
 }

@@ -24,11 +24,11 @@ namespace tolvane {
 /// length (ChunkLengthError); destName is the source itself through any
 /// name or link (SameFileError); destName cannot be written (IoError, 101
 /// for a full disk); memory cannot be had (OutOfMemoryError).
-/// stopped, when given, is asked between the blocks of the body; true ends
-/// the copy with Interrupted, leaving the destination as an error does.
+/// stop, when given, is read between the blocks of the body; once it is set
+/// the copy ends with Interrupted, leaving the destination as an error does.
 /// Memory use is bounded whatever the length.
 std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
-                          const std::string& destName, bool (*stopped)() = nullptr);
+                          const std::string& destName, const std::atomic<bool>* stop = nullptr);
 
 /// The copy itself, for callers that keep the source open over several
 /// chunks: the chunk at offset of the open source to destName, as
@@ -37,7 +37,7 @@ std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int w
 /// existing destName may be replaced. Returns the bytes written, 8 + the length.
 std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField lengthField,
                        const std::string& destName, AtomicFile::Overwrite overwrite,
-                       bool (*stopped)());
+                       const std::atomic<bool>* stop);
 
 /// The same copy, with the same guarantees and errors, of the chunk at
 /// offset (any 64-bit one, as SearchInto() reports it) instead of a table
@@ -45,6 +45,6 @@ std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField len
 /// LengthField::Unsigned it is never negative and the copy may reach 4 GiB + 7.
 std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
                             LengthField length, const std::string& destName,
-                            bool (*stopped)() = nullptr);
+                            const std::atomic<bool>* stop = nullptr);
 
 }  // namespace tolvane

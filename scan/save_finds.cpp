@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "extract_chunk.h"
+#include "sys_calls.h"
 
 namespace tolvane {
 namespace {
@@ -19,10 +20,10 @@ std::string Stem(const std::string& sourceName) {
 }
 
 void MakeDirectory(const std::string& directory) {
-  if (::mkdir(directory.c_str(), 0777) == 0) return;
+  if (sys::Active().mkdir(directory.c_str(), 0777) == 0) return;
   const int error = errno;
   struct stat status {};
-  if (error == EEXIST && ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (error == EEXIST && sys::Active().stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     return;
   }
   throw IoError(error == EEXIST ? IoCodeForErrno(ENOTDIR) : IoCodeForErrno(error, directory));
@@ -32,7 +33,7 @@ std::vector<std::string> TakenNames(const std::vector<SavedFind>& finds) {
   std::vector<std::string> taken;
   for (const SavedFind& find : finds) {
     struct stat status {};
-    if (::lstat(find.path.c_str(), &status) == 0) taken.push_back(find.path);
+    if (sys::Active().lstat(find.path.c_str(), &status) == 0) taken.push_back(find.path);
   }
   return taken;
 }
@@ -56,7 +57,7 @@ ChosenFinds StoredFindNumbers(const WaveTable& waves) {
 
 void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
                const std::string& directory, AtomicFile::Overwrite overwrite,
-               SaveObserver& observer, bool (*stopped)()) {
+               SaveObserver& observer, const std::atomic<bool>* stop) {
   WithMemoryError([&] {
     const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
     std::vector<SavedFind> finds;
@@ -76,7 +77,7 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     int done = 0;
     for (SavedFind& find : finds) {
       try {
-        find.size = CopyChunk(source, find.offset, chosen.length, find.path, overwrite, stopped);
+        find.size = CopyChunk(source, find.offset, chosen.length, find.path, overwrite, stop);
         bytes += find.size;
       } catch (const Error& error) {
         find.error = error;

@@ -2,6 +2,7 @@
 // own in one directory, the source opened once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,11 +71,11 @@ class SaveObserver {
 /// Then each find is copied as ExtractChunk copies one (committed on
 /// success, so a failure leaves no partial file); a find that fails is
 /// reported with its error and the next one is tried; files written stay.
-/// stopped, when given, is asked between the blocks of every copy: true
-/// ends the whole run with Interrupted, the file under way removed.
+/// stop, when given, is read between the blocks of every copy: once it is
+/// set the whole run ends with Interrupted, the file under way removed.
 /// On return or error SourceFile is closed.
 void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
                const std::string& directory, AtomicFile::Overwrite overwrite,
-               SaveObserver& observer, bool (*stopped)() = nullptr);
+               SaveObserver& observer, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace tolvane

@@ -13,7 +13,9 @@ enum class SearchMethod { Original, Alternate };
 
 /// Finds every RIFF WAVE header ("RIFF", any 4 bytes, "WAVE") at every byte
 /// position, overlapping ones included, in ascending offset order. Calls
-/// Found() then Pump() at each find; cannot be stopped. On return
+/// Found() then Pump() at each find; ends early when state.StopRequested is
+/// set, seen before each read (the window program offers no Stop for this
+/// method, the CLI's signals set it). On return
 /// SourceFile is closed and state.Waves holds the first WaveCount (<= 1000)
 /// finds. Raises IoError when the file cannot be opened or read, and
 /// OverflowError at a 65536th find or for a file of 2 GiB or more (then

@@ -1,11 +1,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
-#include "block_buffer.h"
+#include "byte_window.h"
 #include "errors.h"
-#include "mapped_file.h"
 #include "pattern_scan.h"
 #include "search.h"
 #include "search_common.h"
@@ -13,212 +11,116 @@
 namespace tolvane {
 namespace {
 
-// A tag ends at the byte just taken, so the 3 bytes before it are kept in
-// front of each new block. Indices count from the buffer's Front(); blocks
-// start at kFront.
+// A tag ends at the byte just taken, so up to 3 bytes before it are kept in
+// front of each new read.
 constexpr std::size_t kLookBack = 3;
-constexpr std::size_t kFront = BlockBuffer::kFront;
 // After a skip the walk may need only the next tag and length field before
 // it skips again: reading starts small and doubles while the walk goes on
 // byte by byte, so a skipped body is (nearly) never read.
 constexpr std::size_t kFirstReadAhead = 64;
 
-/// Byte-by-byte reading of SourceFile with the semantics of single exact
-/// 1-byte reads: the end of the file is the size at the moment it is asked
-/// for, bytes passed over by a seek never take part in a tag, and a read
+/// Byte-by-byte reading of SourceFile with the semantics of single 1-byte
+/// reads: bytes passed over by a seek never take part in a tag, and a read
 /// error in bytes that single reads would not have touched is never seen.
-/// The bytes come from a mapping of the file while it serves (a skipped
-/// body is never touched then), else from reads into a buffer.
+/// The file ends where a read finds its end; the size measured at the start
+/// is asked again only when the walk reaches it (has the file grown?), so
+/// that a walk from chunk to chunk costs one read per chunk and nothing else.
 class TagReader {
  public:
-  explicit TagReader(CheckedFile& file) : file_(file), mapped_(file, file.Size()) {}
+  TagReader(const CheckedFile& file, std::int64_t size) : file_(file), size_(size) {}
 
-  std::int64_t Position() const { return start_ + static_cast<std::int64_t>(next_ - kFront); }
-  std::size_t Buffered() const { return end_ - next_; }
-  /// Where the next take starts, for Retake().
-  std::size_t Mark() const { return next_; }
+  std::int64_t Position() const { return window_.Start() + static_cast<std::int64_t>(next_); }
+  std::size_t Buffered() const { return window_.Size() - next_; }
 
-  /// Whether the position is at or past the file's current size. Reads
-  /// nothing; buffered bytes were inside the file when they were read.
-  bool AtEnd() {
-    if (next_ < end_) {
-      measuredSinceRead_ = false;
-      return false;
+  /// Makes sure need bytes are buffered, or as many as the file still has;
+  /// false when it has none at Position().
+  bool Fill(std::size_t need = 1) {
+    if (Buffered() >= need) return true;
+    if (Position() >= size_) {
+      size_ = file_.Size();  // the end the walk knew: has the file grown?
+      if (Position() >= size_) return false;
     }
-    Measure();
-    return Position() >= size_;
-  }
-
-  /// Whether a find ending at end lies inside the file as it is now. The
-  /// walk reads ahead; a file cut meanwhile must not yield finds from bytes
-  /// it no longer has.
-  bool Holds(std::int64_t end) {
-    size_ = file_.Size();
-    measuredSinceRead_ = true;
-    return end <= size_;
-  }
-
-  /// Makes sure a byte is buffered; only after AtEnd() said false.
-  void Fill() {
-    if (next_ == end_) Refill(1);
+    Refill(need - Buffered());
+    return Buffered() > 0;
   }
 
   /// Takes one buffered byte; true if it completes a "RIFF" tag.
   bool TakeByte() {
     ++next_;
-    return next_ - 4 >= fresh_ && std::memcmp(Bytes(next_ - 4), "RIFF", 4) == 0;
+    return next_ >= fresh_ + 4 && std::memcmp(window_.Bytes() + next_ - 4, "RIFF", 4) == 0;
   }
 
   /// Takes bytes, at most limit (<= Buffered()), up to and including the
   /// first that completes a "RIFF" tag. Returns how many it took; found
   /// tells whether the last of them completed a tag.
   std::size_t TakeUntilTag(std::size_t limit, bool& found) {
-    const std::size_t first = std::max(next_ - kLookBack, fresh_);
-    const std::size_t stop = next_ + limit - kLookBack;  // one past the last start position
-    if (first >= stop) {
-      next_ += limit;
-      found = false;
-      return limit;
+    const std::size_t end = next_ + limit;  // one past the last byte taken
+    const std::size_t first = std::max(next_ - std::min(next_, kLookBack), fresh_);
+    found = false;
+    if (end >= first + 4) {
+      const std::size_t stop = end - kLookBack;  // one past the last start position
+      const std::size_t at = first + FindRiff(window_.Bytes() + first, stop - first);
+      found = at < stop;
+      if (found) limit = at + kLookBack + 1 - next_;
     }
-    const std::size_t at = first + FindRiff(Bytes(first), stop - first);
-    found = at < stop;
-    const std::size_t taken = found ? at + kLookBack + 1 - next_ : limit;
-    next_ += taken;
-    return taken;
+    next_ += limit;
+    return limit;
   }
 
-  /// When a page of the mapping could not be read during the take that
-  /// began at mark, undoes that take and reads the file from then on:
-  /// true then, and the take is to be made again. The bytes it saw may be
-  /// zeros in place of what the file has, or no longer has.
-  bool Retake(std::size_t mark) {
-    if (!windowMapped_ || !mapped_.Faulted()) return false;
-    mapped_.Release();
-    windowMapped_ = false;
-    next_ = mark;
-    // The look-back before mark is read again with the rest; bytes of it
-    // the file no longer has can complete no tag as zeros.
-    const std::size_t firstInFile =
-        kFront - static_cast<std::size_t>(std::min<std::int64_t>(start_, kFront));
-    const std::size_t from = std::max({fresh_, mark - std::min(mark, kLookBack), firstInFile});
-    const std::size_t got =
-        file_.ReadSomeAt(buffer_.Front() + from, end_ - from, FilePosition(from));
-    if (from + got < mark) std::memset(buffer_.Front() + from + got, 0, mark - from - got);
-    end_ = std::max(from + got, mark);
-    return true;
-  }
-
-  /// Reads exactly count bytes; IoError 100 when the file ends first.
+  /// Reads exactly count (<= kLookBack + 1) bytes; IoError 100 when the file
+  /// ends first.
   void ReadExact(std::uint8_t* out, std::size_t count) {
-    while (count > 0) {
-      if (next_ == end_) {
-        if (AtEnd()) throw IoError(100);
-        Refill(count);
-      }
-      const std::size_t part = std::min(count, end_ - next_);
-      std::memcpy(out, Bytes(next_), part);
-      if (Retake(next_)) continue;
-      next_ += part;
-      out += part;
-      count -= part;
-    }
+    if (!Fill(count) || Buffered() < count) throw IoError(100);
+    std::memcpy(out, window_.Bytes() + next_, count);
+    next_ += count;
   }
 
-  /// Moves to pos (IoError 131 if negative); within the buffer nothing is read.
+  /// Moves to pos (IoError 131 if negative); within the window nothing is read.
   void Seek(std::int64_t pos) {
     if (pos < 0) throw IoError(131);
-    if (pos >= start_ && pos <= start_ + static_cast<std::int64_t>(end_ - kFront)) {
-      next_ = kFront + static_cast<std::size_t>(pos - start_);
+    if (pos >= window_.Start() && pos <= window_.End()) {
+      next_ = static_cast<std::size_t>(pos - window_.Start());
     } else {
-      start_ = pos;
-      next_ = end_ = kFront;
+      window_.MoveTo(pos);
+      next_ = 0;
       readAhead_ = kFirstReadAhead;
-      windowMapped_ = false;  // nothing to look back on
     }
     fresh_ = next_;
   }
 
  private:
-  /// The file's size now: measured, unless Holds() measured it just
-  /// before, with only the find's own bookkeeping and the seek past its
-  /// chunk in between (the walk from chunk to chunk measures once a chunk).
-  void Measure() {
-    if (!std::exchange(measuredSinceRead_, false)) size_ = file_.Size();
-  }
-
-  std::int64_t FilePosition(std::size_t index) const {
-    return start_ + static_cast<std::int64_t>(index) - static_cast<std::int64_t>(kFront);
-  }
-
-  /// Where the byte at index is: in the mapping, or in the buffer.
-  const std::uint8_t* Bytes(std::size_t index) const {
-    return windowMapped_ ? mapped_.Data() + FilePosition(index) : buffer_.Front() + index;
-  }
-
-  /// Buffers the need bytes the walk takes next, and more ahead of them
-  /// while the file has them. Right after a seek a few bytes are read: a
-  /// walk that skips from chunk to chunk needs only a tag and a length
-  /// field there, and a read costs less than a fault on a mapped page. A
-  /// walk that goes on takes a block of the mapping, as cheap as a byte. A
-  /// read-ahead that fails is retried for exactly the need bytes, so that
-  /// an error surfaces only where single reads meet it.
+  /// Reads the need bytes the walk takes next, and more ahead of them while
+  /// the file has them; keeps the look-back of the bytes read since the last
+  /// seek. A read-ahead that fails is retried for exactly the need bytes, so
+  /// that an error surfaces only where single reads meet it. A read that
+  /// comes short has found the file's end.
   void Refill(std::size_t need) {
-    const bool wasMapped = std::exchange(windowMapped_, false);
-    const std::size_t shift = end_ - kFront;
-    fresh_ = std::max(fresh_ - std::min(fresh_, shift), kFront - kLookBack);
-    start_ += static_cast<std::int64_t>(shift);
-    next_ = end_ = kFront;
-    const std::int64_t left = size_ - start_;
-    if (mapped_.Data() != nullptr && readAhead_ > kFirstReadAhead) {
-      // Past the mapping only if the file has grown since it was mapped.
-      const std::int64_t mappedLeft = static_cast<std::int64_t>(mapped_.Length()) - start_;
-      if (left <= mappedLeft) {
-        if (left <= 0) throw IoError(100);  // shrank between measuring and reading
-        mapped_.Passed(start_ - static_cast<std::int64_t>(kLookBack));
-        end_ = kFront + static_cast<std::size_t>(std::min<std::int64_t>(left, BlockBuffer::kBlock));
-        windowMapped_ = true;
-        return;
-      }
-      // Read from here: the file has grown past the mapping.
-    }
-    if (wasMapped) {
-      // The look-back of a walk that goes on from a mapped window (after a
-      // seek none is used).
-      const auto back = static_cast<std::size_t>(std::min<std::int64_t>(start_, kLookBack));
-      if (start_ <= static_cast<std::int64_t>(mapped_.Length())) {
-        std::memcpy(buffer_.Front() + kFront - back, mapped_.Data() + start_ - back, back);
-      }
-    } else {
-      std::memmove(buffer_.Front() + kFront - kLookBack,
-                   buffer_.Front() + kFront + shift - kLookBack, kLookBack);
-    }
-    const auto ahead = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(readAhead_)));
+    const std::size_t keep = std::min(kLookBack, next_ - fresh_);
+    const std::size_t unread = Buffered();
+    const auto ahead = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        size_ - window_.End(), 0, static_cast<std::int64_t>(readAhead_)));
     const std::size_t want = std::max(need, ahead);
+    const std::size_t kept = keep + unread;
     std::size_t got = 0;
     try {
-      got = file_.ReadSomeAt(buffer_.Block(), want, start_);
-      readAhead_ = std::min(readAhead_ * 2, BlockBuffer::kBlock);
+      got = window_.Read(file_, want, kept);
+      readAhead_ = std::min(readAhead_ * 2, ByteWindow::kBlock);
     } catch (const IoError&) {
       if (want == need) throw;
-      got = file_.ReadSomeAt(buffer_.Block(), need, start_);
+      got = window_.Read(file_, need, kept);
       readAhead_ = kFirstReadAhead;
     }
-    if (got == 0) throw IoError(100);  // shrank between measuring and reading
-    end_ = kFront + got;
+    next_ = keep;
+    fresh_ = 0;
+    if (got < want) size_ = window_.End();
   }
 
-  CheckedFile& file_;
-  MappedFile mapped_;
-  const BlockBuffer buffer_;
-  std::size_t next_ = kFront;   // index of the next byte to take
-  std::size_t end_ = kFront;    // one past the last byte buffered
-  std::size_t fresh_ = kFront;  // first index read since the last seek; tags start there or later
-  std::int64_t start_ = 0;      // file position of index kFront
-  std::int64_t size_ = 0;       // the file's size when last measured
+  const CheckedFile& file_;
+  ByteWindow window_;
+  std::size_t next_ = 0;   // index in the window of the next byte to take
+  std::size_t fresh_ = 0;  // first index read since the last seek; tags start there or later
+  std::int64_t size_;      // where the file ends, as far as the walk knows
   std::size_t readAhead_ = kFirstReadAhead;
-  bool windowMapped_ = false;       // whether the bytes of the window are the mapping's
-  bool measuredSinceRead_ = false;  // Holds() has just measured size_
 };
 
 void HandleFind(TagReader& reader, SearchObserver& observer, FindSink& sink, LengthField length) {
@@ -237,28 +139,21 @@ void HandleFind(TagReader& reader, SearchObserver& observer, FindSink& sink, Len
 
 // The passes of the walk, from the first byte to the end of the file or the
 // stop request; nothing is read once either has been seen.
-void WalkAlternate(ScanState& state, SearchObserver& observer, FindSink& sink, LengthField length) {
-  TagReader reader(state.SourceFile);
-  while (!reader.AtEnd() && !state.StopRequested) {
-    reader.Fill();
+void WalkAlternate(ScanState& state, std::int64_t size, SearchObserver& observer, FindSink& sink,
+                   LengthField length) {
+  TagReader reader(state.SourceFile, size);
+  while (!state.StopRequested && reader.Fill()) {
     bool found = false;
-    const std::size_t mark = reader.Mark();
     // Pumps that the observer promises to be idle are passed over in one
     // vector search; nothing can set StopRequested during them but a signal,
     // which the next pass sees.
     if (const std::size_t idle = std::min(observer.IdlePumps(), reader.Buffered()); idle > 0) {
-      const std::size_t taken = reader.TakeUntilTag(idle, found);
-      if (reader.Retake(mark)) continue;
-      observer.SkipPumps(taken);
+      observer.SkipPumps(reader.TakeUntilTag(idle, found));
     } else {
       found = reader.TakeByte();
-      if (reader.Retake(mark)) continue;
       observer.Pump();
     }
-    if (found) {
-      if (!reader.Holds(reader.Position())) return;
-      HandleFind(reader, observer, sink, length);
-    }
+    if (found) HandleFind(reader, observer, sink, length);
   }
 }
 

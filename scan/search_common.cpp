@@ -17,6 +17,4 @@ void SearchFile(ScanState& state, const std::string& fileName, FindSink& sink,
   });
 }
 
-bool StillInFile(const CheckedFile& file, std::int64_t findEnd) { return findEnd <= file.Size(); }
-
 }  // namespace tolvane

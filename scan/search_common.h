@@ -17,13 +17,9 @@ namespace tolvane {
 void SearchFile(ScanState& state, const std::string& fileName, FindSink& sink,
                 const std::function<void(std::int64_t size)>& walk);
 
-/// Whether a find whose last byte lies just before findEnd is still inside
-/// the file as it is now. The searches read ahead; a file cut meanwhile must
-/// not yield finds from bytes it no longer has, so each find asks first.
-bool StillInFile(const CheckedFile& file, std::int64_t findEnd);
-
-/// The alternate method's walk over the open SourceFile, each chunk's body
-/// skipped by its length field read as length says.
-void WalkAlternate(ScanState& state, SearchObserver& observer, FindSink& sink, LengthField length);
+/// The alternate method's walk over the open SourceFile, measured as size
+/// bytes, each chunk's body skipped by its length field read as length says.
+void WalkAlternate(ScanState& state, std::int64_t size, SearchObserver& observer, FindSink& sink,
+                   LengthField length);
 
 }  // namespace tolvane

@@ -1,7 +1,6 @@
 #include "sys_calls.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,17 +10,33 @@ namespace {
 
 int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
+int ControlFile(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+
 int RenameNoReplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
 }  // namespace
 
-void* NoMapping(void*, std::size_t, int, int, int, off_t) { return MAP_FAILED; }
-
 Calls& Active() {
-  static Calls calls{&OpenFile, &::read,   &::pread,         &::write, &::lseek, &::fstat,
-                     &::fsync,  &::rename, &RenameNoReplace, &::close, &::mmap};
+  static Calls calls{
+      .open = &OpenFile,
+      .pread = &::pread,
+      .write = &::write,
+      .lseek = &::lseek,
+      .fstat = &::fstat,
+      .fcntl = &ControlFile,
+      .fchmod = &::fchmod,
+      .ftruncate = &::ftruncate,
+      .fsync = &::fsync,
+      .stat = &::stat,
+      .lstat = &::lstat,
+      .mkdir = &::mkdir,
+      .unlink = &::unlink,
+      .rename = &::rename,
+      .renameNoReplace = &RenameNoReplace,
+      .close = &::close,
+  };
   return calls;
 }
 

@@ -1,7 +1,8 @@
-// The operating-system calls that the checked-file layer makes, behind one
-// table of function pointers. Production code never changes it; tests swap
-// single entries (with ScopedSysCalls) to inject failures that cannot be made
-// real, such as EIO on a read or EMFILE on an open.
+// The operating-system calls that the checked-file layer and the writers over
+// it make, behind one table of function pointers. Production code never
+// changes it; tests swap single entries (with ScopedSysCalls) to inject
+// failures that cannot be made real, such as EIO on a read, EMFILE on an open
+// or a failing fchmod.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,25 +14,27 @@ namespace tolvane::sys {
 
 struct Calls {
   int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*read)(int fd, void* buffer, std::size_t count);
   ssize_t (*pread)(int fd, void* buffer, std::size_t count, off_t offset);
   ssize_t (*write)(int fd, const void* buffer, std::size_t count);
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*fstat)(int fd, struct stat* status);
+  /// fcntl with an int argument (F_GETFL, F_SETFL).
+  int (*fcntl)(int fd, int command, int argument);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*ftruncate)(int fd, off_t length);
   int (*fsync)(int fd);
+  int (*stat)(const char* path, struct stat* status);
+  int (*lstat)(const char* path, struct stat* status);
+  int (*mkdir)(const char* path, mode_t mode);
+  int (*unlink)(const char* path);
   int (*rename)(const char* from, const char* to);
   /// rename that fails with EEXIST, changing nothing, when to exists.
   int (*renameNoReplace)(const char* from, const char* to);
   int (*close)(int fd);
-  void* (*mmap)(void* address, std::size_t length, int protection, int flags, int fd, off_t offset);
 };
 
 /// The table in force. The defaults are the real system calls.
 Calls& Active();
-
-/// An mmap that maps nothing (tests: files are then read, not mapped, so
-/// that their reads meet injected faults).
-void* NoMapping(void* address, std::size_t length, int protection, int flags, int fd, off_t offset);
 
 /// Replaces the table for one scope and restores it afterwards (tests only).
 class ScopedSysCalls {

@@ -15,18 +15,16 @@ std::size_t WindowReader::ReadAt(std::int64_t pos, void* out, std::size_t count)
   count = static_cast<std::size_t>(
       std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - pos));
   if (count >= kWindow) {
-    file_.Seek(pos);
-    return file_.ReadSome(out, count);
+    return file_.ReadSomeAt(out, count, pos);
   }
   const bool inWindow =
       pos >= windowStart_ && pos + static_cast<std::int64_t>(count) <=
                                  windowStart_ + static_cast<std::int64_t>(windowLength_);
   if (!inWindow) {
-    file_.Seek(pos);
     windowStart_ = pos;
     windowLength_ = 0;  // a failed read leaves no stale window behind
-    windowLength_ = file_.ReadSome(
-        window_.data(), static_cast<std::size_t>(std::min<std::int64_t>(kWindow, size_ - pos)));
+    windowLength_ = file_.ReadSomeAt(
+        window_.data(), static_cast<std::size_t>(std::min<std::int64_t>(kWindow, size_ - pos)), pos);
   }
   const auto skip = static_cast<std::size_t>(pos - windowStart_);
   const std::size_t got = std::min(count, windowLength_ - std::min(skip, windowLength_));

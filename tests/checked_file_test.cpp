@@ -74,19 +74,18 @@ TEST(CheckedFileTest, AFifoOpensAtOnceAndHasNoBytes) {
   EXPECT_EQ(file.Size(), 0);
 }
 
-TEST(CheckedFileTest, ExactReadsSeeksAndClosedHandles) {
+TEST(CheckedFileTest, ExactReadsAndClosedHandles) {
   TempDir dir;
   CheckedFile file;
   file.OpenExisting(dir.Write("abc", Bytes("abc")));
   char buffer[4] = {};
-  file.ReadExact(buffer, 2);
-  EXPECT_EQ(file.Position(), 2);
-  EXPECT_EQ(IoCodeOf([&] { file.ReadExact(buffer, 2); }), 100);
-  EXPECT_EQ(IoCodeOf([&] { file.Seek(-1); }), 131);
-  file.Seek(10);  // past the end is allowed; it shows at the next read
-  EXPECT_EQ(IoCodeOf([&] { file.ReadExact(buffer, 1); }), 100);
+  file.ReadExactAt(buffer, 2, 1);
+  EXPECT_EQ(std::string(buffer, 2), "bc");
+  EXPECT_EQ(IoCodeOf([&] { file.ReadExactAt(buffer, 3, 1); }), 100);
+  EXPECT_EQ(IoCodeOf([&] { file.ReadExactAt(buffer, 1, 10); }), 100) << "past the end";
+  EXPECT_EQ(file.ReadSomeAt(buffer, 4, 0), 3U);
   file.Close();
-  EXPECT_EQ(IoCodeOf([&] { file.ReadSome(buffer, 1); }), 103);
+  EXPECT_EQ(IoCodeOf([&] { file.ReadSomeAt(buffer, 1, 0); }), 103);
   EXPECT_EQ(IoCodeOf([&] { file.Close(); }), 103);
 }
 
@@ -110,19 +109,45 @@ TEST(CheckedFileTest, InjectedSystemFailuresMapThroughTheTable) {
     EXPECT_EQ(IoCodeOf([&] { file.OpenExisting(path); }), 4);
   }
   calls = sys::Active();
-  calls.read = [](int, void*, std::size_t) -> ssize_t {
+  calls.pread = [](int, void*, std::size_t, off_t) -> ssize_t {
     errno = EIO;
     return -1;
   };
   calls.write = [](int, const void*, std::size_t) -> ssize_t { return 0; };  // takes nothing
+  calls.ftruncate = [](int, off_t) {
+    errno = EPERM;
+    return -1;
+  };
+  calls.fcntl = [](int, int, int) {
+    errno = EBADF;
+    return -1;
+  };
   sys::ScopedSysCalls scoped(calls);
   CheckedFile file;
   file.OpenExisting(path);
   char buffer[4];
-  EXPECT_EQ(IoCodeOf([&] { file.ReadSome(buffer, 4); }), 1000 + EIO);
+  EXPECT_EQ(IoCodeOf([&] { file.ReadSomeAt(buffer, 4, 0); }), 1000 + EIO);
   CheckedFile out;
   ASSERT_TRUE(out.CreateNew(dir.Path("out"), 0600));
   EXPECT_EQ(IoCodeOf([&] { out.WriteExact("RIFF", 4); }), 101);
+  EXPECT_EQ(IoCodeOf([&] { out.Truncate(0); }), 5);
+  CheckedFile existing;
+  EXPECT_EQ(IoCodeOf([&] { existing.OpenExistingForWriting(path); }), 103);
+  EXPECT_FALSE(existing.IsOpen()) << "nothing left open";
+}
+
+TEST(CheckedFileTest, ANewFileWhoseModeCannotBeSetIsRemoved) {
+  TempDir dir;
+  sys::Calls calls = sys::Active();
+  calls.fchmod = [](int, mode_t) {
+    errno = EPERM;
+    return -1;
+  };
+  const sys::ScopedSysCalls scoped(calls);
+  CheckedFile out;
+  EXPECT_EQ(IoCodeOf([&] { out.CreateNew(dir.Path("out"), 0600); }), 5);
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_TRUE(dir.Names().empty()) << "no file left behind";
 }
 
 }  // namespace

@@ -188,10 +188,7 @@ TEST(CliFailuresTest, OutOfMemoryIsTheProgramsOwnErrorInJson) {
   TempDir dir;
   const std::string wave = dir.Write("w.bin", Cat({Bytes("RIFF"), Le32(4), Bytes("WAVE")}));
   sys::Calls calls = sys::Active();
-  calls.read = [](int, void*, std::size_t) -> ssize_t { throw std::bad_alloc(); };
   calls.pread = [](int, void*, std::size_t, off_t) -> ssize_t { throw std::bad_alloc(); };
-  // A file that cannot be mapped is read.
-  calls.mmap = &sys::NoMapping;
   const sys::ScopedSysCalls scoped(calls);
   for (const char* method : {"original", "alternate"}) {
     std::ostringstream out;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -200,16 +201,30 @@ TEST(ExtractChunkTest, FaultsDuringTheCopyKeepAnExistingDestination) {
   EXPECT_EQ(status.st_mode & 07777, 0640U);
 }
 
-int stopChecks = 0;
+/// The stop flag of the copy under test, set by the write of its first
+/// body block (the second write: the tag and length field come first).
+std::atomic<bool>* stopAtFirstBlock = nullptr;
+int writes = 0;
+
+ssize_t WriteThenStop(int fd, const void* buffer, std::size_t count) {
+  if (++writes == 2) *stopAtFirstBlock = true;
+  return ::write(fd, buffer, count);
+}
 
 TEST(ExtractChunkTest, AStopDuringTheCopyLeavesNothingBehind) {
   Searched source(BigChunk());
   const std::string dest = source.dir.Write("out.wav", Bytes("the user's file"));
   const auto before = source.dir.Names();
-  stopChecks = 0;
-  EXPECT_THROW(ExtractChunk(source.state, source.path, 1, dest, [] { return ++stopChecks == 2; }),
-               Interrupted);
-  EXPECT_EQ(stopChecks, 2) << "asked between blocks";
+  std::atomic<bool> stop = false;
+  stopAtFirstBlock = &stop;
+  writes = 0;
+  sys::Calls calls = sys::Active();
+  calls.write = &WriteThenStop;
+  {
+    const sys::ScopedSysCalls scoped(calls);
+    EXPECT_THROW(ExtractChunk(source.state, source.path, 1, dest, &stop), Interrupted);
+  }
+  EXPECT_EQ(writes, 2) << "seen between blocks";
   EXPECT_FALSE(source.state.SourceFile.IsOpen());
   EXPECT_EQ(ReadAll(dest), Bytes("the user's file"));
   EXPECT_EQ(source.dir.Names(), before);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "scan/search.h"
@@ -51,9 +53,11 @@ struct Report final : SaveObserver {
   void Saved(const SavedFind& find, int done, int total, std::int64_t bytes) override {
     finds.push_back(find);
     progress.push_back({done, total, bytes});
+    if (onSaved) onSaved();
   }
   std::vector<SavedFind> finds;
   std::vector<std::tuple<int, int, std::int64_t>> progress;
+  std::function<void()> onSaved;
 };
 
 /// The chunk at offset of bytes: tag, length field and that many bytes.
@@ -83,9 +87,9 @@ struct Saving {
 
   /// Runs SaveFinds on every find; the error text, "" for none.
   std::string Save(AtomicFile::Overwrite overwrite = AtomicFile::Overwrite::No,
-                   bool (*stopped)() = nullptr) {
+                   const std::atomic<bool>* stop = nullptr) {
     try {
-      SaveFinds(state, source, StoredFindNumbers(state.Waves), out, overwrite, report, stopped);
+      SaveFinds(state, source, StoredFindNumbers(state.Waves), out, overwrite, report, stop);
     } catch (const Error& error) {
       EXPECT_FALSE(state.SourceFile.IsOpen());
       return error.what();
@@ -228,9 +232,11 @@ TEST(SaveFindsTest, AFindThatFailsLeavesNoFileAndTheOthersAreSaved) {
 
 TEST(SaveFindsTest, AStopEndsTheRunAndRemovesTheFileUnderWay) {
   Saving saving(testing::NestedAndOverlappingWaves());
-  static int asked;
-  asked = 0;
-  EXPECT_THROW(saving.Save(AtomicFile::Overwrite::No, [] { return ++asked == 2; }), Interrupted);
+  // The stop comes while the first file is reported saved: the second is
+  // under way when the copy sees it.
+  std::atomic<bool> stop = false;
+  saving.report.onSaved = [&] { stop = true; };
+  EXPECT_THROW(saving.Save(AtomicFile::Overwrite::No, &stop), Interrupted);
   EXPECT_FALSE(saving.state.SourceFile.IsOpen());
   ASSERT_EQ(saving.report.finds.size(), 1U);
   EXPECT_EQ(Listing(saving.out),

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scan/block_buffer.h"
+#include "scan/byte_window.h"
 #include "scan/sys_calls.h"
 #include "support/recording_observer.h"
 #include "support/search_runner.h"
@@ -41,13 +41,6 @@ struct BadBytes {
     }
     return ::pread(fd, buffer, count, at);
   }
-  static ssize_t Read(int fd, void* buffer, std::size_t count) {
-    if (Hits(::lseek(fd, 0, SEEK_CUR), count)) {
-      errno = EIO;
-      return -1;
-    }
-    return ::read(fd, buffer, count);
-  }
 
   BadBytes(off_t first, off_t end) : scope(Calls()) {
     from = first;
@@ -56,10 +49,6 @@ struct BadBytes {
   static sys::Calls Calls() {
     sys::Calls calls = sys::Active();
     calls.pread = &Pread;
-    calls.read = &Read;
-    // Files opened meanwhile are read, not mapped, so that reads meet the
-    // bad bytes (a mapping meets them as faults, which end in reads).
-    calls.mmap = &sys::NoMapping;
     return calls;
   }
   sys::ScopedSysCalls scope;
@@ -124,73 +113,44 @@ void WriteAt(const std::string& path, off_t at, const Data& bytes) {
   ::close(fd);
 }
 
-TEST(SearchChangingFileTest, AFileCutDuringTheSearchYieldsNoFindPastItsNewEnd) {
+TEST(SearchChangingFileTest, AFileCutDuringTheSearchEndsItWhereItsReadsMeetTheNewEnd) {
+  // A find is made of bytes that a read gave: those read before the cut are
+  // searched whole, nothing past what the reads give after it.
+  const auto block = static_cast<std::size_t>(ByteWindow::kBlock);
+  Data far(400000, 'x');
+  for (const std::size_t at : {0, 150000, 300000}) {
+    const Data header = Header();
+    std::copy(header.begin(), header.end(), far.begin() + static_cast<std::ptrdiff_t>(at));
+  }
   struct Case {
     const char* name;
     SearchMethod method;
     Data bytes;
     std::uint64_t cutAtPump;
+    off_t cutTo;
     std::vector<std::int32_t> finds;
   };
   const Case cases[] = {
       {"alternate, a find in the bytes already read", SearchMethod::Alternate,
-       Cat({Data(20, 'x'), Chunk(0, {})}), 1, {}},
+       Cat({Data(20, 'x'), Chunk(0, {})}), 1, 10, {20}},
       {"alternate, a find far behind", SearchMethod::Alternate,
-       Cat({Data(1000, 'x'), Chunk(0, {})}), 1, {}},
+       Cat({Data(1000, 'x'), Chunk(0, {})}), 1, 10, {}},
+      {"alternate, ahead of the walk", SearchMethod::Alternate, far, 100, 160000, {0, 150000}},
       {"original, in the same block", SearchMethod::Original,
-       Cat({Header(), Data(1000, 'x'), Header()}), 1, {0}},
+       Cat({Header(), Data(1000, 'x'), Header()}), 1, 10, {0, 1012}},
+      {"original, in the next block", SearchMethod::Original,
+       Cat({Header(), Data(block, 'x'), Header()}), 1, 10, {0}},
+      {"original, ahead of the scan", SearchMethod::Original, far, 1, 160000, {0, 150000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir.Write("f", c.bytes);
     ScanState state;
-    ActingObserver observer(c.cutAtPump, [&] { Resize(path, 10); });
+    ActingObserver observer(c.cutAtPump, [&] { Resize(path, c.cutTo); });
     const auto real = testing::RunSearch(c.method, state, path, observer);
     EXPECT_EQ(real.finds, c.finds);
     EXPECT_EQ(real.ioError, std::nullopt);
-  }
-}
-
-TEST(SearchChangingFileTest, PagesCutFromUnderTheMappingEndTheSearchAtTheNewEndOrAReadError) {
-  // Three headers in the first two blocks; the file is cut inside a Pump()
-  // while the search is in the first block of its mapping (the original
-  // search pumps at each find, the alternate at each byte), and the pages
-  // it has not touched yet are gone.
-  Data bytes(400000, 'x');
-  for (const std::size_t at : {0, 150000, 300000}) {
-    const Data header = Header();
-    std::copy(header.begin(), header.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-  }
-  struct Case {
-    const char* name;
-    SearchMethod method;
-    std::uint64_t cutAtPump;
-    off_t badFrom, badTo;
-    std::vector<std::int32_t> finds;
-    std::optional<int> ioError;
-  };
-  const Case cases[] = {
-      {"original, the end", SearchMethod::Original, 1, 0, 0, {0, 150000}, {}},
-      // The block that met the cut is read again, bad sector and all.
-      {"original, a bad sector before the new end", SearchMethod::Original, 1, 155000, 155001,
-       {0, 150000}, 1000 + EIO},
-      {"alternate, the end", SearchMethod::Alternate, 100, 0, 0, {0, 150000}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string path = dir.Write("f", bytes);
-    ScanState state;
-    std::optional<BadBytes> bad;
-    ActingObserver observer(c.cutAtPump, [&] {
-      Resize(path, 160000);
-      bad.emplace(c.badFrom, c.badTo);
-    });
-    const auto real = testing::RunSearch(c.method, state, path, observer);
-    bad.reset();
-    EXPECT_EQ(real.finds, c.finds);
-    EXPECT_EQ(real.ioError, c.ioError);
   }
 }
 
@@ -230,7 +190,7 @@ TEST(SearchChangingFileTest, AFileThatGrowsIsWalkedToItsNewEndButNeverPast2GiB) 
 }
 
 TEST(SearchChangingFileTest, AStopEndsTheSearchBeforeAnyFurtherRead) {
-  const auto block = static_cast<std::int64_t>(BlockBuffer::kBlock);
+  const auto block = static_cast<std::int64_t>(ByteWindow::kBlock);
   struct Case {
     const char* name;
     SearchMethod method;

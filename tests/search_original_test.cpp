@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scan/block_buffer.h"
+#include "scan/byte_window.h"
 #include "scan/errors.h"
 #include "scan/search.h"
 #include "support/recording_observer.h"
@@ -27,7 +27,7 @@ Data Zeros(std::size_t n) { return Data(n, 0); }
 
 Data Header() { return Bytes("RIFF\x24\0\0\0WAVE"); }
 
-constexpr auto kBlock = static_cast<std::int32_t>(BlockBuffer::kBlock);
+constexpr auto kBlock = static_cast<std::int32_t>(ByteWindow::kBlock);
 
 model::Outcome CheckOriginal(const Data& bytes) {
   return testing::CheckSearch(SearchMethod::Original, bytes);

@@ -1,0 +1,65 @@
+// The one shape in which every search reads a file: a window onto its bytes,
+// filled by positioned reads into one reused, aligned buffer. In front of the
+// bytes of the last read the window keeps up to kMargin bytes of the read
+// before (the margin), so that a pattern across two reads is seen whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "checked_file.h"
+
+#ifndef TOLVANE_BLOCK_BYTES
+#define TOLVANE_BLOCK_BYTES (256 * 1024)
+#endif
+
+namespace tolvane {
+
+class ByteWindow {
+ public:
+  /// The most one read brings: small enough to stay in the processor's cache
+  /// between the read and the scan. (The fuzz build makes it small, so that
+  /// short inputs cross its edges.)
+  static constexpr std::size_t kBlock = TOLVANE_BLOCK_BYTES;
+  /// The most bytes a read keeps from the window before it; also the
+  /// alignment of each read's destination, where the kernel copies fastest.
+  static constexpr std::size_t kMargin = 64;
+
+  /// An empty window at position 0.
+  ByteWindow();
+
+  /// The file position of Bytes()[0].
+  std::int64_t Start() const noexcept { return start_; }
+  /// One past the file position of the last byte.
+  std::int64_t End() const noexcept { return start_ + static_cast<std::int64_t>(size_); }
+  /// The margin, then the bytes of the last read.
+  const std::uint8_t* Bytes() const noexcept { return Block() - margin_; }
+  /// How many bytes Bytes() holds.
+  std::size_t Size() const noexcept { return size_; }
+  /// How many of them were kept from the read before.
+  std::size_t Margin() const noexcept { return margin_; }
+
+  /// Empties the window and puts it at pos: the next read keeps nothing.
+  void MoveTo(std::int64_t pos) noexcept;
+
+  /// Reads up to count (<= kBlock) bytes of file at End(), keeping the last
+  /// keep (<= kMargin, <= Size()) bytes of the window in front of them.
+  /// Returns how many bytes the read gave, fewer than count only where the
+  /// file ends. A failed read raises IoError; the window then holds just
+  /// the kept bytes, so that the same read may be tried again.
+  std::size_t Read(const CheckedFile& file, std::size_t count, std::size_t keep);
+
+ private:
+  std::uint8_t* Block() const noexcept { return bytes_.get() + kMargin; }
+
+  struct Release {
+    void operator()(std::uint8_t* bytes) const noexcept;
+  };
+  std::unique_ptr<std::uint8_t, Release> bytes_;
+  std::int64_t start_ = 0;
+  std::size_t size_ = 0;
+  std::size_t margin_ = 0;
+};
+
+}  // namespace tolvane
