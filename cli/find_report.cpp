@@ -27,8 +27,9 @@ std::vector<std::int64_t> StoredOffsets(const WaveTable& waves) {
 std::vector<FindDetails> DescribeForReport(const std::string& file,
                                            const std::vector<std::int64_t>& offsets) {
   if (offsets.empty()) return {};
-  std::vector<FindDetails> finds = DescribeFinds(file, offsets);
-  for (FindDetails& find : finds) CheckPlayable(file, find);
+  FindDescriber describer(file);
+  std::vector<FindDetails> finds = DescribeFinds(describer, offsets);
+  for (FindDetails& find : finds) CheckPlayable(describer.File(), find);
   return finds;
 }
 

@@ -1,6 +1,7 @@
 #include "file_range.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "scan/errors.h"
 
@@ -11,8 +12,9 @@ FileRange& Self(void* self) { return *static_cast<FileRange*>(self); }
 
 }  // namespace
 
-FileRange::FileRange(const std::string& fileName, std::int64_t offset, std::int64_t length)
-    : file_(fileName), start_(offset) {
+FileRange::FileRange(std::shared_ptr<const CheckedFile> file, std::int64_t offset,
+                     std::int64_t length)
+    : file_(std::move(file)), start_(offset) {
   length_ =
       std::clamp<std::int64_t>(file_.FileSize() - offset, 0, std::max<std::int64_t>(length, 0));
 }

@@ -5,7 +5,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
-#include <string>
+#include <memory>
 
 #include "scan/window_reader.h"
 
@@ -13,9 +13,8 @@ namespace tolvane {
 
 class FileRange {
  public:
-  /// Opens fileName (IoError when it cannot) and shows [offset, offset +
-  /// length), clipped to the file's end.
-  FileRange(const std::string& fileName, std::int64_t offset, std::int64_t length);
+  /// Shows [offset, offset + length) of the open file, clipped to its end.
+  FileRange(std::shared_ptr<const CheckedFile> file, std::int64_t offset, std::int64_t length);
 
   /// The callbacks for sf_open_virtual, with this object as user data.
   /// They never throw: a failed read reads nothing.

@@ -12,8 +12,8 @@ namespace tolvane {
 namespace {
 
 /// The find's own bytes, as far as the file holds them.
-SoundFile OpenFind(const std::string& fileName, const FindDetails& details) {
-  return SoundFile(fileName, details.offset, details.End() - details.offset);
+SoundFile OpenFind(const std::shared_ptr<const CheckedFile>& file, const FindDetails& details) {
+  return SoundFile(file, details.offset, details.End() - details.offset);
 }
 
 // Samples decoded at a time, whatever the channel count.
@@ -45,9 +45,9 @@ void Widen(const float* samples, std::size_t count, float& low, float& high) {
 
 }  // namespace
 
-void CheckPlayable(const std::string& fileName, FindDetails& details) {
+void CheckPlayable(const std::shared_ptr<const CheckedFile>& file, FindDetails& details) {
   try {
-    OpenFind(fileName, details);
+    OpenFind(file, details);
     details.playable = true;
   } catch (const MediaError& error) {
     details.playable = false;
@@ -61,7 +61,7 @@ void CheckPlayable(const std::string& fileName, FindDetails& details) {
 
 std::vector<WaveformColumn> Waveform(const std::string& fileName, const FindDetails& details,
                                      int columns) {
-  SoundFile sound = OpenFind(fileName, details);
+  SoundFile sound = OpenFind(OpenForSharing(fileName), details);
   const std::int64_t frames = sound.Frames();
   const auto channels = static_cast<std::size_t>(sound.Channels());
   const std::int64_t count = std::min<std::int64_t>(std::max(columns, 1), frames);

@@ -3,6 +3,7 @@
 // file through virtual I/O; nothing is copied out.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ namespace tolvane {
 /// (what MediaPlayer::Open() would accept, the sound device aside). When it
 /// cannot, libsndfile's reason goes to the notes and an "ok" verdict becomes
 /// "undecodable". Never raises: a file that cannot be read is not playable.
-void CheckPlayable(const std::string& fileName, FindDetails& details);
+/// Reads through the searched file as it is open already (FindDescriber::File()),
+/// so that a thousand finds cost no opens.
+void CheckPlayable(const std::shared_ptr<const CheckedFile>& file, FindDetails& details);
 
 /// The lowest and highest sample of one picture column, over all channels.
 struct WaveformColumn {

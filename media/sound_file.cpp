@@ -1,5 +1,7 @@
 #include "sound_file.h"
 
+#include <utility>
+
 #include "file_range.h"
 #include "media_player.h"
 #include "shared_libraries.h"
@@ -19,8 +21,9 @@ SoundFile::SoundFile(const std::string& fileName)
   CheckOpened();
 }
 
-SoundFile::SoundFile(const std::string& fileName, std::int64_t offset, std::int64_t length)
-    : range_(std::make_unique<FileRange>(fileName, offset, length)) {
+SoundFile::SoundFile(std::shared_ptr<const CheckedFile> file, std::int64_t offset,
+                     std::int64_t length)
+    : range_(std::make_unique<FileRange>(std::move(file), offset, length)) {
   file_.reset(
       media::Sndfile().open_virtual(&FileRange::Callbacks(), SFM_READ, &info_, range_.get()));
   CheckOpened();

@@ -10,6 +10,7 @@
 
 namespace tolvane {
 
+class CheckedFile;
 class FileRange;
 
 class SoundFile {
@@ -19,10 +20,10 @@ class SoundFile {
   /// WAVE_FORMAT_EXTENSIBLE) that libsndfile decodes and that holds at least
   /// one frame. The file stays open, and so held, for the object's lifetime.
   explicit SoundFile(const std::string& fileName);
-  /// Opens the bytes [offset, offset + length) of fileName in place, as if
-  /// they were a file of their own (clipped to the file's end), with the
-  /// same checks. IoError when fileName cannot be opened.
-  SoundFile(const std::string& fileName, std::int64_t offset, std::int64_t length);
+  /// Opens the bytes [offset, offset + length) of an open file in place, as
+  /// if they were a file of their own (clipped to the file's end), with the
+  /// same checks; the file stays open while this object lives.
+  SoundFile(std::shared_ptr<const CheckedFile> file, std::int64_t offset, std::int64_t length);
   ~SoundFile();
 
   int Channels() const noexcept { return info_.channels; }

@@ -218,6 +218,10 @@ std::int64_t FindDetails::End() const {
 std::vector<FindDetails> DescribeFinds(const std::string& fileName,
                                        const std::vector<std::int64_t>& offsets) {
   FindDescriber file(fileName);
+  return DescribeFinds(file, offsets);
+}
+
+std::vector<FindDetails> DescribeFinds(FindDescriber& file, const std::vector<std::int64_t>& offsets) {
   std::vector<FindDetails> finds;
   finds.reserve(offsets.size());
   for (const std::int64_t offset : offsets) finds.push_back(file.Describe(offset));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ class FindDescriber {
   /// of small reads whatever the chunk claims; raises IoError only when a
   /// read fails, never for what the bytes say.
   FindDetails Describe(std::int64_t offset);
+  /// The open file, for readers that share it.
+  const std::shared_ptr<const CheckedFile>& File() const { return file_.File(); }
 
  private:
   struct Walk;
@@ -84,9 +87,11 @@ class FindDescriber {
 };
 
 /// Describes the finds at these offsets (wave number n at offsets[n - 1]) in
-/// fileName, nesting included. Opens the file once; raises IoError only when
-/// it cannot be opened or read, never for what the bytes claim. Each find
-/// costs a bounded number of small reads: the chunk's body is never read.
+/// the describer's file, nesting included. Raises IoError only when it
+/// cannot be read, never for what the bytes claim. Each find costs a
+/// bounded number of small reads: the chunk's body is never read.
+std::vector<FindDetails> DescribeFinds(FindDescriber& file, const std::vector<std::int64_t>& offsets);
+/// The same of fileName, opened once (IoError when it cannot be).
 std::vector<FindDetails> DescribeFinds(const std::string& fileName,
                                        const std::vector<std::int64_t>& offsets);
 

@@ -1,11 +1,14 @@
 #include "media/find_sound.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "media/media_player.h"
 #include "samples/wave_builder.h"
+#include "scan/sys_calls.h"
 #include "support/sound_check.h"
 #include "support/sox_formats.h"
 #include "support/temp_dir.h"
@@ -35,7 +38,7 @@ struct Embedded {
 
   FindDetails Find() {
     FindDetails find = DescribeFinds(path, {offset}).at(0);
-    CheckPlayable(path, find);
+    CheckPlayable(OpenForSharing(path), find);
     return find;
   }
 };
@@ -141,7 +144,7 @@ TEST(FindSoundTest, ACutOffWavePlaysWhatTheFileHoldsAndNothingBeyondIt) {
   const Data half(wave.begin(), wave.begin() + static_cast<long>(wave.size() / 2));
   const std::string path = dir.Write("cut.bin", half);
   FindDetails find = DescribeFinds(path, {0}).at(0);
-  CheckPlayable(path, find);
+  CheckPlayable(OpenForSharing(path), find);
   EXPECT_EQ(VerdictName(find.verdict), std::string("truncated"));
   EXPECT_EQ(find.playable, true);
   EXPECT_EQ(find.pastEnd, static_cast<std::int64_t>(wave.size() - half.size()));
@@ -150,6 +153,31 @@ TEST(FindSoundTest, ACutOffWavePlaysWhatTheFileHoldsAndNothingBeyondIt) {
   EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](const WaveformColumn& c) {
     return c.min >= -1 && c.max <= 1 && c.min <= c.max;
   }));
+}
+
+int opens = 0;
+
+int CountedOpen(const char* path, int flags, mode_t mode) {
+  ++opens;
+  return ::open(path, flags, mode);
+}
+
+TEST(FindSoundTest, ManyFindsAreDescribedAndDecodedThroughOneOpenFile) {
+  TempDir dir;
+  const Data wave = samples::ToneWave(440, 0.05);
+  const std::string path = dir.Write("three.bin", Cat({wave, Bytes("x"), wave, Bytes("yz"), wave}));
+  const auto size = static_cast<std::int64_t>(wave.size());
+  sys::Calls calls = sys::Active();
+  calls.open = &CountedOpen;
+  const sys::ScopedSysCalls counted(calls);
+  opens = 0;
+  FindDescriber describer(path);
+  std::vector<FindDetails> finds = DescribeFinds(describer, {0, size + 1, 2 * size + 3});
+  for (FindDetails& find : finds) {
+    CheckPlayable(describer.File(), find);
+    EXPECT_EQ(find.playable, true) << find.offset;
+  }
+  EXPECT_EQ(opens, 1);
 }
 
 }  // namespace

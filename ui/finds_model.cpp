@@ -37,7 +37,7 @@ void FindsModel::Describe(int row) {
   try {
     if (!file_) file_.emplace(fileName_);
     FindDetails find = file_->Describe(offsets_[at]);
-    CheckPlayable(fileName_, find);
+    CheckPlayable(file_->File(), find);
     details_[at] = std::move(find);
   } catch (const std::exception& error) {
     // The file went away or cannot be read any more: every row says so.
