@@ -18,7 +18,7 @@ mean() {
   local command=${1% > /dev/null} shell=(-N)
   [[ $command == *[\&\;\|\<\>\$\']* ]] && shell=()
   hyperfine "${shell[@]}" --style none --warmup 2 --runs "${RUNS:-10}" --export-csv "$OUT/t.csv" \
-    "$command" >/dev/null
+    "$command" >/dev/null 2>&1
   awk -F, 'NR == 2 { print $2 }' "$OUT/t.csv"
 }
 

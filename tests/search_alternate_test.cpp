@@ -1,9 +1,13 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "scan/errors.h"
 #include "scan/search.h"
+#include "scan/sys_calls.h"
 #include "support/recording_observer.h"
 #include "support/reference_model.h"
 #include "support/search_runner.h"
@@ -146,6 +150,41 @@ TEST(SearchAlternateTest, FailedOpenLeavesTheTableAndDirectoriesAreRefused) {
   EXPECT_EQ(testing::RunSearch(SearchMethod::Alternate, state, dir.Path("gone"), observer).ioError, 2);
   EXPECT_EQ(testing::RunSearch(SearchMethod::Alternate, state, dir.Path(""), observer).ioError, 5);
   EXPECT_EQ(state.Waves.WaveCount(), 1);
+}
+
+int systemCalls = 0;
+
+TEST(SearchAlternateTest, AWalkFromChunkToChunkCostsOneSystemCallPerChunk) {
+  // 64 back-to-back chunks whose bodies are never read: each costs the read
+  // of its tag and length field, nothing else; the end of the file known
+  // from the start is asked again once, in case the file has grown.
+  constexpr int kChunks = 64;
+  const Data chunk = Chunk(100000, Data(100000, 'b'));
+  Data chunks;
+  for (int i = 0; i < kChunks; ++i) chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+  TempDir dir;
+  const std::string path = dir.Write("chunks.bin", chunks);
+  sys::Calls calls = sys::Active();
+  calls.pread = [](int fd, void* buffer, std::size_t count, off_t at) {
+    ++systemCalls;
+    return ::pread(fd, buffer, count, at);
+  };
+  calls.fstat = [](int fd, struct stat* status) {
+    ++systemCalls;
+    return ::fstat(fd, status);
+  };
+  calls.lseek = [](int fd, off_t offset, int whence) {
+    ++systemCalls;
+    return ::lseek(fd, offset, whence);
+  };
+  const sys::ScopedSysCalls counted(calls);
+  ScanState state;
+  testing::BatchingObserver observer(ThrottledObserver::kDefaultStride);
+  systemCalls = 0;
+  SearchAlternate(state, path, observer);
+  EXPECT_EQ(state.Waves.WaveCount(), kChunks);
+  // The open's status check and size, one read per chunk, the size at the end.
+  EXPECT_EQ(systemCalls, 2 + kChunks + 1);
 }
 
 }  // namespace
