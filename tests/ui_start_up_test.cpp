@@ -59,7 +59,7 @@ TEST_F(StartUpTest, WindowsAreCreatedOnceAndOnlyTheMainWindowShows) {
     const char* name;
     const char* caption;
   };
-  const Window windows[] = {{program.Form1(), "Form1", "Tolvane! V0.11"},
+  const Window windows[] = {{program.Form1(), "Form1", "Tolvane! V" TOLVANE_VERSION},
                             {program.Form2(), "Form2", "About Tolvane!"},
                             {program.Form3(), "Form3", "Searching..."},
                             {program.Form4(), "Form4", "please wait"}};

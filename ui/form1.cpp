@@ -46,7 +46,7 @@ TForm1::TForm1(Program& program, const QString& executablePath)
                                Qt::WindowCloseButtonHint),
       program_(program) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Tolvane! V0.11"));
+  setWindowTitle(QStringLiteral("Tolvane! V" TOLVANE_VERSION));
   setFont(WindowFont());
 
   auto* client = new QWidget(this);
