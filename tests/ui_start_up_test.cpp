@@ -212,23 +212,6 @@ TEST_F(StartUpTest, FileCloseEmptiesTheWindowButKeepsTheTableAndTheFileName) {
   EXPECT_EQ(dialogs.openOffered.back(), QString::fromStdString(path)) << "offered again";
 }
 
-TEST_F(StartUpTest, FormCreateTakesProgramDirFromTheExecutable) {
-  EXPECT_EQ(program.Form1().ProgramDir(), dir.Path(""));
-  EXPECT_EQ(program.Form1().ProgramDir().back(), '/');
-  EXPECT_FALSE(program.Form1().PlayerOpen());
-}
-
-TEST(ProgramDirTest, IsThePathUpToItsLastSlash) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"/opt/tolvane/bin/tolvane", "/opt/tolvane/bin/"},
-      {"/tolvane", "/"},  // an executable in the root directory
-      {"/dir.d/app.x", "/dir.d/"},
-      {"/a\\b/c\\d", "/a\\b/"},  // only "/" separates
-      {"tolvane", ""},
-  };
-  for (const auto& [path, expected] : cases) EXPECT_EQ(ProgramDirOf(path), expected) << path;
-}
-
 TEST(ApplicationTitleTest, IsTheFileNameUpToItsFirstDotCapitalisedAsTheFirstLetterWas) {
   const std::pair<QString, QString> cases[] = {
       {"/usr/bin/tolvane", "tolvane"},

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -12,7 +11,6 @@
 #include <algorithm>
 
 #include "controls.h"
-#include "executable_path.h"
 #include "file_drop.h"
 #include "finds_window.h"
 #include "frame_placement.h"
@@ -40,7 +38,7 @@ QPushButton* AddButton(QWidget* parent, const char* name, const QRect& geometry,
 
 }  // namespace
 
-TForm1::TForm1(Program& program, const QString& executablePath)
+TForm1::TForm1(Program& program)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
@@ -107,17 +105,11 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   errors.Connect(me3, &QAction::triggered, this, &TForm1::me3Click);
   errors.Connect(playbutton, &QPushButton::clicked, this, &TForm1::playbuttonClick);
   errors.Connect(savebutton, &QPushButton::clicked, this, &TForm1::savebuttonClick);
-  errors.Guard([&] { FormCreate(executablePath); });
   // A file dropped here is opened as File > Open opens a chosen one, never
   // while a search holds Open back.
   new FileDrop(
       *this, [this] { return me1p1->isEnabled(); },
       [this](const QString& file) { OpenFile(file); });
-}
-
-void TForm1::FormCreate(const QString& executablePath) {
-  programDir_ = ProgramDirOf(QFile::encodeName(executablePath).toStdString());
-  playerOpen_ = false;
 }
 
 void TForm1::me1p2Click() {

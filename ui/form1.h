@@ -23,12 +23,9 @@ class Program;
 
 class TForm1 final : public QMainWindow {
  public:
-  /// Builds the window for program, which must outlive it; executablePath
-  /// gives ProgramDir.
-  TForm1(Program& program, const QString& executablePath);
+  /// Builds the window for program, which must outlive it.
+  explicit TForm1(Program& program);
 
-  /// The executable's directory, ending with "/".
-  const std::string& ProgramDir() const { return programDir_; }
   /// Whether the player may hold the temporary file: false until the first
   /// successful Play, then true for good.
   bool PlayerOpen() const { return playerOpen_; }
@@ -59,7 +56,6 @@ class TForm1 final : public QMainWindow {
   class SearchSession;
   class SaveAllSession;
 
-  void FormCreate(const QString& executablePath);
   void me1p1Click();
   /// File > Open's steps after its dialog, on the name the dialog holds.
   void SearchChosenFile();
@@ -84,7 +80,6 @@ class TForm1 final : public QMainWindow {
   std::string TempWavePath();
 
   Program& program_;
-  std::string programDir_;
   bool playerOpen_ = false;
   bool searchRunning_ = false;
   bool closed_ = false;

@@ -17,8 +17,8 @@ namespace tolvane {
 
 class Program {
  public:
-  /// executablePath: where the running program lies; it gives ProgramDir
-  /// and the application's title. Sets the application's icon. The windows
+  /// executablePath: where the running program lies; it gives the
+  /// application's title. Sets the application's icon. The windows
   /// are created hidden; showing Form1 and running the event loop is the caller's.
   Program(Dialogs& dialogs, const QString& executablePath);
   Program(const Program&) = delete;
