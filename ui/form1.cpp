@@ -150,7 +150,10 @@ void TForm1::ShowFileName(const QString& text) {
 void TForm1::me1p3Click() { close(); }
 
 void TForm1::me1p4Click() {
-  if (findsWindow_ == nullptr) findsWindow_ = new FindsWindow(*this, program_.State().Waves);
+  if (findsWindow_ == nullptr) {
+    findsWindow_ = new FindsWindow(*this, *this, program_.State().Waves);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, findsWindow_, &FindsWindow::FollowList);
+  }
   findsWindow_->show();
   findsWindow_->raise();
   findsWindow_->activateWindow();
@@ -204,5 +207,15 @@ void TForm1::UpdateCommands() {
   savebutton->setEnabled(findsAvailable);
   meSaveAll->setEnabled(findsAvailable);
 }
+
+int TForm1::Count() const { return ComboBox1->count(); }
+
+int TForm1::Current() const { return ComboBox1->currentIndex(); }
+
+void TForm1::Select(int index) { ComboBox1->setCurrentIndex(index); }
+
+void TForm1::Play() { playbutton->click(); }
+
+std::string TForm1::SearchedFile() const { return OpenDialog1->LocalFileName(); }
 
 }  // namespace tolvane

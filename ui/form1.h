@@ -28,7 +28,7 @@ class Program;
 class SaveAllCommand;
 class SaveCommand;
 
-class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay {
+class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay, private FindList {
  public:
   /// Builds the window for program, which must outlive it. The commands
   /// reach program's other windows only when they run.
@@ -46,11 +46,6 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay 
   /// box, and Save, Play and the next Open take the name from there. For a
   /// file given at start or dropped on the window; does nothing while busy.
   void OpenFile(const QString& fileName);
-  /// What the Finds window follows and drives: the list of find numbers,
-  /// the Play button, and the name of the file the list's finds are in.
-  QComboBox& WaveNumbers() const { return *ComboBox1; }
-  QPushButton& PlayButton() const { return *playbutton; }
-  std::string SearchedFile() const { return OpenDialog1->LocalFileName(); }
 
   /// While busy, Open, Play, Save and Save all are unavailable and a close
   /// of the window waits for the end of the command (busy_state.h). Play,
@@ -85,6 +80,13 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay 
   /// Also makes Play, Save and Save all available when count > 0 and not
   /// busy, and has the Finds window follow.
   void ShowFinds(int count) override;
+
+  // FindList, for the Finds window.
+  int Count() const override;
+  int Current() const override;
+  void Select(int index) override;
+  void Play() override;
+  std::string SearchedFile() const override;
 
   Program& program_;
   bool busy_ = false;
