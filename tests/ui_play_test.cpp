@@ -120,18 +120,20 @@ INSTANTIATE_TEST_SUITE_P(WhatACommonPlayerPlays, PlayEncodingTest,
                          });
 
 TEST_F(PlayTest, PlayWhilePlayingStopsTheSoundAndStartsTheSelectedOneFromItsStart) {
-  DiskAudio device(dir.Path("device.raw"), DiskAudio::Pace::RealTime);
+  DiskAudio first(dir.Path("first.raw"), DiskAudio::Pace::RealTime);
   const Data slow = Tone("slow.wav", kPcm16, "5");
   const Data quick = Tone("quick.wav", {"-e", "floating-point", "-b", "32"}, "0.1");
   OpenChunks({slow, quick});
   Play(0);
-  ASSERT_FALSE(Player().Finished());
+  ASSERT_TRUE(SoundStarted(first));
+  // The next device opened records apart from the first.
+  DiskAudio second(dir.Path("second.raw"));
   Play(1);
   EXPECT_EQ(ReadAll(TempWav()), quick);
   ASSERT_TRUE(PlayedToTheEnd(Player()));
   CloseMainWindow();
-  // The device was opened afresh, so its recording holds the new sound alone.
-  EXPECT_TRUE(PlayedSound(device.Played(), Decoded(quick), Extent::Whole));
+  EXPECT_TRUE(PlayedSound(first.Played(), Decoded(slow), Extent::Beginning));
+  EXPECT_TRUE(PlayedSound(second.Played(), Decoded(quick), Extent::Whole));
 }
 
 TEST_F(PlayTest, WhatThePlayerCannotOpenIsSilenceWithoutAMessage) {
