@@ -38,7 +38,8 @@ class OpenCommand {
   /// file chosen there; a cancel ends the command with nothing changed.
   void Run();
   /// The same with fileName chosen in the dialog (a relative name is taken
-  /// from the working directory). The caller makes sure no search runs.
+  /// from the working directory). The caller makes sure the main window is
+  /// not busy.
   void Run(const QString& fileName);
 
  private:
