@@ -1,5 +1,5 @@
-// How long the media player's Close takes while a sound plays, at device
-// rates from the lowest to a converted 1 MHz: Play and the closing of the
+// How long the media player's Close takes while a sound plays, at sound
+// rates from 1 kHz to 1 MHz, both converted for the device: Play and the closing of the
 // main window must never wait long for it (goal: within 100 ms). SDL's disk
 // driver at a real device's pace stands in for the sound card.
 #include <benchmark/benchmark.h>
@@ -48,6 +48,7 @@ void BM_CloseWhilePlaying(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CloseWhilePlaying)
+    ->Arg(1000)
     ->Arg(8000)
     ->Arg(44100)
     ->Arg(1000000)

@@ -258,22 +258,33 @@ TEST(MediaPlayerTest, AWaveOfAnUnusualRateIsConvertedToARateTheDeviceTakesOrRefu
   }
 }
 
-TEST(MediaPlayerTest, CloseReturnsAtOnceWhateverPlays) {
+TEST(MediaPlayerTest, CloseStopsTheSoundAndReleasesEverythingWhateverPlays) {
   // SDL waits for the buffer being played and two more buffers' time: at
   // 1 Hz with 1024 frames that was an hour, and a long conversion step runs
-  // on the audio thread too. The bound only tells a hang apart.
-  for (const int rate : {1000, 8000, 1'000'000}) {
-    SCOPED_TRACE(rate);
+  // on the audio thread too. A Close that waits for the end runs into the
+  // test's timeout; how long it takes is bench/player_close_bench's figure.
+  struct Case {
+    int rate;
+    int deviceRate;
+  };
+  const Case cases[] = {{1000, 8000}, {8000, 8000}, {1'000'000, 192000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
     TempDir dir;
-    DiskAudio disk(dir.Path("played.raw"), DiskAudio::Pace::RealTime);
+    const std::string output = dir.Path("played.raw");
+    DiskAudio disk(output, DiskAudio::Pace::RealTime);
+    const std::string wave = dir.Write("long.wav", ConstantWave(c.rate, c.rate * 5, 8192));
     MediaPlayer player;
-    player.SetFileName(dir.Write("long.wav", ConstantWave(rate, rate * 5, 8192)));
+    player.SetFileName(wave);
     player.Open();
     player.Play();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Eventually([&] { return !IsSilence(disk.Played()); }));
     player.Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ExpectNothingHeld(player, {wave, output});
+    const std::vector<float> played = disk.Played();
+    const auto sounding =
+        std::count_if(played.begin(), played.end(), [](float s) { return s != 0; });
+    EXPECT_LT(sounding, 5 * c.deviceRate / 2) << "stopped long before the end of its 5 seconds";
   }
 }
 

@@ -17,7 +17,7 @@ using AboutTest = UiProgram;
 
 TEST_F(AboutTest, ShowsNameVersionCreditsAndWhereToFindMore) {
   TForm2& about = program.Form2();
-  EXPECT_EQ(LabelText(about, "Label1"), "Tolvane! Version 0.11");
+  EXPECT_EQ(LabelText(about, "Label1"), "Tolvane! Version " TOLVANE_VERSION);
   EXPECT_EQ(Label(about, "Label1").pos(), QPoint(56, 8));
   EXPECT_TRUE(LabelText(about, "Label2").contains("the Tolvane! developers"));
   EXPECT_EQ(Label(about, "Label2").pos(), QPoint(56, 24));

@@ -289,18 +289,27 @@ TEST_F(DesktopTest, ALongPathKeepsItsTextAndShowsWholeAsTheToolTip) {
   EXPECT_EQ(label.toolTip(), "") << "a path that fits needs none";
 }
 
-TEST_F(DesktopTest, ExitDuringASearchKeepsTheMainWindowOnScreenUntilTheSearchIsDone) {
+/// Four empty RIFF WAVE chunks.
+std::string FourWaves(const TempDir& dir) {
   Data file;
   for (int n = 0; n < 4; ++n) samples::Append(file, samples::RiffChunk("WAVE", {}));
-  const std::string path = dir.Write("four.bin", file);
+  return dir.Write("four.bin", file);
+}
+
+/// Starts command in the event loop and chooses File > Exit at the first
+/// pump that progress, the window the command shows meanwhile, sees: the
+/// main window stays framed on screen while the command goes on, and the
+/// program ends once it has returned.
+void ExpectExitWaitsForTheCommand(Program& program, QWidget& progress,
+                                  const std::function<void()>& command) {
   std::vector<bool> onScreen;
   bool exited = false;
   bool onScreenAtTheEnd = false;
   const int result = RunEventLoop([&] {
     QMetaObject::invokeMethod(
-        &program.Form3(),
+        &progress,
         [&] {
-          Item("me1p3").trigger();
+          Child<QAction>(program.Form1(), "me1p3").trigger();
           exited = true;
           for (int pump = 0; pump < 2; ++pump) {
             QTest::qWait(30);
@@ -308,13 +317,26 @@ TEST_F(DesktopTest, ExitDuringASearchKeepsTheMainWindowOnScreenUntilTheSearchIsD
           }
         },
         Qt::QueuedConnection);
-    Open(path);
+    command();
     onScreenAtTheEnd = Framed(program.Form1());
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(exited);
   EXPECT_EQ(onScreen, (std::vector<bool>{true, true}));
   EXPECT_TRUE(onScreenAtTheEnd);
+}
+
+TEST_F(DesktopTest, ExitDuringASearchKeepsTheMainWindowOnScreenUntilTheSearchIsDone) {
+  const std::string path = FourWaves(dir);
+  ExpectExitWaitsForTheCommand(program, program.Form3(), [&] { Open(path); });
+}
+
+TEST_F(DesktopTest, ExitDuringSaveAllKeepsTheMainWindowOnScreenUntilAllAreSaved) {
+  Open(FourWaves(dir));
+  const std::string folder = dir.Path("sounds");
+  dialogs.folderAnswers.push_back(QString::fromStdString(folder));
+  ExpectExitWaitsForTheCommand(program, program.Form4(), [&] { Item("meSaveAll").trigger(); });
+  EXPECT_EQ(Listing(folder).size(), 4U);
 }
 
 }  // namespace

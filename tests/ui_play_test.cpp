@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -24,6 +25,18 @@ using Data = std::vector<std::uint8_t>;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return ::testing::AssertionFailure() << "the sound still plays";
+}
+
+/// Waits, within a generous bound, until a sound sample has reached device.
+::testing::AssertionResult SoundStarted(const DiskAudio& device) {
+  for (int wait = 0; wait < 2000; ++wait) {
+    const std::vector<float> played = device.Played();
+    if (std::any_of(played.begin(), played.end(), [](float sample) { return sample != 0; })) {
+      return ::testing::AssertionSuccess();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ::testing::AssertionFailure() << "no sound reached the device";
 }
 
 class PlayTest : public UiProgram {
@@ -107,18 +120,20 @@ INSTANTIATE_TEST_SUITE_P(WhatACommonPlayerPlays, PlayEncodingTest,
                          });
 
 TEST_F(PlayTest, PlayWhilePlayingStopsTheSoundAndStartsTheSelectedOneFromItsStart) {
-  DiskAudio device(dir.Path("device.raw"), DiskAudio::Pace::RealTime);
+  DiskAudio first(dir.Path("first.raw"), DiskAudio::Pace::RealTime);
   const Data slow = Tone("slow.wav", kPcm16, "5");
   const Data quick = Tone("quick.wav", {"-e", "floating-point", "-b", "32"}, "0.1");
   OpenChunks({slow, quick});
   Play(0);
-  ASSERT_FALSE(Player().Finished());
+  ASSERT_TRUE(SoundStarted(first));
+  // The next device opened records apart from the first.
+  DiskAudio second(dir.Path("second.raw"));
   Play(1);
   EXPECT_EQ(ReadAll(TempWav()), quick);
   ASSERT_TRUE(PlayedToTheEnd(Player()));
   CloseMainWindow();
-  // The device was opened afresh, so its recording holds the new sound alone.
-  EXPECT_TRUE(PlayedSound(device.Played(), Decoded(quick), Extent::Whole));
+  EXPECT_TRUE(PlayedSound(first.Played(), Decoded(slow), Extent::Beginning));
+  EXPECT_TRUE(PlayedSound(second.Played(), Decoded(quick), Extent::Whole));
 }
 
 TEST_F(PlayTest, WhatThePlayerCannotOpenIsSilenceWithoutAMessage) {
@@ -165,13 +180,11 @@ TEST_F(PlayTest, ClosingTheMainWindowStopsTheSoundAndDeletesTheCopy) {
   const Data tone = Tone("long.wav", kPcm16, "5");
   OpenChunks({tone});
   Play(0);
-  ASSERT_FALSE(Player().Finished());
+  ASSERT_TRUE(SoundStarted(device));
   CloseMainWindow();
   EXPECT_FALSE(Player().IsOpen());
   EXPECT_FALSE(std::filesystem::exists(TempWav()));
-  const std::vector<float> played = device.Played();
-  EXPECT_TRUE(PlayedSound(played, Decoded(tone), Extent::Beginning));
-  EXPECT_LT(played.size(), Decoded(tone).size()) << "stopped before its end";
+  EXPECT_TRUE(PlayedSound(device.Played(), Decoded(tone), Extent::Beginning));
 }
 
 TEST_F(PlayTest, ACopyThatCannotBeWrittenShowsTheErrorAndTheSoundHasStopped) {

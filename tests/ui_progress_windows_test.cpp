@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <climits>
 #include <cmath>
+#include <optional>
 
+#include "samples/wave_builder.h"
 #include "scan/errors.h"
 #include "support/ui_program.h"
 #include "ui/progress_window.h"
@@ -138,13 +141,20 @@ TEST_F(ProgressWindowsTest, StopSetsTheRequestAndStaysAvailable) {
   }
 }
 
-TEST_F(ProgressWindowsTest, ClosingAProgressWindowOnlyHidesIt) {
-  program.Form3().show();
-  EXPECT_TRUE(program.Form3().close());
-  EXPECT_FALSE(program.Form3().isVisible());
-  EXPECT_TRUE(program.Form1().isVisible());
-  program.Form3().show();
-  EXPECT_TRUE(program.Form3().isVisible()) << "shown again by the next command";
+TEST_F(ProgressWindowsTest, ClosingTheSearchingWindowOnlyHidesItAndTheSearchGoesOn) {
+  samples::Bytes file = samples::JunkBytes(9, 2);
+  for (int n = 0; n < 3; ++n) samples::Append(file, samples::RiffChunk("WAVE", Bytes("x")));
+  const std::string path = dir.Write("three.bin", file);
+  ShowCounter searching(program.Form3());
+  std::optional<bool> closed;
+  QTimer::singleShot(0, [&] { closed = program.Form3().close(); });
+  Open(path, SearchMethod::Alternate);
+  ASSERT_TRUE(closed.has_value()) << "the search let events through";
+  EXPECT_TRUE(*closed);
+  EXPECT_EQ(LabelText(program.Form1(), "Label4"), "3") << "the search went on";
+  EXPECT_EQ(Items(List()), Numbers(3));
+  Open(path);
+  EXPECT_EQ(searching.shows, 2) << "shown again by the next Open";
 }
 
 }  // namespace

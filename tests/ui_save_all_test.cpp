@@ -2,6 +2,7 @@
 // window counting, and what it refuses. Its place in the menu is checked
 // with the other items' at start-up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QTimer>
 #include <filesystem>
@@ -89,6 +90,46 @@ TEST_F(SaveAllTest, SavesEveryListedFindCountingThemInThePleaseWaitWindow) {
 
   SaveAll(std::nullopt);  // cancelled: nothing happens, the folder is offered again
   EXPECT_EQ(dialogs.folderOffered, (std::vector<QString>{"", QString::fromStdString(folder)}));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(SaveAllTest, ExitWhileSavingKeepsTheMainWindowOnScreenAndEndsTheProgramWhenAllAreSaved) {
+  Open(source);
+  const std::string leftOver = runtime.PlantTempWav(::getpid(), "old");
+  const std::string folder = dir.Path("sounds");
+  bool exited = false;
+  bool closeHandlerRanAtOnce = false;
+  bool mainWindowHidden = false;
+  QStringList countedAfterExit;
+  QTimer watch;  // runs at every pump of the command
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!program.Form4().isVisible()) return;
+    if (!exited) {
+      Item("me1p3").trigger();
+      exited = true;
+      closeHandlerRanAtOnce = !fs::exists(leftOver);
+      return;
+    }
+    mainWindowHidden |= !program.Form1().isVisible();
+    const QString text = LabelText(program.Form4(), "Label1");
+    if (countedAfterExit.isEmpty() || countedAfterExit.back() != text)
+      countedAfterExit.append(text);
+  });
+  bool shownAtTheEnd = false;
+  const int result = RunEventLoop([&] {
+    watch.start(0);
+    SaveAll(folder);
+    watch.stop();
+    shownAtTheEnd = program.Form1().isVisible();
+  });
+  EXPECT_EQ(result, 0) << "the program ended";
+  ASSERT_TRUE(exited);
+  EXPECT_TRUE(closeHandlerRanAtOnce);
+  EXPECT_FALSE(mainWindowHidden);
+  EXPECT_EQ(countedAfterExit, QStringList({"1 of 4", "2 of 4", "3 of 4", "4 of 4"}))
+      << "the saving went on to its end";
+  EXPECT_TRUE(shownAtTheEnd) << "until Save all returned";
+  EXPECT_EQ(Listing(folder).size(), 4U);
   EXPECT_TRUE(dialogs.errors.empty());
 }
 

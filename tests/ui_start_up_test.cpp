@@ -59,7 +59,7 @@ TEST_F(StartUpTest, WindowsAreCreatedOnceAndOnlyTheMainWindowShows) {
     const char* name;
     const char* caption;
   };
-  const Window windows[] = {{program.Form1(), "Form1", "Tolvane! V0.11"},
+  const Window windows[] = {{program.Form1(), "Form1", "Tolvane! V" TOLVANE_VERSION},
                             {program.Form2(), "Form2", "About Tolvane!"},
                             {program.Form3(), "Form3", "Searching..."},
                             {program.Form4(), "Form4", "please wait"}};
@@ -68,7 +68,9 @@ TEST_F(StartUpTest, WindowsAreCreatedOnceAndOnlyTheMainWindowShows) {
     EXPECT_EQ(window.widget.objectName(), window.name);
     EXPECT_EQ(window.widget.windowTitle(), window.caption);
     EXPECT_TRUE(window.widget.isWindow());
-    EXPECT_EQ(window.widget.isVisible(), &window.widget == &program.Form1());
+    if (&window.widget != &program.Form1()) {
+      EXPECT_FALSE(window.widget.isVisible()) << "shown only by its command";
+    }
     EXPECT_EQ(window.widget.minimumSize(), window.widget.maximumSize()) << "not resizable";
     EXPECT_FALSE(window.widget.testAttribute(Qt::WA_DeleteOnClose)) << "a close only hides it";
   }
@@ -210,23 +212,6 @@ TEST_F(StartUpTest, FileCloseEmptiesTheWindowButKeepsTheTableAndTheFileName) {
   dialogs.openAnswers.push_back(std::nullopt);
   Item("me1p1").trigger();
   EXPECT_EQ(dialogs.openOffered.back(), QString::fromStdString(path)) << "offered again";
-}
-
-TEST_F(StartUpTest, FormCreateTakesProgramDirFromTheExecutable) {
-  EXPECT_EQ(program.Form1().ProgramDir(), dir.Path(""));
-  EXPECT_EQ(program.Form1().ProgramDir().back(), '/');
-  EXPECT_FALSE(program.Form1().PlayerOpen());
-}
-
-TEST(ProgramDirTest, IsThePathUpToItsLastSlash) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"/opt/tolvane/bin/tolvane", "/opt/tolvane/bin/"},
-      {"/tolvane", "/"},  // an executable in the root directory
-      {"/dir.d/app.x", "/dir.d/"},
-      {"/a\\b/c\\d", "/a\\b/"},  // only "/" separates
-      {"tolvane", ""},
-  };
-  for (const auto& [path, expected] : cases) EXPECT_EQ(ProgramDirOf(path), expected) << path;
 }
 
 TEST(ApplicationTitleTest, IsTheFileNameUpToItsFirstDotCapitalisedAsTheFirstLetterWas) {

@@ -2,13 +2,8 @@
 #pragma once
 
 #include <QString>
-#include <string>
 
 namespace tolvane {
-
-/// The directory part of executablePath up to and including its last "/"
-/// (the temporary file lives there); "" for a path without any "/".
-std::string ProgramDirOf(const std::string& executablePath);
 
 /// The application's title, the caption of every error box: the file name
 /// without its directory and without everything from its first "." on, every

@@ -1,13 +1,10 @@
 #include "finds_window.h"
 
-#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "form1.h"
 #include "waveform_view.h"
 
 namespace tolvane {
@@ -19,9 +16,9 @@ constexpr std::chrono::milliseconds kStep{8};
 
 }  // namespace
 
-FindsWindow::FindsWindow(TForm1& form1, const WaveTable& waves)
-    : QWidget(&form1, Qt::Window),
-      form1_(form1),
+FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
+    : QWidget(&owner, Qt::Window),
+      list_(list),
       waves_(waves),
       table_(new QTableView(this)),
       waveform_(new WaveformView(this)) {
@@ -46,8 +43,6 @@ FindsWindow::FindsWindow(TForm1& form1, const WaveTable& waves)
   layout->addWidget(waveform_, 1);
   resize(640, 480);
 
-  QComboBox& list = form1_.WaveNumbers();
-  connect(&list, &QComboBox::currentIndexChanged, this, &FindsWindow::FollowList);
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &FindsWindow::RowChanged);
   connect(table_, &QTableView::doubleClicked, this, &FindsWindow::PlayRow);
@@ -56,15 +51,15 @@ FindsWindow::FindsWindow(TForm1& form1, const WaveTable& waves)
 }
 
 void FindsWindow::Refresh() {
-  const int count = form1_.WaveNumbers().count();
+  const int count = list_.Count();
   std::vector<std::int64_t> offsets;
   for (int number = 1; number <= count; ++number) {
     offsets.push_back(waves_.WavePositions(number));
   }
-  model_.Reset(form1_.SearchedFile(), std::move(offsets));
+  model_.Reset(list_.SearchedFile(), std::move(offsets));
   waveform_->ShowFind({}, nullptr);
   table_->resizeColumnsToContents();
-  FollowList(form1_.WaveNumbers().currentIndex());
+  FollowList(list_.Current());
   if (count > 0) steps_.start(0);
 }
 
@@ -87,16 +82,15 @@ void FindsWindow::FollowList(int index) {
 
 void FindsWindow::RowChanged() {
   const int row = table_->currentIndex().row();
-  QComboBox& list = form1_.WaveNumbers();
-  if (row >= 0 && row != list.currentIndex()) list.setCurrentIndex(row);
+  if (row >= 0 && row != list_.Current()) list_.Select(row);
   waveform_->ShowFind(model_.FileName(), model_.Details(row));
 }
 
 void FindsWindow::PlayRow() {
   const int row = table_->currentIndex().row();
   if (row < 0) return;
-  form1_.WaveNumbers().setCurrentIndex(row);
-  form1_.PlayButton().click();
+  list_.Select(row);
+  list_.Play();
 }
 
 bool FindsWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -12,11 +11,12 @@
 #include <algorithm>
 
 #include "controls.h"
-#include "executable_path.h"
 #include "file_drop.h"
-#include "finds_window.h"
 #include "frame_placement.h"
+#include "play_command.h"
 #include "program.h"
+#include "save_all_command.h"
+#include "save_command.h"
 #include "window_layout.h"
 
 namespace tolvane {
@@ -33,20 +33,19 @@ QPushButton* AddButton(QWidget* parent, const char* name, const QRect& geometry,
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(geometry);
-  button->setEnabled(false);
   PressOnEnter(*button);
   return button;
 }
 
 }  // namespace
 
-TForm1::TForm1(Program& program, const QString& executablePath)
+TForm1::TForm1(Program& program)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
       program_(program) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Tolvane! V0.11"));
+  setWindowTitle(QStringLiteral("Tolvane! V" TOLVANE_VERSION));
   setFont(WindowFont());
 
   auto* client = new QWidget(this);
@@ -73,7 +72,6 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   QAction* me1p2 = AddItem(file, "me1p2", QStringLiteral("&Close"));
   QAction* me1p4 = AddItem(file, "me1p4", QStringLiteral("&Finds..."));
   meSaveAll = AddItem(file, "meSaveAll", QStringLiteral("Save &all..."));
-  meSaveAll->setEnabled(false);
   QAction* me1p3 = AddItem(file, "me1p3", QStringLiteral("E&xit"));
   QMenu* method = mainMenu1->addMenu(QStringLiteral("&Search method"));
   method->menuAction()->setObjectName(QStringLiteral("me2"));
@@ -97,6 +95,17 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   ShowFocusFromTheStart(*this);
   MoveFrame(*this, {200, 108});
+  UpdateCommands();
+
+  ScanState& state = program.State();
+  FindsDisplay& display = *this;
+  open_ =
+      std::make_unique<OpenCommand>(state, *OpenDialog1, *me2p1, program.Form3(), display, *this);
+  save_ =
+      std::make_unique<SaveCommand>(state, *OpenDialog1, *SaveDialog1, *ComboBox1, program.Form4());
+  play_ = std::make_unique<PlayCommand>(state, *OpenDialog1, *ComboBox1, program.Form4());
+  saveAll_ = std::make_unique<SaveAllCommand>(state, program.FileDialogs(), *this, *OpenDialog1,
+                                              program.Form4(), *this);
 
   ErrorBox& errors = program.Errors();
   errors.Connect(me1p1, &QAction::triggered, this, &TForm1::me1p1Click);
@@ -107,18 +116,24 @@ TForm1::TForm1(Program& program, const QString& executablePath)
   errors.Connect(me3, &QAction::triggered, this, &TForm1::me3Click);
   errors.Connect(playbutton, &QPushButton::clicked, this, &TForm1::playbuttonClick);
   errors.Connect(savebutton, &QPushButton::clicked, this, &TForm1::savebuttonClick);
-  errors.Guard([&] { FormCreate(executablePath); });
   // A file dropped here is opened as File > Open opens a chosen one, never
-  // while a search holds Open back.
+  // while busy.
   new FileDrop(
-      *this, [this] { return me1p1->isEnabled(); },
-      [this](const QString& file) { OpenFile(file); });
+      *this, [this] { return !IsBusy(); }, [this](const QString& file) { OpenFile(file); });
 }
 
-void TForm1::FormCreate(const QString& executablePath) {
-  programDir_ = ProgramDirOf(QFile::encodeName(executablePath).toStdString());
-  playerOpen_ = false;
+TForm1::~TForm1() = default;
+
+bool TForm1::PlayerOpen() const { return play_->PlayerOpen(); }
+
+const MediaPlayer& TForm1::Player() const { return play_->Player(); }
+
+void TForm1::OpenFile(const QString& fileName) {
+  if (IsBusy()) return;
+  program_.Errors().Guard([&] { open_->Run(fileName); });
 }
+
+void TForm1::me1p1Click() { open_->Run(); }
 
 void TForm1::me1p2Click() {
   ShowFileName(QStringLiteral("none"));
@@ -135,22 +150,33 @@ void TForm1::ShowFileName(const QString& text) {
 void TForm1::me1p3Click() { close(); }
 
 void TForm1::me1p4Click() {
-  if (findsWindow_ == nullptr) findsWindow_ = new FindsWindow(*this, program_.State().Waves);
+  if (findsWindow_ == nullptr) {
+    findsWindow_ = new FindsWindow(*this, *this, program_.State().Waves);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, findsWindow_, &FindsWindow::FollowList);
+  }
   findsWindow_->show();
   findsWindow_->raise();
   findsWindow_->activateWindow();
 }
 
+void TForm1::meSaveAllClick() { saveAll_->Run(); }
+
 void TForm1::me3Click() { program_.Form2().exec(); }
+
+void TForm1::savebuttonClick() { save_->Run(); }
+
+void TForm1::playbuttonClick() { play_->Run(); }
+
+void TForm1::FormClose() { play_->Shutdown(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (!closed_) {
     closed_ = true;
     program_.Errors().Guard([this] { FormClose(); });
   }
-  if (searchRunning_) {
-    // The window stays on screen while the search runs to its end; the
-    // event loop takes up the quit once the Open command has returned.
+  if (busy_) {
+    // The window stays on screen while the command runs to its end; the
+    // event loop takes up the quit once the command has returned.
     event->ignore();
     QCoreApplication::exit(0);
     return;
@@ -165,12 +191,31 @@ void TForm1::ShowFinds(int count) {
   for (int number = 1; number <= count; ++number) numbers.append(QString::number(number));
   ComboBox1->addItems(numbers);
   ComboBox1->setCurrentIndex(count > 0 ? 0 : -1);
-  playbutton->setEnabled(count > 0);
-  savebutton->setEnabled(count > 0);
-  meSaveAll->setEnabled(count > 0);
+  UpdateCommands();
   if (findsWindow_ != nullptr) findsWindow_->Refresh();
 }
 
-int TForm1::SelectedWaveNumber() const { return ComboBox1->currentIndex() + 1; }
+void TForm1::SetBusy(bool busy) {
+  busy_ = busy;
+  UpdateCommands();
+}
+
+void TForm1::UpdateCommands() {
+  const bool findsAvailable = !busy_ && ComboBox1->count() > 0;
+  me1p1->setEnabled(!busy_);
+  playbutton->setEnabled(findsAvailable);
+  savebutton->setEnabled(findsAvailable);
+  meSaveAll->setEnabled(findsAvailable);
+}
+
+int TForm1::Count() const { return ComboBox1->count(); }
+
+int TForm1::Current() const { return ComboBox1->currentIndex(); }
+
+void TForm1::Select(int index) { ComboBox1->setCurrentIndex(index); }
+
+void TForm1::Play() { playbutton->click(); }
+
+std::string TForm1::SearchedFile() const { return OpenDialog1->LocalFileName(); }
 
 }  // namespace tolvane

@@ -1,15 +1,20 @@
 // TForm1, the main window: the menu, the searched file's name, the number
-// of finds, the list of find numbers, Play and Save. Its command handlers
-// live in files of their own (open_command.cpp, save_command.cpp,
-// play_command.cpp, save_all_command.cpp); this file's are the small ones.
+// of finds, the list of find numbers, Play and Save. The long commands are
+// objects of their own (open_command.h, save_command.h, play_command.h,
+// save_all_command.h), each given only what it uses; this window routes its
+// menu items and buttons to them, runs the small commands itself, and holds
+// the one busy state that decides which commands are available.
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
 #include <string>
 
+#include "busy_state.h"
 #include "file_dialog.h"
+#include "finds_window.h"
 #include "media/media_player.h"
-#include "private_temp_dir.h"
+#include "open_command.h"
 
 class QAction;
 class QComboBox;
@@ -18,75 +23,73 @@ class QPushButton;
 
 namespace tolvane {
 
-class FindsWindow;
+class PlayCommand;
 class Program;
+class SaveAllCommand;
+class SaveCommand;
 
-class TForm1 final : public QMainWindow {
+class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay, private FindList {
  public:
-  /// Builds the window for program, which must outlive it; executablePath
-  /// gives ProgramDir.
-  TForm1(Program& program, const QString& executablePath);
+  /// Builds the window for program, which must outlive it. The commands
+  /// reach program's other windows only when they run.
+  explicit TForm1(Program& program);
+  ~TForm1() override;
 
-  /// The executable's directory, ending with "/".
-  const std::string& ProgramDir() const { return programDir_; }
   /// Whether the player may hold the temporary file: false until the first
   /// successful Play, then true for good.
-  bool PlayerOpen() const { return playerOpen_; }
+  bool PlayerOpen() const;
   /// MediaPlayer1, which only Play and FormClose drive.
-  const MediaPlayer& Player() const { return MediaPlayer1; }
+  const MediaPlayer& Player() const;
 
   /// File > Open with fileName chosen in its dialog (a relative name is
   /// taken from the working directory): the same search, windows and error
   /// box, and Save, Play and the next Open take the name from there. For a
-  /// file given at start or dropped on the window; the caller makes sure no
-  /// search runs.
+  /// file given at start or dropped on the window; does nothing while busy.
   void OpenFile(const QString& fileName);
-  /// What the Finds window follows and drives: the list of find numbers,
-  /// the Play button, and the name of the file the list's finds are in.
-  QComboBox& WaveNumbers() const { return *ComboBox1; }
-  QPushButton& PlayButton() const { return *playbutton; }
-  std::string SearchedFile() const { return OpenDialog1->LocalFileName(); }
+
+  /// While busy, Open, Play, Save and Save all are unavailable and a close
+  /// of the window waits for the end of the command (busy_state.h). Play,
+  /// Save and Save all are available otherwise when finds are listed.
+  void SetBusy(bool busy) override;
+  bool IsBusy() const override { return busy_; }
 
  protected:
   /// Any close of the window (Exit, the close button, Alt+F4) runs
   /// FormClose once. Qt then posts the end of the event loop, as the main
-  /// window is the only one whose close counts for that. During a search
-  /// the window is not hidden: the quit is posted, the search runs to its
-  /// end, and the program ends when the Open command has returned.
+  /// window is the only one whose close counts for that. While busy the
+  /// window is not hidden: the quit is posted, the command runs to its
+  /// end, and the program ends when it has returned.
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  class SearchSession;
-  class SaveAllSession;
-
-  void FormCreate(const QString& executablePath);
-  void me1p1Click();
-  /// File > Open's steps after its dialog, on the name the dialog holds.
-  void SearchChosenFile();
-  void me1p2Click();
-  void me1p3Click();
-  void me1p4Click();
-  void me3Click();
+  void me1p1Click();      // File > Open
+  void me1p2Click();      // File > Close
+  void me1p3Click();      // File > Exit
+  void me1p4Click();      // File > Finds...
+  void meSaveAllClick();  // File > Save all...
+  void me3Click();        // About...
   void savebuttonClick();
-  void meSaveAllClick();
   void playbuttonClick();
   void FormClose();
 
-  /// Label2's text: the searched file's path, or "none".
-  void ShowFileName(const QString& text);
-  /// Shows count finds: Label4, the list "1".."count" with "1" selected,
-  /// Play, Save and Save all enabled; or "0", an empty list, all disabled.
-  void ShowFinds(int count);
-  /// The selected list entry as a find number (1 for the first entry).
-  int SelectedWaveNumber() const;
-  /// "temp.wav", the copy that Play plays, in this copy's private directory
-  /// (made on demand; IoError when it cannot be).
-  std::string TempWavePath();
+  /// The one place that decides which commands are available.
+  void UpdateCommands();
+
+  // FindsDisplay, for File > Open.
+  void ShowFileName(const QString& text) override;
+  /// Also makes Play, Save and Save all available when count > 0 and not
+  /// busy, and has the Finds window follow.
+  void ShowFinds(int count) override;
+
+  // FindList, for the Finds window.
+  int Count() const override;
+  int Current() const override;
+  void Select(int index) override;
+  void Play() override;
+  std::string SearchedFile() const override;
 
   Program& program_;
-  std::string programDir_;
-  bool playerOpen_ = false;
-  bool searchRunning_ = false;
+  bool busy_ = false;
   bool closed_ = false;
 
   QLabel* Label2;
@@ -97,14 +100,15 @@ class TForm1 final : public QMainWindow {
   QAction* me1p1;
   QAction* me2p1;
   QAction* meSaveAll;
-  /// The folder Save all chose last, offered again.
-  QString saveAllFolder_;
   FileDialog* OpenDialog1;
   FileDialog* SaveDialog1;
-  MediaPlayer MediaPlayer1;
   /// Made at the first File > Finds..., a child that goes with this window.
   FindsWindow* findsWindow_ = nullptr;
-  PrivateTempDir tempDir_;
+
+  std::unique_ptr<OpenCommand> open_;
+  std::unique_ptr<SaveCommand> save_;
+  std::unique_ptr<PlayCommand> play_;
+  std::unique_ptr<SaveAllCommand> saveAll_;
 };
 
 }  // namespace tolvane

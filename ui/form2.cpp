@@ -31,7 +31,7 @@ TForm2::TForm2(const QWidget& mainWindow, ErrorBox& errorBox)
   setWindowTitle(QStringLiteral("About Tolvane!"));
   setFont(WindowFont());
   setAttribute(Qt::WA_QuitOnClose, false);
-  AddLabel(this, "Label1", {56, 8}, QStringLiteral("Tolvane! Version 0.11"));
+  AddLabel(this, "Label1", {56, 8}, QStringLiteral("Tolvane! Version " TOLVANE_VERSION));
   AddLabel(this, "Label2", {56, 24}, QStringLiteral("\u00a9 2026 the Tolvane! developers"));
   AddCentredLabel(this, "Label3", 48,
                   QStringLiteral("Read the readme.txt - Lies die Liesmich.txt Datei"));

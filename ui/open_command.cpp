@@ -1,83 +1,85 @@
-// File > Open: asks for a file, searches it by the marked method with the
-// Searching window on screen, and shows the finds in the main window. A file
-// given at start or dropped on the window takes the same way after the dialog.
+#include "open_command.h"
+
 #include <QAction>
 #include <QDir>
-#include <QLabel>
-#include <QPushButton>
-#include <algorithm>
 
-#include "form1.h"
-#include "program.h"
 #include "scan/search.h"
 #include "search_progress.h"
 
 namespace tolvane {
+namespace {
 
-/// The main window while a search runs, and after it however it ends:
-/// Open, Play, Save and Save all are unavailable meanwhile, because they
-/// would use the file handle and the table the search holds (Close, the
-/// method items, About... and Exit stay). At the end the window shows only finds of the
-/// file named in "File:": those stored so far, also after a search that
-/// failed part-way; after one that failed before it searched anything (the
-/// file could not be opened) it is as after File > Close, since the table
-/// still holds the previous file's finds. Then the Searching window is
-/// hidden and Open is available again.
-class TForm1::SearchSession {
+/// The main window while a search runs, and after it however it ends: busy
+/// meanwhile. At the end the window shows only finds of the file named in
+/// "File:": those stored so far, also after a search that failed part-way;
+/// after one that failed before it searched anything (the file could not be
+/// opened) it is as after File > Close, since the table still holds the
+/// previous file's finds. Then the Searching window is hidden and the
+/// commands are available again.
+class SearchSession {
  public:
-  /// Makes the commands unavailable, then shows the Searching window.
-  explicit SearchSession(TForm1& form)
-      : form_(form), searchesBefore_(form.program_.State().Waves.Searches()) {
-    form_.searchRunning_ = true;
-    form_.me1p1->setEnabled(false);
-    form_.playbutton->setEnabled(false);
-    form_.savebutton->setEnabled(false);
-    form_.meSaveAll->setEnabled(false);
-    form_.program_.Form3().show();
+  /// Busy first, then the Searching window shows.
+  SearchSession(const WaveTable& waves, TForm3& searching, FindsDisplay& display, BusyState& busy)
+      : busy_(busy),
+        waves_(waves),
+        searching_(searching),
+        display_(display),
+        searchesBefore_(waves.Searches()) {
+    searching_.show();
   }
   ~SearchSession() {
-    const WaveTable& waves = form_.program_.State().Waves;
-    if (waves.Searches() == searchesBefore_) {
-      form_.me1p2Click();
+    if (waves_.Searches() == searchesBefore_) {
+      display_.ShowFileName(QStringLiteral("none"));
+      display_.ShowFinds(0);
     } else {
-      form_.ShowFinds(waves.StoredFinds());
+      display_.ShowFinds(waves_.StoredFinds());
     }
-    form_.program_.Form3().hide();
-    form_.me1p1->setEnabled(true);
-    form_.searchRunning_ = false;
+    searching_.hide();
   }
   SearchSession(const SearchSession&) = delete;
   SearchSession& operator=(const SearchSession&) = delete;
 
  private:
-  TForm1& form_;
+  const BusyWhile busy_;
+  const WaveTable& waves_;
+  TForm3& searching_;
+  FindsDisplay& display_;
   const std::uint32_t searchesBefore_;
 };
 
-void TForm1::me1p1Click() {
-  program_.State().StopRequested = false;
-  if (!OpenDialog1->Execute()) return;
+}  // namespace
+
+OpenCommand::OpenCommand(ScanState& state, FileDialog& openDialog, const QAction& original,
+                         TForm3& searching, FindsDisplay& display, BusyState& busy)
+    : state_(state),
+      openDialog_(openDialog),
+      original_(original),
+      searching_(searching),
+      display_(display),
+      busy_(busy) {}
+
+void OpenCommand::Run() {
+  state_.StopRequested = false;
+  if (!openDialog_.Execute()) return;
   SearchChosenFile();
 }
 
-void TForm1::OpenFile(const QString& fileName) {
-  program_.Errors().Guard([&] {
-    program_.State().StopRequested = false;
-    OpenDialog1->SetFileName(QDir::current().absoluteFilePath(fileName));
-    SearchChosenFile();
-  });
+void OpenCommand::Run(const QString& fileName) {
+  state_.StopRequested = false;
+  openDialog_.SetFileName(QDir::current().absoluteFilePath(fileName));
+  SearchChosenFile();
 }
 
-void TForm1::SearchChosenFile() {
-  const SearchMethod method = me2p1->isChecked() ? SearchMethod::Original : SearchMethod::Alternate;
-  TForm3& searching = program_.Form3();
-  searching.SetStopVisible(method == SearchMethod::Alternate);
-  const SearchSession session(*this);
-  searching.repaint();
+void OpenCommand::SearchChosenFile() {
+  const SearchMethod method =
+      original_.isChecked() ? SearchMethod::Original : SearchMethod::Alternate;
+  searching_.SetStopVisible(method == SearchMethod::Alternate);
+  const SearchSession session(state_.Waves, searching_, display_, busy_);
+  searching_.repaint();
   PumpEvents();
-  ShowFileName(OpenDialog1->FileName());
-  SearchProgress progress(searching);
-  Search(method, program_.State(), OpenDialog1->LocalFileName(), progress);
+  display_.ShowFileName(openDialog_.FileName());
+  SearchProgress progress(searching_);
+  Search(method, state_, openDialog_.LocalFileName(), progress);
 }
 
 }  // namespace tolvane

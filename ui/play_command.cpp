@@ -1,42 +1,42 @@
-// Play: copies the selected find to "temp.wav" in this copy's private
-// directory and plays it; FormClose: the main window's shutdown step that
-// releases both.
-#include "form1.h"
-#include "program.h"
+#include "play_command.h"
+
 #include "scan/extract_chunk.h"
+#include "selected_find.h"
 
 namespace tolvane {
 
-void TForm1::playbuttonClick() {
+PlayCommand::PlayCommand(ScanState& state, const FileDialog& openDialog,
+                         const QComboBox& waveNumbers, TForm4& pleaseWait)
+    : state_(state), openDialog_(openDialog), waveNumbers_(waveNumbers), pleaseWait_(pleaseWait) {}
+
+void PlayCommand::Run() {
   std::string copy;
   {
-    const ShownWhile pleaseWait(program_.Form4());
+    const ShownWhile pleaseWait(pleaseWait_);
     PumpEvents();
     // The player may still hold the file that the copy rewrites.
-    if (playerOpen_) MediaPlayer1.Close();
+    if (playerOpen_) player_.Close();
     PumpEvents();
-    copy = TempWavePath();
-    ExtractChunk(program_.State(), OpenDialog1->LocalFileName(), SelectedWaveNumber(), copy);
+    copy = tempDir_.FilePath("temp.wav");
+    ExtractChunk(state_, openDialog_.LocalFileName(), SelectedWaveNumber(waveNumbers_), copy);
   }
   PumpEvents();
   // What the player cannot play is silence, not an error for the user:
   // whatever fails here (MediaError above all) is swallowed.
   try {
-    MediaPlayer1.SetFileName(copy);
-    MediaPlayer1.Open();
-    MediaPlayer1.Play();
+    player_.SetFileName(copy);
+    player_.Open();
+    player_.Play();
     playerOpen_ = true;
   } catch (const std::exception&) {
   }
 }
 
-void TForm1::FormClose() {
-  if (playerOpen_) MediaPlayer1.Close();
+void PlayCommand::Shutdown() noexcept {
+  if (playerOpen_) player_.Close();
   // With the directory, and the leftovers of copies that crashed. What is
   // missing or cannot be deleted is left alone without a word.
   tempDir_.Remove();
 }
-
-std::string TForm1::TempWavePath() { return tempDir_.FilePath("temp.wav"); }
 
 }  // namespace tolvane

@@ -10,7 +10,7 @@ namespace tolvane {
 Program::Program(Dialogs& dialogs, const QString& executablePath)
     : dialogs_(dialogs),
       errorBox_(dialogs, ApplicationTitleOf(executablePath)),
-      form1_(*this, executablePath),
+      form1_(*this),
       form2_(form1_, errorBox_),
       form3_(form1_, state_, errorBox_),
       form4_(form1_, errorBox_) {

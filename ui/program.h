@@ -17,8 +17,8 @@ namespace tolvane {
 
 class Program {
  public:
-  /// executablePath: where the running program lies; it gives ProgramDir
-  /// and the application's title. Sets the application's icon. The windows
+  /// executablePath: where the running program lies; it gives the
+  /// application's title. Sets the application's icon. The windows
   /// are created hidden; showing Form1 and running the event loop is the caller's.
   Program(Dialogs& dialogs, const QString& executablePath);
   Program(const Program&) = delete;
@@ -36,8 +36,9 @@ class Program {
   Dialogs& dialogs_;
   ErrorBox errorBox_;
   ScanState state_;
-  // Declared in creation order; Form1 reaches the others only from its
-  // handlers, which run after all four exist.
+  // Declared in creation order. Form1's commands are given the later
+  // windows before these are built and use them only when they run, after
+  // all four exist.
   TForm1 form1_;
   TForm2 form2_;
   TForm3 form3_;

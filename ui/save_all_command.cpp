@@ -1,13 +1,8 @@
-// File > Save all...: every listed find into a folder the user chooses,
-// named as tolvane-cli extract --all names them.
-#include <QAction>
-#include <QComboBox>
+#include "save_all_command.h"
+
 #include <QFile>
-#include <QPushButton>
 #include <optional>
 
-#include "form1.h"
-#include "program.h"
 #include "scan/save_finds.h"
 
 namespace tolvane {
@@ -38,48 +33,28 @@ class CountingFinds final : public SaveObserver {
 
 }  // namespace
 
-/// While the finds are saved the user interface runs between them: Open,
-/// Play, Save and Save all are unavailable meanwhile, as they would use the
-/// source handle and the table the copies use. Afterwards Open is available
-/// again and the others if finds are listed (File > Close may have emptied
-/// the list meanwhile).
-class TForm1::SaveAllSession {
- public:
-  explicit SaveAllSession(TForm1& form) : form_(form) { SetAvailable(false); }
-  ~SaveAllSession() {
-    SetAvailable(form_.ComboBox1->count() > 0);
-    form_.me1p1->setEnabled(true);
-  }
-  SaveAllSession(const SaveAllSession&) = delete;
-  SaveAllSession& operator=(const SaveAllSession&) = delete;
+SaveAllCommand::SaveAllCommand(ScanState& state, Dialogs& dialogs, QWidget& owner,
+                               const FileDialog& openDialog, TForm4& pleaseWait, BusyState& busy)
+    : state_(state),
+      dialogs_(dialogs),
+      owner_(owner),
+      openDialog_(openDialog),
+      pleaseWait_(pleaseWait),
+      busy_(busy) {}
 
- private:
-  void SetAvailable(bool available) {
-    form_.me1p1->setEnabled(available);
-    form_.playbutton->setEnabled(available);
-    form_.savebutton->setEnabled(available);
-    form_.meSaveAll->setEnabled(available);
-  }
-
-  TForm1& form_;
-};
-
-/// Refuses, writing nothing, when any of the names is taken in the folder:
-/// the error box lists them, and the user picks another folder (an empty
-/// one always works). A find that fails leaves no file and the others are
-/// saved; the first failure is shown at the end.
-void TForm1::meSaveAllClick() {
-  const std::optional<QString> folder = program_.FileDialogs().AskFolder(this, saveAllFolder_);
+void SaveAllCommand::Run() {
+  const std::optional<QString> folder = dialogs_.AskFolder(&owner_, folder_);
   if (!folder) return;
-  saveAllFolder_ = *folder;
-  const ChosenFinds finds = StoredFindNumbers(program_.State().Waves);
+  folder_ = *folder;
+  const ChosenFinds finds = StoredFindNumbers(state_.Waves);
   std::optional<Error> failure;
   {
-    const SaveAllSession session(*this);
-    const ShownWhile pleaseWait(program_.Form4());
-    CountingFinds progress(program_.Form4(), static_cast<int>(finds.places.size()));
-    SaveFinds(program_.State(), OpenDialog1->LocalFileName(), finds,
-              QFile::encodeName(*folder).toStdString(), AtomicFile::Overwrite::No, progress);
+    // The copies use the source handle and the table between the pumps.
+    const BusyWhile busy(busy_);
+    const ShownWhile pleaseWait(pleaseWait_);
+    CountingFinds progress(pleaseWait_, static_cast<int>(finds.places.size()));
+    SaveFinds(state_, openDialog_.LocalFileName(), finds, QFile::encodeName(*folder).toStdString(),
+              AtomicFile::Overwrite::No, progress);
     failure = progress.firstError;
   }
   PumpEvents();

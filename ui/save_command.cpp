@@ -1,21 +1,29 @@
-// Save: copies the selected find into a wave file the user names.
+#include "save_command.h"
+
 #include <QFile>
 
-#include "form1.h"
-#include "program.h"
 #include "save_file_name.h"
 #include "scan/extract_chunk.h"
+#include "selected_find.h"
 
 namespace tolvane {
 
-void TForm1::savebuttonClick() {
-  if (!SaveDialog1->Execute()) return;
+SaveCommand::SaveCommand(ScanState& state, const FileDialog& openDialog, FileDialog& saveDialog,
+                         const QComboBox& waveNumbers, TForm4& pleaseWait)
+    : state_(state),
+      openDialog_(openDialog),
+      saveDialog_(saveDialog),
+      waveNumbers_(waveNumbers),
+      pleaseWait_(pleaseWait) {}
+
+void SaveCommand::Run() {
+  if (!saveDialog_.Execute()) return;
   {
-    const ShownWhile pleaseWait(program_.Form4());
+    const ShownWhile pleaseWait(pleaseWait_);
     PumpEvents();
-    SaveDialog1->SetFileName(QFile::decodeName(SaveFileName(SaveDialog1->LocalFileName()).c_str()));
-    ExtractChunk(program_.State(), OpenDialog1->LocalFileName(), SelectedWaveNumber(),
-                 SaveDialog1->LocalFileName());
+    saveDialog_.SetFileName(QFile::decodeName(SaveFileName(saveDialog_.LocalFileName()).c_str()));
+    ExtractChunk(state_, openDialog_.LocalFileName(), SelectedWaveNumber(waveNumbers_),
+                 saveDialog_.LocalFileName());
   }
   PumpEvents();
 }

@@ -68,9 +68,17 @@ std::vector<float> DecodedSamples(const std::string& path) {
   const auto start = std::find_if_not(played.begin(), played.end(), Silent);
   const auto soundLength = static_cast<std::size_t>(played.end() - start);
   const std::size_t compared = std::min(soundLength, expected.size());
+  if (compared == 0) {
+    return ::testing::AssertionFailure()
+           << "no sound reached the device, only " << played.size() << " samples of silence";
+  }
   if (extent == Extent::Whole && compared < expected.size()) {
     return ::testing::AssertionFailure()
            << "only " << soundLength << " of " << expected.size() << " samples reached the device";
+  }
+  if (extent == Extent::Beginning && compared == expected.size()) {
+    return ::testing::AssertionFailure()
+           << "all " << expected.size() << " samples reached the device: the sound was not stopped";
   }
   const auto [got, wanted] = std::mismatch(start, start + compared, expected.begin());
   if (got != start + compared) {

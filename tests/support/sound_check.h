@@ -38,12 +38,15 @@ std::string SoxTone(const TempDir& dir, const std::string& name,
 /// integer formats scaled to [-1, 1).
 std::vector<float> DecodedSamples(const std::string& path);
 
+/// How much of a sound should have reached the device: the Whole of it, or
+/// a Beginning only, as a sound that was stopped leaves: at least its first
+/// sample, and not all of them, so that a sound that never started or was
+/// never stopped fails.
 enum class Extent { Whole, Beginning };
 
-/// Whether played is silence, then expected (the Whole of it, or at least
-/// its Beginning, as a sound that was stopped leaves), then only silence.
-/// expected must start with a sound sample, not 0, so that its start cannot
-/// be taken for the silence before it.
+/// Whether played is silence, then expected (as much of it as extent says),
+/// then only silence. expected must start with a sound sample, not 0, so
+/// that its start cannot be taken for the silence before it.
 ::testing::AssertionResult PlayedSound(const std::vector<float>& played,
                                        const std::vector<float>& expected, Extent extent);
 

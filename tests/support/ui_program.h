@@ -79,7 +79,8 @@ class ScopedRuntimeDir {
 long DeadPid();
 
 /// The program as start-up leaves it: its executable "tolvane" in a scratch
-/// directory (its ProgramDir), a runtime directory of its own, Form1 shown.
+/// directory (which gives its title), a runtime directory of its own, Form1
+/// shown.
 class UiProgram : public ::testing::Test {
  protected:
   UiProgram();

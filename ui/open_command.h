@@ -1,0 +1,57 @@
+// File > Open: asks for a file, searches it by the marked method with the
+// Searching window on screen, and shows the finds in the main window. A file
+// given at start or dropped on the window takes the same way after the dialog.
+#pragma once
+
+#include <QString>
+
+#include "busy_state.h"
+#include "file_dialog.h"
+#include "form3.h"
+#include "scan/scan_state.h"
+
+class QAction;
+
+namespace tolvane {
+
+/// What File > Open shows in the main window.
+class FindsDisplay {
+ public:
+  /// "File:": the searched file's path, or "none".
+  virtual void ShowFileName(const QString& text) = 0;
+  /// "Number of wavs:" and the list "1".."count" with "1" selected; or "0"
+  /// and an empty list.
+  virtual void ShowFinds(int count) = 0;
+
+ protected:
+  ~FindsDisplay() = default;
+};
+
+class OpenCommand {
+ public:
+  /// original: the menu item whose mark chooses the original method. The
+  /// arguments must outlive the command; searching is used only by Run.
+  OpenCommand(ScanState& state, FileDialog& openDialog, const QAction& original, TForm3& searching,
+              FindsDisplay& display, BusyState& busy);
+
+  /// me1p1Click: clears StopRequested, runs the open dialog and searches the
+  /// file chosen there; a cancel ends the command with nothing changed.
+  void Run();
+  /// The same with fileName chosen in the dialog (a relative name is taken
+  /// from the working directory). The caller makes sure the main window is
+  /// not busy.
+  void Run(const QString& fileName);
+
+ private:
+  /// The steps after the dialog, on the name the dialog holds.
+  void SearchChosenFile();
+
+  ScanState& state_;
+  FileDialog& openDialog_;
+  const QAction& original_;
+  TForm3& searching_;
+  FindsDisplay& display_;
+  BusyState& busy_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,48 @@
+// Play: copies the selected find to "temp.wav" in this copy's private
+// directory and plays it; and the main window's shutdown step that releases
+// both. The player and PlayerOpen live here, as nothing else touches them.
+#pragma once
+
+#include <string>
+
+#include "file_dialog.h"
+#include "form4.h"
+#include "media/media_player.h"
+#include "private_temp_dir.h"
+#include "scan/scan_state.h"
+
+class QComboBox;
+
+namespace tolvane {
+
+class PlayCommand {
+ public:
+  /// The source is the file chosen last in openDialog; the arguments must
+  /// outlive the command; pleaseWait is used only by Run.
+  PlayCommand(ScanState& state, const FileDialog& openDialog, const QComboBox& waveNumbers,
+              TForm4& pleaseWait);
+
+  /// playbuttonClick. A copy that fails leaves as an error; what the player
+  /// cannot play is silence without a message.
+  void Run();
+  /// FormClose's steps: closes the player if PlayerOpen, then deletes the
+  /// copy with its directory. Silent: what cannot be deleted stays.
+  void Shutdown() noexcept;
+
+  /// Whether the player may hold the copy: false until the first
+  /// successful open and play, then true for good.
+  bool PlayerOpen() const { return playerOpen_; }
+  /// MediaPlayer1.
+  const MediaPlayer& Player() const { return player_; }
+
+ private:
+  ScanState& state_;
+  const FileDialog& openDialog_;
+  const QComboBox& waveNumbers_;
+  TForm4& pleaseWait_;
+  MediaPlayer player_;
+  bool playerOpen_ = false;
+  PrivateTempDir tempDir_;
+};
+
+}  // namespace tolvane

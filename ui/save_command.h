@@ -1,0 +1,31 @@
+// Save: copies the selected find into a wave file the user names, after the
+// extension rule of SaveFileName.
+#pragma once
+
+#include "file_dialog.h"
+#include "form4.h"
+#include "scan/scan_state.h"
+
+class QComboBox;
+
+namespace tolvane {
+
+class SaveCommand {
+ public:
+  /// The source is the file chosen last in openDialog; the arguments must
+  /// outlive the command; pleaseWait is used only by Run.
+  SaveCommand(ScanState& state, const FileDialog& openDialog, FileDialog& saveDialog,
+              const QComboBox& waveNumbers, TForm4& pleaseWait);
+
+  /// savebuttonClick: a cancelled dialog ends it with nothing changed.
+  void Run();
+
+ private:
+  ScanState& state_;
+  const FileDialog& openDialog_;
+  FileDialog& saveDialog_;
+  const QComboBox& waveNumbers_;
+  TForm4& pleaseWait_;
+};
+
+}  // namespace tolvane
