@@ -15,7 +15,7 @@ namespace {
 // front of each new read.
 constexpr std::size_t kLookBack = 3;
 // After a skip the walk may need only the next tag and length field before
-// it skips again: reading starts small and doubles while the walk goes on
+// it skips again: reading starts small and grows eightfold while the walk goes on
 // byte by byte, so a skipped body is (nearly) never read.
 constexpr std::size_t kFirstReadAhead = 64;
 
@@ -104,7 +104,7 @@ class TagReader {
     std::size_t got = 0;
     try {
       got = window_.Read(file_, want, kept);
-      readAhead_ = std::min(readAhead_ * 2, ByteWindow::kBlock);
+      readAhead_ = std::min(readAhead_ * 8, ByteWindow::kBlock);
     } catch (const IoError&) {
       if (want == need) throw;
       got = window_.Read(file_, need, kept);
