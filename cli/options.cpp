@@ -52,21 +52,6 @@ SearchMethod ParseMethod(const std::string& name) {
   throw UsageError("unknown method '" + name + "' (original or alternate)");
 }
 
-/// A find number of a --numbers list, 1 to highest.
-int ParseListNumber(const std::string& text, const std::string& list, int highest) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || text[0] == '-' || text[0] == '+' || error != std::errc() ||
-      end != text.data() + text.size()) {
-    throw UsageError("--numbers takes numbers and ranges such as 1,4,7-9, got '" + list + "'");
-  }
-  if (value < 1 || value > highest) {
-    throw UsageError("--numbers: finds are numbered 1 to " + std::to_string(highest) + ", got " +
-                     text);
-  }
-  return value;
-}
-
 std::size_t OperandCount(const Options& options) {
   if (options.command == "scan") return 1;
   if (options.command == "extract") return options.ExtractsSeveral() ? 2 : 3;
@@ -133,7 +118,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     options.numbers = ParseNumberList(
         *numberList, options.unlimited ? std::numeric_limits<int>::max() : MaxWaves);
   }
-  if (options.all && !options.numbers.empty()) {
+  if (options.all && !options.numbers.Empty()) {
     throw UsageError("--all and --numbers exclude each other");
   }
   if (options.command == "extract" && !options.ExtractsSeveral() &&
@@ -162,28 +147,6 @@ int ParseWaveNumber(const std::string& text) {
     throw UsageError("NUMBER must be a whole number, got '" + text + "'");
   }
   return value;
-}
-
-std::vector<int> ParseNumberList(const std::string& text, int highest) {
-  std::vector<int> numbers;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = std::min(text.find(',', start), text.size());
-    const std::string item = text.substr(start, comma - start);
-    const std::size_t dash = item.find('-', 1);
-    const int first = ParseListNumber(item.substr(0, dash), text, highest);
-    const int last =
-        dash == std::string::npos ? first : ParseListNumber(item.substr(dash + 1), text, highest);
-    if (last < first) {
-      throw UsageError("--numbers: the range " + item + " runs backwards");
-    }
-    for (int n = first; n <= last; ++n) numbers.push_back(n);
-    if (comma == text.size()) break;
-    start = comma + 1;
-  }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
 }
 
 }  // namespace tolvane::cli

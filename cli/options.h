@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "find_numbers.h"
 #include "scan/search.h"
-#include "scan/wave_table.h"
 
 namespace tolvane::cli {
 
@@ -22,7 +22,7 @@ struct Options {
   bool json = false;
   /// extract: every find (--all), or the chosen ones (--numbers), into DIR.
   bool all = false;
-  std::vector<int> numbers;
+  FindNumbers numbers;
   bool force = false;
   bool details = false;    // scan --details
   bool unlimited = false;  // scan and extract --unlimited
@@ -30,7 +30,7 @@ struct Options {
   std::vector<std::string> operands;
 
   /// Whether extract saves several finds into a directory.
-  bool ExtractsSeveral() const { return all || !numbers.empty(); }
+  bool ExtractsSeveral() const { return all || !numbers.Empty(); }
 };
 
 /// Parses argv; raises UsageError for anything it does not understand.
@@ -38,12 +38,6 @@ Options ParseOptions(const std::vector<std::string>& args);
 
 /// A wave number operand: a decimal integer, else UsageError.
 int ParseWaveNumber(const std::string& text);
-
-/// A --numbers list: "1,4,7-9" gives 1, 4, 7, 8, 9, ascending, each once.
-/// Items are decimal numbers from 1 to highest (the table's MaxWaves unless
-/// told) or ranges a-b with a <= b, separated by single commas; anything
-/// else raises UsageError.
-std::vector<int> ParseNumberList(const std::string& text, int highest = MaxWaves);
 
 const char* MethodName(SearchMethod method);
 

@@ -188,16 +188,55 @@ TEST(CliExtractAllTest, FindsStoredBeforeASearchFailedAreSavedWithAWarning) {
   EXPECT_FALSE(fs::exists(dir.Path("out2")));
 }
 
-TEST(CliExtractAllTest, NumberListsAreParsedStrictly) {
-  const std::pair<const char*, std::vector<int>> good[] = {
-      {"1", {1}},       {"1,4,7-9", {1, 4, 7, 8, 9}},   {"9-9,3,2-4", {2, 3, 4, 9}},
-      {"1000", {1000}}, {"998-1000", {998, 999, 1000}},
+TEST(CliExtractAllTest, NumberListsAreParsedStrictlyIntoRanges) {
+  using Ranges = std::vector<cli::FindNumbers::Range>;
+  const std::pair<const char*, Ranges> good[] = {
+      {"1", {{1, 1}}},
+      {"1,4,7-9", {{1, 1}, {4, 4}, {7, 9}}},
+      {"9-9,3,2-4", {{2, 4}, {9, 9}}},
+      {"5-6,1-2,3-4", {{1, 6}}},
+      {"1000", {{1000, 1000}}},
+      {"998-1000", {{998, 1000}}},
   };
-  for (const auto& [text, numbers] : good) EXPECT_EQ(cli::ParseNumberList(text), numbers) << text;
+  for (const auto& [text, ranges] : good) {
+    EXPECT_EQ(cli::ParseNumberList(text).Ranges(), ranges) << text;
+  }
   for (const char* bad : {"", "0", "1001", "1,", ",1", "1,,2", "-3", "3-", "4-2", "1-2-3", "+1",
                           " 1", "1 ", "1;2", "0x10", "1e3", "1-1001", "99999999999"}) {
     EXPECT_THROW(cli::ParseNumberList(bad), cli::UsageError) << '"' << bad << '"';
   }
+  const cli::FindNumbers numbers = cli::ParseNumberList("2-3,7,10-2000000000", 2000000000);
+  EXPECT_EQ(numbers.Highest(), 2000000000);
+  for (const std::uint64_t in : {2ULL, 3ULL, 7ULL, 10ULL, 11ULL, 1999999999ULL, 2000000000ULL}) {
+    EXPECT_TRUE(numbers.Contains(in)) << in;
+  }
+  for (const std::uint64_t out : {0ULL, 1ULL, 4ULL, 6ULL, 8ULL, 9ULL, 2000000001ULL, 4294967298ULL}) {
+    EXPECT_FALSE(numbers.Contains(out)) << out;
+  }
+}
+
+TEST(CliExtractAllTest, AHugeRangeCostsNoMemoryBeforeTheSearch) {
+  TempDir dir;
+  const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
+  const std::string out = dir.Path("out");
+  // A list of every number in the range would need 8 GB; 1 GiB of address
+  // space is plenty for ranges.
+  const auto result = testing::RunProgram(
+      "prlimit", {"--as=1073741824", "--", TOLVANE_CLI, "extract", "--unlimited", "--numbers",
+                  "2-3,1-2000000000", file, out});
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_TRUE(result.err.starts_with("tolvane-cli: --numbers: " + file +
+                                     " has 4 finds, find 2000000000 does not exist\n"))
+      << result.err;
+  EXPECT_FALSE(fs::exists(out));
+  const auto some = testing::RunProgram(
+      "prlimit", {"--as=1073741824", "--", TOLVANE_CLI, "extract", "--unlimited", "--numbers",
+                  "2-3", file, out});
+  EXPECT_EQ(some.status, 0) << some.err;
+  const auto lines = SavedLines(some.out);
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0].number, 2);
+  EXPECT_EQ(lines[1].number, 3);
 }
 
 TEST(CliExtractAllTest, WrongUsageExitsWith2AndWritesNothing) {
