@@ -39,9 +39,10 @@ FindNumbers::FindNumbers(std::vector<Range> ranges) {
 }
 
 bool FindNumbers::Contains(std::uint64_t number) const {
-  const auto after = std::upper_bound(
-      ranges_.begin(), ranges_.end(), number,
-      [](std::uint64_t n, const Range& range) { return n < static_cast<std::uint64_t>(range.first); });
+  const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), number,
+                                      [](std::uint64_t n, const Range& range) {
+                                        return n < static_cast<std::uint64_t>(range.first);
+                                      });
   return after != ranges_.begin() && number <= static_cast<std::uint64_t>(std::prev(after)->last);
 }
 

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "command_line.h"
 #include "commands.h"
 #include "scan/save_finds.h"
 #include "scan/sys_calls.h"

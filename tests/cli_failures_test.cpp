@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command_line.h"
 #include "commands.h"
 #include "scan/sys_calls.h"
 #include "support/run_program.h"

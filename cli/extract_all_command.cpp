@@ -12,7 +12,7 @@
 #include "progress_line.h"
 #include "scan/find_sink.h"
 #include "scan/save_finds.h"
-#include "unlimited_commands.h"
+#include "search_for_finds.h"
 
 namespace tolvane::cli {
 namespace {
@@ -126,14 +126,10 @@ void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
                      {"size", find.size},
                      {"error", ErrorJson(find.error)}});
   }
-  const Json manifest{{"file", options.operands[0]},
-                      {"method", MethodName(options.method)},
-                      {"directory", options.operands[1]},
-                      {"count", count},
-                      {"finds", std::move(finds)},
-                      {"conflicts", outcome.conflicts},
-                      {"error", ErrorJson(outcome.error)},
-                      {"stopped", outcome.stopped}};
+  const Json manifest{{"file", options.operands[0]},       {"method", MethodName(options.method)},
+                      {"directory", options.operands[1]},  {"count", count},
+                      {"finds", std::move(finds)},         {"conflicts", outcome.conflicts},
+                      {"error", ErrorJson(outcome.error)}, {"stopped", outcome.stopped}};
   out << JsonLine(manifest) << "\n";
 }
 
