@@ -240,25 +240,39 @@ TEST(CliExtractAllTest, AHugeRangeCostsNoMemoryBeforeTheSearch) {
   EXPECT_EQ(lines[1].number, 3);
 }
 
-TEST(CliExtractAllTest, WrongUsageExitsWith2AndWritesNothing) {
+TEST(CliExtractAllTest, WrongUsageExitsWith2NamingTheFaultAndWritesNothing) {
   TempDir dir;
   const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
   const std::string out = dir.Path("out");
-  const std::vector<std::vector<std::string>> cases = {
-      {"extract", "--all", file},
-      {"extract", "--all", file, "1", out},
-      {"extract", "--all", "--numbers", "1", file, out},
-      {"extract", "--numbers", "1,x", file, out},
-      {"extract", "--numbers", file, out},
-      {"extract", "--force", file, "1", out},
-      {"extract", "--numbers", "2,5", file, out},  // 4 finds
-      {"scan", "--all", file},
-      {"play", "--numbers", "1", file},
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"extract", "--all", file}, "extract takes 2 operands, got 1"},
+      {{"extract", "--all", file, "1", out}, "extract takes 2 operands, got 3"},
+      {{"extract", "--all", "--numbers", "1", file, out}, "--all and --numbers exclude each other"},
+      {{"extract", "--numbers", "1,x", file, out},
+       "--numbers takes numbers and ranges such as 1,4,7-9, got '1,x'"},
+      {{"extract", "--numbers", file, out},
+       "--numbers takes numbers and ranges such as 1,4,7-9, got '" + file + "'"},
+      {{"extract", file, out, "--numbers"}, "--numbers needs a list such as 1,4,7-9"},
+      {{"extract", "--numbers=", file, out},
+       "--numbers takes numbers and ranges such as 1,4,7-9, got ''"},
+      {{"extract", "--numbers", "1001", file, out},
+       "--numbers: finds are numbered 1 to 1000, got 1001"},
+      {{"extract", "--numbers", "1001", "--unlimited", "--numbers", "5-3", file, out},
+       "--numbers: the range 5-3 runs backwards"},
+      {{"extract", "--force", file, "1", out}, "--json and --force go with --all or --numbers"},
+      {{"extract", "--numbers", "2,5", file, out},
+       "--numbers: " + file + " has 4 finds, find 5 does not exist"},
+      {{"scan", "--all", file}, "unknown option '--all' for scan"},
+      {{"play", "--numbers", "1", file}, "unknown option '--numbers' for play"},
   };
-  for (const auto& args : cases) {
-    const auto result = RunCli(args);
-    EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args) << result.err;
-    EXPECT_NE(result.err.find("usage:"), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto result = RunCli(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tolvane-cli: " + c.message + "\n" + cli::UsageText());
     EXPECT_FALSE(fs::exists(out));
   }
 }
