@@ -64,7 +64,11 @@ const CommandSpec& FindCommand(const std::string& name) {
 
 }  // namespace
 
-const OptionSpec& Spec(OptionId id) { return OptionTable()[static_cast<std::size_t>(id)]; }
+const OptionSpec& Spec(OptionId id) {
+  const auto& table = OptionTable();
+  return *std::find_if(table.begin(), table.end(),
+                       [id](const OptionSpec& option) { return option.id == id; });
+}
 
 std::vector<OptionId> OptionsOf(const CommandSpec& command) {
   std::vector<OptionId> offered;

@@ -15,7 +15,7 @@
 
 namespace tolvane::cli {
 
-/// Index of an option in OptionTable().
+/// Names an option of OptionTable() in the forms.
 enum class OptionId { Method, Json, Details, All, Numbers, Force, Unlimited, Jsonl };
 
 /// A fixed value an option takes, with its line of help.
@@ -82,8 +82,9 @@ struct Action {
   Runner run;
 };
 
-/// Every option, in the order --help lists them; OptionTable()[i].id is i.
+/// Every option, once, in the order --help lists them.
 const std::vector<OptionSpec>& OptionTable();
+/// The option of OptionTable() with that id.
 const OptionSpec& Spec(OptionId id);
 const std::vector<CommandSpec>& CommandTable();
 const std::vector<Action>& ActionTable();

@@ -70,10 +70,25 @@ std::vector<std::string> CommandLineOf(const CommandSpec& command, const Form& f
   return args;
 }
 
-TEST(CliCommandLineTest, EveryFormIsReachedByItsOwnCommandLine) {
-  for (std::size_t i = 0; i < cli::OptionTable().size(); ++i) {
-    EXPECT_EQ(static_cast<std::size_t>(cli::OptionTable()[i].id), i);
+TEST(CliCommandLineTest, EachOptionIsDeclaredOnceAndEachUsedOneIsDeclared) {
+  std::set<OptionId> ids;
+  Names names;
+  for (const OptionSpec& option : cli::OptionTable()) {
+    EXPECT_TRUE(ids.insert(option.id).second) << option.name << " has the id of another";
+    EXPECT_TRUE(names.insert(std::string(option.name)).second) << option.name << " twice";
   }
+  for (const CommandSpec& command : cli::CommandTable()) {
+    for (const Form& form : command.forms) {
+      for (const cli::Slot& slot : form.slots) {
+        for (const OptionId id : slot.options) {
+          EXPECT_TRUE(ids.contains(id)) << command.name << " uses an undeclared option";
+        }
+      }
+    }
+  }
+}
+
+TEST(CliCommandLineTest, EveryFormIsReachedByItsOwnCommandLine) {
   for (const CommandSpec& command : cli::CommandTable()) {
     for (const Form& form : command.forms) {
       const auto args = CommandLineOf(command, form);
