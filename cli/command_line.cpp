@@ -132,7 +132,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else {
       option.read(options, value);
     }
-    given.push_back(option.id);
+    if (!Given(given, option.id)) given.push_back(option.id);
   }
   for (const auto& [option, value] : readLast) option->read(options, value);
   const Form& form = ChooseForm(command, given);

@@ -102,6 +102,18 @@ TEST(CliCommandLineTest, EveryFormIsReachedByItsOwnCommandLine) {
   }
 }
 
+TEST(CliCommandLineTest, AnOptionGivenTwiceCountsOnceWithItsLastValue) {
+  EXPECT_EQ(cli::ParseOptions({"scan", "--method", "original", "--method=alternate", "f"}).method,
+            SearchMethod::Alternate);
+  const auto twice = cli::ParseOptions({"extract", "--all", "--force", "--all", "f", "d"});
+  EXPECT_TRUE(twice.all);
+  EXPECT_TRUE(twice.force);
+  // Only the last list is read, so an earlier one may be anything.
+  const auto numbers =
+      cli::ParseOptions({"extract", "--numbers", "x", "--numbers", "2-3", "f", "d"});
+  EXPECT_EQ(numbers.numbers.Ranges(), (std::vector<cli::FindNumbers::Range>{{2, 3}}));
+}
+
 bool InSlots(const std::vector<cli::Slot>& slots, OptionId id, bool requiredOnly) {
   return std::any_of(slots.begin(), slots.end(), [&](const cli::Slot& slot) {
     return (slot.required || !requiredOnly) &&
