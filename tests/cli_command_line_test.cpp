@@ -149,10 +149,11 @@ TEST(CliCommandLineTest, AnOptionOfAnotherFormIsRefusedWithItsOwnMessage) {
 }
 
 TEST(CliCommandLineTest, TheManualPageHasTheSynopsisAndAnEntryForEachCommandAndOption) {
-  // Rendered as man would, on one long line per synopsis form.
-  const auto rendered = testing::RunProgram(
-      "/bin/sh", {"-c", "LC_ALL=C nroff -man -Tascii -rLL=400n -c \"$0\" | col -bx",
-                  TOLVANE_SOURCE_DIR "/data/man/tolvane-cli.1.in"});
+  // Rendered as man does, as plain text, on one long line per synopsis form.
+  const auto rendered = testing::RunProgram("groff",
+                                            {"-man", "-Tascii", "-rLL=400n", "-P-c", "-P-b", "-P-u",
+                                             TOLVANE_SOURCE_DIR "/data/man/tolvane-cli.1.in"},
+                                            {{"LC_ALL", "C"}});
   ASSERT_EQ(rendered.status, 0) << rendered.err;
   const std::string text = rendered.out;
   const auto synopsisAt = text.find("\nSYNOPSIS\n");
