@@ -73,7 +73,7 @@ struct CommandSpec {
   std::vector<Form> forms;
   /// In the order they are checked; every option that some form of the
   /// command lacks has one.
-  std::vector<Misplaced> misplaced;
+  std::vector<Misplaced> misplaced{};
 };
 
 /// An argument that is the whole command line: --help, --version.

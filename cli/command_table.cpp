@@ -88,29 +88,30 @@ const std::vector<OptionSpec>& OptionTable() {
 const std::vector<CommandSpec>& CommandTable() {
   using enum OptionId;
   static const std::vector<CommandSpec> table = {
-      {"scan",
-       "searches FILE for embedded RIFF chunks and lists the finds",
-       {{{Optional(Method), Optional(Json), Optional(Details)}, {"FILE"}, &RunScan},
-        {{Required({Unlimited}), Optional(Jsonl), Optional(Method)}, {"FILE"}, &RunUnlimitedScan}},
-       {{Json, "--unlimited writes --jsonl, not --json"},
-        {Details, "--details needs the table, not --unlimited"},
-        {Jsonl, "--jsonl needs --unlimited"}}},
-      {"extract",
-       "searches FILE and copies find NUMBER (1 = the first) to DEST\n"
-       "or, with --all or --numbers, the finds into DIR (made if missing),\n"
-       "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
-       "extension, NNNN the find's number, OFFSET its offset in hex",
-       {{{Optional(Unlimited), Optional(Method)}, {"FILE", "NUMBER", "DEST"}, &RunExtract},
-        {{Optional(Unlimited), Optional(Method), Optional(Json), Optional(Force),
-          Required({All, Numbers})},
-         {"FILE", "DIR"},
-         &RunExtractAll}},
-       {{Json, "--json and --force go with --all or --numbers"},
-        {Force, "--json and --force go with --all or --numbers"}}},
-      {"play",
-       "searches FILE and plays find NUMBER to its end (Ctrl-C stops it)",
-       {{{Optional(Method)}, {"FILE", "NUMBER"}, &RunPlay}},
-       {}},
+      {.name = "scan",
+       .help = "searches FILE for embedded RIFF chunks and lists the finds",
+       .forms = {{{Optional(Method), Optional(Json), Optional(Details)}, {"FILE"}, &RunScan},
+                 {{Required({Unlimited}), Optional(Jsonl), Optional(Method)},
+                  {"FILE"},
+                  &RunUnlimitedScan}},
+       .misplaced = {{Json, "--unlimited writes --jsonl, not --json"},
+                     {Details, "--details needs the table, not --unlimited"},
+                     {Jsonl, "--jsonl needs --unlimited"}}},
+      {.name = "extract",
+       .help = "searches FILE and copies find NUMBER (1 = the first) to DEST\n"
+               "or, with --all or --numbers, the finds into DIR (made if missing),\n"
+               "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
+               "extension, NNNN the find's number, OFFSET its offset in hex",
+       .forms = {{{Optional(Unlimited), Optional(Method)}, {"FILE", "NUMBER", "DEST"}, &RunExtract},
+                 {{Optional(Unlimited), Optional(Method), Optional(Json), Optional(Force),
+                   Required({All, Numbers})},
+                  {"FILE", "DIR"},
+                  &RunExtractAll}},
+       .misplaced = {{Json, "--json and --force go with --all or --numbers"},
+                     {Force, "--json and --force go with --all or --numbers"}}},
+      {.name = "play",
+       .help = "searches FILE and plays find NUMBER to its end (Ctrl-C stops it)",
+       .forms = {{{Optional(Method)}, {"FILE", "NUMBER"}, &RunPlay}}},
   };
   return table;
 }
