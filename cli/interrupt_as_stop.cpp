@@ -5,21 +5,23 @@
 namespace tolvane::cli {
 namespace {
 
-// Set from the handler, so only lock-free types.
+// Read and written by the handler, so only lock-free types: the handler may
+// run on any thread and between any two instructions of the program.
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 volatile std::sig_atomic_t interrupted = 0;
-std::atomic<bool>* stopFlag = nullptr;
+std::atomic<std::atomic<bool>*> stopFlag{nullptr};
 
 extern "C" void OnInterrupt(int) {
   interrupted = 1;
-  if (stopFlag != nullptr) stopFlag->store(true);
+  if (std::atomic<bool>* const stop = stopFlag.load(); stop != nullptr) stop->store(true);
 }
 
 }  // namespace
 
 InterruptAsStop::InterruptAsStop(std::atomic<bool>* stop) {
   interrupted = 0;
-  stopFlag = stop;
+  stopFlag.store(stop);
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
@@ -28,7 +30,7 @@ InterruptAsStop::InterruptAsStop(std::atomic<bool>* stop) {
 
 InterruptAsStop::~InterruptAsStop() {
   for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-  stopFlag = nullptr;
+  stopFlag.store(nullptr);
 }
 
 bool InterruptAsStop::Requested() noexcept { return interrupted != 0; }

@@ -4,8 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "scan/errors.h"
-
 namespace tolvane::cli {
 
 /// Members keep the order they were added in, so the output reads as documented
@@ -16,8 +14,5 @@ using Json = nlohmann::ordered_json;
 /// each ":" and "," as the CLI has always printed it. Bytes in strings that
 /// are not valid UTF-8 (file names need not be) become U+FFFD.
 std::string JsonLine(const Json& value);
-
-/// An error as the CLI's JSON gives it: null, or {"kind", "code", "text"}.
-std::string JsonError(const std::optional<Error>& error);
 
 }  // namespace tolvane::cli

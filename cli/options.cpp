@@ -2,157 +2,21 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
-#include <optional>
 
-#include "scan/wave_table.h"
+#include "command_line.h"
 
 namespace tolvane::cli {
 
-const char* const kUsage =
-    "usage: tolvane-cli scan    [--method original|alternate] [--json] [--details] FILE\n"
-    "       tolvane-cli scan    --unlimited [--jsonl] [--method original|alternate] FILE\n"
-    "       tolvane-cli extract [--unlimited] [--method original|alternate] FILE NUMBER DEST\n"
-    "       tolvane-cli extract [--unlimited] [--method original|alternate] [--json]\n"
-    "                           [--force] (--all | --numbers LIST) FILE DIR\n"
-    "       tolvane-cli play    [--method original|alternate] FILE NUMBER\n"
-    "       tolvane-cli --help | --version\n"
-    "\n"
-    "scan     searches FILE for embedded RIFF chunks and lists the finds\n"
-    "extract  searches FILE and copies find NUMBER (1 = the first) to DEST\n"
-    "         or, with --all or --numbers, the finds into DIR (made if missing),\n"
-    "         each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
-    "         extension, NNNN the find's number, OFFSET its offset in hex\n"
-    "play     searches FILE and plays find NUMBER to its end (Ctrl-C stops it)\n"
-    "--method original   RIFF WAVE headers at every byte position (default)\n"
-    "--method alternate  any RIFF chunk, each found chunk's body skipped\n"
-    "--json              one JSON object on stdout (extract: the list of files)\n"
-    "--details           what each find is: size, form, format, duration, verdict\n"
-    "--all               extract every find\n"
-    "--numbers LIST      extract the finds LIST names, such as 1,4,7-9\n"
-    "--force             replace files of those names in DIR (else nothing is\n"
-    "                    written and the names are listed)\n"
-    "--unlimited         no table: files and devices of any size, 64-bit offsets,\n"
-    "                    every find (scan prints each as it is found, --all saves\n"
-    "                    them all); the alternate method reads chunk lengths as\n"
-    "                    unsigned 32-bit there\n"
-    "--jsonl             with --unlimited: one JSON object per find and a last\n"
-    "                    one with the count and the outcome, one per line\n"
-    "Exit status: 0 success, 1 the search or copy failed (for several finds: any\n"
-    "of them; the others are saved) or the find cannot be played (no audio\n"
-    "device, not a wave that can be decoded), 2 wrong usage, 130 stopped by\n"
-    "Ctrl-C, SIGTERM or SIGHUP (scan lists the finds so far; extract and play\n"
-    "leave nothing behind but the files of several finds already saved).\n";
-
-namespace {
-
-SearchMethod ParseMethod(const std::string& name) {
-  if (name == "original") return SearchMethod::Original;
-  if (name == "alternate") return SearchMethod::Alternate;
-  throw UsageError("unknown method '" + name + "' (original or alternate)");
+bool Options::Limited() const {
+  if (command == nullptr || unlimited) return false;
+  const std::vector<OptionId> offered = OptionsOf(*command);
+  return std::find(offered.begin(), offered.end(), OptionId::Unlimited) != offered.end();
 }
 
-/// A find number of a --numbers list, 1 to highest.
-int ParseListNumber(const std::string& text, const std::string& list, int highest) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || text[0] == '-' || text[0] == '+' || error != std::errc() ||
-      end != text.data() + text.size()) {
-    throw UsageError("--numbers takes numbers and ranges such as 1,4,7-9, got '" + list + "'");
-  }
-  if (value < 1 || value > highest) {
-    throw UsageError("--numbers: finds are numbered 1 to " + std::to_string(highest) + ", got " +
-                     text);
-  }
-  return value;
-}
-
-std::size_t OperandCount(const Options& options) {
-  if (options.command == "scan") return 1;
-  if (options.command == "extract") return options.ExtractsSeveral() ? 2 : 3;
-  return 2;  // play
-}
-
-}  // namespace
-
-const char* MethodName(SearchMethod method) {
-  return method == SearchMethod::Original ? "original" : "alternate";
-}
-
-Options ParseOptions(const std::vector<std::string>& args) {
-  Options options;
-  if (args.empty()) throw UsageError("no command given");
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    options.command = "help";
-    return options;
-  }
-  if (args[0] == "--version") {
-    options.command = "version";
-    return options;
-  }
-  options.command = args[0];
-  if (options.command != "scan" && options.command != "extract" && options.command != "play") {
-    throw UsageError("unknown command '" + options.command + "'");
-  }
-  bool optionsEnded = false;
-  // Read once every option is known: --unlimited lifts the table's bound.
-  std::optional<std::string> numberList;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      options.operands.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--json" && options.command != "play") {
-      options.json = true;
-    } else if (arg == "--all" && options.command == "extract") {
-      options.all = true;
-    } else if (arg == "--numbers" && options.command == "extract") {
-      if (++i == args.size()) throw UsageError("--numbers needs a list such as 1,4,7-9");
-      numberList = args[i];
-    } else if (arg.starts_with("--numbers=") && options.command == "extract") {
-      numberList = arg.substr(10);
-    } else if (arg == "--force" && options.command == "extract") {
-      options.force = true;
-    } else if (arg == "--details" && options.command == "scan") {
-      options.details = true;
-    } else if (arg == "--unlimited" && options.command != "play") {
-      options.unlimited = true;
-    } else if (arg == "--jsonl" && options.command == "scan") {
-      options.jsonl = true;
-    } else if (arg == "--method") {
-      if (++i == args.size()) throw UsageError("--method needs a value");
-      options.method = ParseMethod(args[i]);
-    } else if (arg.starts_with("--method=")) {
-      options.method = ParseMethod(arg.substr(9));
-    } else {
-      throw UsageError("unknown option '" + arg + "' for " + options.command);
-    }
-  }
-  if (numberList) {
-    options.numbers = ParseNumberList(
-        *numberList, options.unlimited ? std::numeric_limits<int>::max() : MaxWaves);
-  }
-  if (options.all && !options.numbers.empty()) {
-    throw UsageError("--all and --numbers exclude each other");
-  }
-  if (options.command == "extract" && !options.ExtractsSeveral() &&
-      (options.json || options.force)) {
-    throw UsageError("--json and --force go with --all or --numbers");
-  }
-  if (options.jsonl && !options.unlimited) throw UsageError("--jsonl needs --unlimited");
-  // The table's report holds the whole list; a streamed one cannot.
-  if (options.unlimited && options.json && options.command == "scan") {
-    throw UsageError("--unlimited writes --jsonl, not --json");
-  }
-  if (options.unlimited && options.details)
-    throw UsageError("--details needs the table, not --unlimited");
-  const std::size_t wanted = OperandCount(options);
-  if (options.operands.size() != wanted) {
-    throw UsageError(options.command + " takes " + std::to_string(wanted) + " operand" +
-                     (wanted == 1 ? "" : "s") + ", got " + std::to_string(options.operands.size()));
-  }
-  return options;
+std::string Options::Operand(std::string_view name) const {
+  const auto& names = form->operands;
+  const auto at = std::find(names.begin(), names.end(), name);
+  return at == names.end() ? std::string() : operands[at - names.begin()];
 }
 
 int ParseWaveNumber(const std::string& text) {
@@ -164,26 +28,14 @@ int ParseWaveNumber(const std::string& text) {
   return value;
 }
 
-std::vector<int> ParseNumberList(const std::string& text, int highest) {
-  std::vector<int> numbers;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = std::min(text.find(',', start), text.size());
-    const std::string item = text.substr(start, comma - start);
-    const std::size_t dash = item.find('-', 1);
-    const int first = ParseListNumber(item.substr(0, dash), text, highest);
-    const int last =
-        dash == std::string::npos ? first : ParseListNumber(item.substr(dash + 1), text, highest);
-    if (last < first) {
-      throw UsageError("--numbers: the range " + item + " runs backwards");
-    }
-    for (int n = first; n <= last; ++n) numbers.push_back(n);
-    if (comma == text.size()) break;
-    start = comma + 1;
-  }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
+SearchMethod ParseMethod(const std::string& name) {
+  if (name == MethodName(SearchMethod::Original)) return SearchMethod::Original;
+  if (name == MethodName(SearchMethod::Alternate)) return SearchMethod::Alternate;
+  throw UsageError("unknown method '" + name + "' (original or alternate)");
+}
+
+const char* MethodName(SearchMethod method) {
+  return method == SearchMethod::Original ? "original" : "alternate";
 }
 
 }  // namespace tolvane::cli

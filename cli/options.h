@@ -1,52 +1,63 @@
-// The command line of tolvane-cli.
+// What a command line asks for, as the commands read it.
 #pragma once
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "find_numbers.h"
 #include "scan/search.h"
-#include "scan/wave_table.h"
 
 namespace tolvane::cli {
 
-/// Wrong usage: exit status 2.
+/// Wrong usage: exit status 2, with the usage text.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+struct CommandSpec;
+struct Form;
+struct Options;
+
+/// What runs a command line: its exit status; output on out and err.
+using Runner = int (*)(const Options& options, std::ostream& out, std::ostream& err);
+
+/// Filled by ParseOptions() (command_line.h) from the declaration.
 struct Options {
-  std::string command;  // "scan", "extract", "play", "help", "version"
+  /// The command and the form of it the command line has; null for an
+  /// action such as --help.
+  const CommandSpec* command = nullptr;
+  const Form* form = nullptr;
+  /// The form's function, or the action's.
+  Runner run = nullptr;
   SearchMethod method = SearchMethod::Original;
   bool json = false;
   /// extract: every find (--all), or the chosen ones (--numbers), into DIR.
   bool all = false;
-  std::vector<int> numbers;
+  FindNumbers numbers;
   bool force = false;
   bool details = false;    // scan --details
   bool unlimited = false;  // scan and extract --unlimited
   bool jsonl = false;      // scan --unlimited --jsonl
+  /// As many as the form names, in its order.
   std::vector<std::string> operands;
 
-  /// Whether extract saves several finds into a directory.
-  bool ExtractsSeveral() const { return all || !numbers.empty(); }
+  /// Whether the table's limits apply and the command has --unlimited to
+  /// lift them.
+  bool Limited() const;
+  /// The operand the form calls name ("DEST"), or "" when it has none.
+  std::string Operand(std::string_view name) const;
 };
-
-/// Parses argv; raises UsageError for anything it does not understand.
-Options ParseOptions(const std::vector<std::string>& args);
 
 /// A wave number operand: a decimal integer, else UsageError.
 int ParseWaveNumber(const std::string& text);
 
-/// A --numbers list: "1,4,7-9" gives 1, 4, 7, 8, 9, ascending, each once.
-/// Items are decimal numbers from 1 to highest (the table's MaxWaves unless
-/// told) or ranges a-b with a <= b, separated by single commas; anything
-/// else raises UsageError.
-std::vector<int> ParseNumberList(const std::string& text, int highest = MaxWaves);
+/// --method's value: "original" or "alternate", else UsageError.
+SearchMethod ParseMethod(const std::string& name);
 
 const char* MethodName(SearchMethod method);
-
-extern const char* const kUsage;
 
 }  // namespace tolvane::cli

@@ -13,7 +13,7 @@ std::optional<Failure> Attempt(const std::function<void()>& search, const Option
     search();
   } catch (const Error& error) {
     Failure failure = FailureOf(error, Explain(error, FilesOf(options), waves.WaveCount()));
-    failure.tableLimit = error.Kind() == ErrorKind::Overflow && !options.unlimited;
+    failure.tableLimit = error.Kind() == ErrorKind::Overflow && options.Limited();
     return failure;
   } catch (const NotAFileError& error) {
     return Failure{"not-a-file", std::nullopt, error.what(), "", false};

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "command_line.h"
 #include "commands.h"
 #include "scan/save_finds.h"
 #include "scan/sys_calls.h"
@@ -188,37 +189,90 @@ TEST(CliExtractAllTest, FindsStoredBeforeASearchFailedAreSavedWithAWarning) {
   EXPECT_FALSE(fs::exists(dir.Path("out2")));
 }
 
-TEST(CliExtractAllTest, NumberListsAreParsedStrictly) {
-  const std::pair<const char*, std::vector<int>> good[] = {
-      {"1", {1}},       {"1,4,7-9", {1, 4, 7, 8, 9}},   {"9-9,3,2-4", {2, 3, 4, 9}},
-      {"1000", {1000}}, {"998-1000", {998, 999, 1000}},
+TEST(CliExtractAllTest, NumberListsAreParsedStrictlyIntoRanges) {
+  using Ranges = std::vector<cli::FindNumbers::Range>;
+  const std::pair<const char*, Ranges> good[] = {
+      {"1", {{1, 1}}},
+      {"1,4,7-9", {{1, 1}, {4, 4}, {7, 9}}},
+      {"9-9,3,2-4", {{2, 4}, {9, 9}}},
+      {"5-6,1-2,3-4", {{1, 6}}},
+      {"1000", {{1000, 1000}}},
+      {"998-1000", {{998, 1000}}},
   };
-  for (const auto& [text, numbers] : good) EXPECT_EQ(cli::ParseNumberList(text), numbers) << text;
+  for (const auto& [text, ranges] : good) {
+    EXPECT_EQ(cli::ParseNumberList(text).Ranges(), ranges) << text;
+  }
   for (const char* bad : {"", "0", "1001", "1,", ",1", "1,,2", "-3", "3-", "4-2", "1-2-3", "+1",
                           " 1", "1 ", "1;2", "0x10", "1e3", "1-1001", "99999999999"}) {
     EXPECT_THROW(cli::ParseNumberList(bad), cli::UsageError) << '"' << bad << '"';
   }
+  const cli::FindNumbers numbers = cli::ParseNumberList("2-3,7,10-2000000000", 2000000000);
+  EXPECT_EQ(numbers.Highest(), 2000000000);
+  for (const std::uint64_t in : {2ULL, 3ULL, 7ULL, 10ULL, 11ULL, 1999999999ULL, 2000000000ULL}) {
+    EXPECT_TRUE(numbers.Contains(in)) << in;
+  }
+  for (const std::uint64_t out : {0ULL, 1ULL, 4ULL, 6ULL, 8ULL, 9ULL, 2000000001ULL, 4294967298ULL}) {
+    EXPECT_FALSE(numbers.Contains(out)) << out;
+  }
 }
 
-TEST(CliExtractAllTest, WrongUsageExitsWith2AndWritesNothing) {
+TEST(CliExtractAllTest, AHugeRangeCostsNoMemoryBeforeTheSearch) {
   TempDir dir;
   const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
   const std::string out = dir.Path("out");
-  const std::vector<std::vector<std::string>> cases = {
-      {"extract", "--all", file},
-      {"extract", "--all", file, "1", out},
-      {"extract", "--all", "--numbers", "1", file, out},
-      {"extract", "--numbers", "1,x", file, out},
-      {"extract", "--numbers", file, out},
-      {"extract", "--force", file, "1", out},
-      {"extract", "--numbers", "2,5", file, out},  // 4 finds
-      {"scan", "--all", file},
-      {"play", "--numbers", "1", file},
+  // A list of every number in the range would need 8 GB; 1 GiB of address
+  // space is plenty for ranges.
+  const auto result = testing::RunProgram(
+      "prlimit", {"--as=1073741824", "--", TOLVANE_CLI, "extract", "--unlimited", "--numbers",
+                  "2-3,1-2000000000", file, out});
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_TRUE(result.err.starts_with("tolvane-cli: --numbers: " + file +
+                                     " has 4 finds, find 2000000000 does not exist\n"))
+      << result.err;
+  EXPECT_FALSE(fs::exists(out));
+  const auto some = testing::RunProgram(
+      "prlimit", {"--as=1073741824", "--", TOLVANE_CLI, "extract", "--unlimited", "--numbers",
+                  "2-3", file, out});
+  EXPECT_EQ(some.status, 0) << some.err;
+  const auto lines = SavedLines(some.out);
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0].number, 2);
+  EXPECT_EQ(lines[1].number, 3);
+}
+
+TEST(CliExtractAllTest, WrongUsageExitsWith2NamingTheFaultAndWritesNothing) {
+  TempDir dir;
+  const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
+  const std::string out = dir.Path("out");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"extract", "--all", file}, "extract takes 2 operands, got 1"},
+      {{"extract", "--all", file, "1", out}, "extract takes 2 operands, got 3"},
+      {{"extract", "--all", "--numbers", "1", file, out}, "--all and --numbers exclude each other"},
+      {{"extract", "--numbers", "1,x", file, out},
+       "--numbers takes numbers and ranges such as 1,4,7-9, got '1,x'"},
+      {{"extract", "--numbers", file, out},
+       "--numbers takes numbers and ranges such as 1,4,7-9, got '" + file + "'"},
+      {{"extract", file, out, "--numbers"}, "--numbers needs a list such as 1,4,7-9"},
+      {{"extract", "--numbers=", file, out},
+       "--numbers takes numbers and ranges such as 1,4,7-9, got ''"},
+      {{"extract", "--numbers", "1001", file, out},
+       "--numbers: finds are numbered 1 to 1000, got 1001"},
+      {{"extract", "--numbers", "1001", "--unlimited", "--numbers", "5-3", file, out},
+       "--numbers: the range 5-3 runs backwards"},
+      {{"extract", "--force", file, "1", out}, "--json and --force go with --all or --numbers"},
+      {{"extract", "--numbers", "2,5", file, out},
+       "--numbers: " + file + " has 4 finds, find 5 does not exist"},
+      {{"scan", "--all", file}, "unknown option '--all' for scan"},
+      {{"play", "--numbers", "1", file}, "unknown option '--numbers' for play"},
   };
-  for (const auto& args : cases) {
-    const auto result = RunCli(args);
-    EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args) << result.err;
-    EXPECT_NE(result.err.find("usage:"), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto result = RunCli(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tolvane-cli: " + c.message + "\n" + cli::UsageText());
     EXPECT_FALSE(fs::exists(out));
   }
 }

@@ -7,17 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "command_line.h"
 #include "commands.h"
+#include "run_command_line.h"
 #include "scan/sys_calls.h"
 #include "support/run_program.h"
+#include "support/signal_at_call.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {
@@ -39,48 +41,70 @@ testing::ProgramResult RunShell(const std::string& command) {
   return testing::RunProgram("/bin/sh", {"-c", command});
 }
 
-/// A sparse file just under 2 GiB whose header at 0 is found at once and
-/// whose original search then takes seconds: time for a signal.
-std::string SlowFile(const TempDir& dir, std::int32_t chunkLength) {
-  const std::string path = dir.Write("slow.bin", Cat({Bytes("RIFF"), Le32(chunkLength), Bytes("WAVE")}));
-  std::filesystem::resize_file(path, 2147483647);
-  return path;
+/// The CLI in this process, for a signal at an exact point of its work.
+testing::ProgramResult RunInProcess(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = cli::RunCommandLine(args, out, err);
+  return {status, out.str(), err.str()};
 }
 
-/// Starts the CLI, waits a moment into its work, sends signal.
-testing::ProgramResult SignalledRun(const std::vector<std::string>& args, int signal) {
-  testing::RunningProgram cli(TOLVANE_CLI, args);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  cli.Signal(signal);
-  return cli.Wait();
+/// A RIFF WAVE chunk of 16 MiB at 0 (its body: bytes that hold no header),
+/// then a header of its own: two finds for the original search, far more
+/// bytes than one block to read or to copy.
+std::string TwoFindsFarApart(const TempDir& dir) {
+  const std::vector<std::uint8_t> body(16 << 20, 'x');
+  return dir.Write(
+      "far.bin", Cat({Chunk(static_cast<std::int32_t>(body.size() + 4), Cat({Bytes("WAVE"), body})),
+                      Bytes("RIFF"), Le32(4), Bytes("WAVE")}));
 }
+
+using Call = testing::SignalAtCall::Call;
 
 TEST(CliFailuresTest, ASignalStopsAScanWhichListsItsFindsSoFar) {
   TempDir dir;
+  const std::string file = TwoFindsFarApart(dir);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    // Made anew each time: once its zeros are cached, a search of it may
-    // end before the signal comes.
-    const std::string file = SlowFile(dir, 4);
-    const auto result = SignalledRun({"scan", "--json", file}, signal);
+    SCOPED_TRACE(strsignal(signal));
+    // The first block, with the first find, has been read; the second is
+    // being read.
+    const testing::SignalAtCall at(Call::Read, 2, signal);
+    const auto result = RunInProcess({"scan", "--json", file});
+    ASSERT_TRUE(at.Raised());
     EXPECT_EQ(result.status, 130) << result.err;
-    EXPECT_EQ(result.out, "{\"file\": \"" + file +
-                              "\", \"method\": \"original\", \"count\": 1, \"finds\": [{\"number\": "
-                              "1, \"offset\": 0}], \"error\": null, \"stopped\": true}\n");
+    EXPECT_EQ(result.out,
+              "{\"file\": \"" + file +
+                  "\", \"method\": \"original\", \"count\": 1, \"finds\": [{\"number\": "
+                  "1, \"offset\": 0}], \"error\": null, \"stopped\": true}\n");
+    EXPECT_EQ(result.err, "tolvane-cli: stopped; the finds so far are listed\n");
   }
+  EXPECT_EQ(RunInProcess({"scan", "--json", file}).out.find("\"stopped\": true"), std::string::npos)
+      << "no signal, no stop";
 }
 
 TEST(CliFailuresTest, ASignalDuringASearchOrACopyLeavesNothingBehind) {
   TempDir dir;
-  // One chunk of nearly 2 GiB: the copy takes seconds too.
-  const std::string file = SlowFile(dir, 2147483647 - 8);
+  const std::string file = TwoFindsFarApart(dir);
   const std::string dest = dir.Write("out.wav", Bytes("the user's file"));
   const auto before = dir.Names();
-  for (const char* method : {"original", "alternate"}) {
-    SCOPED_TRACE(method);
-    const auto result = SignalledRun({"extract", "--method", method, file, "1", dest}, SIGTERM);
+  const struct {
+    const char* method;
+    Call call;
+    int nth;
+  } cases[] = {
+      {"original", Call::Read, 2},   // in the search
+      {"original", Call::Write, 1},  // in the copy, after the search
+      {"alternate", Call::Write, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.method << (c.call == Call::Read ? " read " : " write ") << c.nth);
+    const testing::SignalAtCall at(c.call, c.nth, SIGTERM);
+    const auto result = RunInProcess({"extract", "--method", c.method, file, "1", dest});
+    ASSERT_TRUE(at.Raised());
     EXPECT_EQ(result.status, 130) << result.err;
     EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tolvane-cli: stopped; nothing was written\n");
     EXPECT_EQ(ReadAll(dest), Bytes("the user's file"));
     EXPECT_EQ(dir.Names(), before);
   }
@@ -169,7 +193,8 @@ TEST(CliFailuresTest, MessagesNameTheFileAndWhy) {
   // A name with a newline and an escape sequence reaches the terminal escaped.
   const std::string hostile = dir.Write("a\nb\x1b[31m.bin", Chunk(0, {}));
   const auto listed = RunCli({"scan", "--method", "alternate", hostile});
-  EXPECT_EQ(listed.out, dir.Path("a\\nb\\x1b[31m.bin") + ": 1 find (alternate search)\n  1\toffset 0\n");
+  EXPECT_EQ(listed.out,
+            dir.Path("a\\nb\\x1b[31m.bin") + ": 1 find (alternate search)\n  1\toffset 0\n");
 }
 
 TEST(CliFailuresTest, OutputThatCannotBeWrittenFails) {
@@ -178,7 +203,8 @@ TEST(CliFailuresTest, OutputThatCannotBeWrittenFails) {
   for (const std::string& command :
        {"scan " + wave, "scan --json " + wave, "extract " + wave + " 1 " + dir.Path("o.wav")}) {
     SCOPED_TRACE(command);
-    const auto result = RunShell(std::string("exec ") + TOLVANE_CLI + " " + command + " > /dev/full");
+    const auto result =
+        RunShell(std::string("exec ") + TOLVANE_CLI + " " + command + " > /dev/full");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "tolvane-cli: cannot write to standard output\n");
   }

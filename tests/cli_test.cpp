@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "command_line.h"
 #include "console_observer.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
@@ -41,7 +42,7 @@ using testing::TempDir;
 testing::ProgramResult RunCli(const std::vector<std::string>& args,
                               const testing::ChildEnvironment& env = {}) {
   auto result = testing::RunProgram(TOLVANE_CLI, args, env);
-  if (!args.empty() && args[0] == "scan" &&
+  if (!args.empty() && args[0] == "scan" && !result.out.empty() &&
       std::find(args.begin(), args.end(), "--json") != args.end()) {
     EXPECT_TRUE(testing::MatchesScanSchema(result.out)) << result.err;
   }
@@ -175,30 +176,57 @@ TEST(CliTest, AFailedSearchPrintsItsFindsAndTheErrorAndExitsWith1) {
   EXPECT_EQ(RunCli({"scan", missing}).out, "") << "no table for a file that was not searched";
 }
 
-TEST(CliTest, WrongUsageExitsWith2) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"scan"},
-      {"scan", "a", "b"},
-      {"scan", "--method", "fast", "a"},
-      {"scan", "--method"},
-      {"scan", "--verbose", "a"},
-      {"extract", "--json", "a", "1", "b"},
-      {"extract", "--details", "a", "1", "b"},
-      {"extract", "a", "one", "b"},
-      {"play", "a"},
-      {"play", "a", "1", "b"},
-      {"play", "--json", "a", "1"},
-      {"play", "a", "one"},
-      {"frobnicate", "a"},
+TEST(CliTest, WrongUsageExitsWith2NamingTheFaultAboveTheUsageText) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate", "a"}, "unknown command 'frobnicate'"},
+      {{"--frobnicate"}, "unknown command '--frobnicate'"},
+      {{"scan"}, "scan takes 1 operand, got 0"},
+      {{"scan", "a", "b"}, "scan takes 1 operand, got 2"},
+      {{"scan", "--", "--json", "a"}, "scan takes 1 operand, got 2"},
+      {{"scan", "--method", "fast", "a"}, "unknown method 'fast' (original or alternate)"},
+      {{"scan", "--method=", "a"}, "unknown method '' (original or alternate)"},
+      {{"scan", "--method", "fast", "--verbose", "a"},
+       "unknown method 'fast' (original or alternate)"},
+      {{"scan", "--method"}, "--method needs a value"},
+      {{"scan", "--verbose", "a"}, "unknown option '--verbose' for scan"},
+      {{"scan", "--json=yes", "a"}, "unknown option '--json=yes' for scan"},
+      {{"scan", "--help"}, "unknown option '--help' for scan"},
+      {{"scan", "--jsonl", "a"}, "--jsonl needs --unlimited"},
+      {{"scan", "--unlimited", "--json", "a"}, "--unlimited writes --jsonl, not --json"},
+      {{"scan", "--details", "--unlimited", "a"}, "--details needs the table, not --unlimited"},
+      {{"scan", "--unlimited", "--details", "--json", "a"},
+       "--unlimited writes --jsonl, not --json"},
+      {{"scan", "--jsonl", "--unlimited", "a", "b"}, "scan takes 1 operand, got 2"},
+      {{"extract", "--json", "a", "1", "b"}, "--json and --force go with --all or --numbers"},
+      {{"extract", "--force", "a", "1", "b"}, "--json and --force go with --all or --numbers"},
+      {{"extract", "--details", "a", "1", "b"}, "unknown option '--details' for extract"},
+      {{"extract", "--jsonl", "a", "1", "b"}, "unknown option '--jsonl' for extract"},
+      {{"extract", "a", "1"}, "extract takes 3 operands, got 2"},
+      {{"extract", "a", "one", "b"}, "NUMBER must be a whole number, got 'one'"},
+      {{"extract", "--unlimited", "a", "0", "b"}, "NUMBER must be 1 or more, got 0"},
+      {{"play", "a"}, "play takes 2 operands, got 1"},
+      {{"play", "a", "1", "b"}, "play takes 2 operands, got 3"},
+      {{"play", "--json", "a", "1"}, "unknown option '--json' for play"},
+      {{"play", "--unlimited", "a", "1"}, "unknown option '--unlimited' for play"},
+      {{"play", "a", "one"}, "NUMBER must be a whole number, got 'one'"},
   };
-  for (const auto& args : cases) {
-    const auto result = RunCli(args);
-    EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args);
-    EXPECT_NE(result.err.find("usage:"), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto result = RunCli(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tolvane-cli: " + c.message + "\n" + cli::UsageText());
     EXPECT_EQ(result.out, "");
   }
-  EXPECT_EQ(RunCli({"--help"}).status, 0);
+  for (const char* help : {"--help", "-h", "help"}) {
+    const auto result = RunCli({help, "ignored"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, cli::UsageText());
+    EXPECT_TRUE(result.out.starts_with("usage: tolvane-cli scan    [--method"));
+  }
   EXPECT_EQ(RunCli({"--version"}).out, "tolvane-cli 0.11\n");
 }
 

@@ -2,16 +2,16 @@
 // table's users to them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "json.h"
+#include "run_command_line.h"
 #include "scan/save_finds.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
+#include "support/signal_at_call.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {
@@ -257,20 +257,26 @@ TEST(CliUnlimitedTest, AllAndNumbersSaveFindsPastTheTablesThousand) {
 
 TEST(CliUnlimitedTest, ASignalEndsTheStreamWithItsSummary) {
   TempDir dir;
-  // The first chunk is found at once; walking the rest takes seconds (the
-  // alternate walk reads holes, the original search would skip them).
-  const std::string file =
-      dir.WriteSparse("slow.img", 4 * k4GiB, {{0, Cat({Bytes("RIFF"), Le32(0)})}});
-  testing::RunningProgram cli(TOLVANE_CLI,
-                              {"scan", "--unlimited", "--jsonl", "--method=alternate", file});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  cli.Signal(SIGINT);
-  const auto result = cli.Wait();
-  EXPECT_EQ(result.status, 130) << result.err;
-  EXPECT_EQ(result.out, "{\"number\": 1, \"offset\": 0}\n{\"file\": \"" + file +
-                            "\", \"method\": \"alternate\", \"count\": 1, \"error\": null, "
-                            "\"stopped\": true}\n");
-  EXPECT_EQ(result.err, "tolvane-cli: stopped; the finds so far are listed\n");
+  // A chunk at 0, found in the first block, and another 16 MiB on, which
+  // the walk reaches only when nothing stops it.
+  const std::string file = dir.Write(
+      "far.bin", Cat({Bytes("RIFF"), Le32(0), Data(16 << 20, 'x'), Bytes("RIFF"), Le32(0)}));
+  const std::vector<std::string> args{"scan", "--unlimited", "--jsonl", "--method=alternate", file};
+  std::ostringstream out;
+  std::ostringstream err;
+  {
+    const testing::SignalAtCall at(testing::SignalAtCall::Call::Read, 2, SIGINT);
+    EXPECT_EQ(cli::RunCommandLine(args, out, err), 130) << err.str();
+    ASSERT_TRUE(at.Raised());
+  }
+  EXPECT_EQ(out.str(), "{\"number\": 1, \"offset\": 0}\n{\"file\": \"" + file +
+                           "\", \"method\": \"alternate\", \"count\": 1, \"error\": null, "
+                           "\"stopped\": true}\n");
+  EXPECT_EQ(err.str(), "tolvane-cli: stopped; the finds so far are listed\n");
+  EXPECT_TRUE(testing::MatchesScanLinesSchema(out.str()));
+  const auto unstopped = Lines(RunCli(args).out);
+  ASSERT_FALSE(unstopped.empty());
+  EXPECT_EQ(unstopped.back().at("count"), 2) << "no signal, no stop";
 }
 
 TEST(CliUnlimitedTest, AFailureEndsTheStreamWithTheErrorInItsSummary) {

@@ -1,7 +1,9 @@
 # bash completion for tolvane-cli.
-# A new command goes into commands and gets a line in options_of; a new option
+# The lists below follow the command line's declaration (cli/command_table.cpp):
+# a new command goes into commands and gets a line in options_of; a new option
 # goes onto the lines of the commands it serves (with its values under
-# values_of when it takes one).
+# values_of when it takes one). tests/cli_command_line_test.cpp fails until
+# they agree.
 
 _tolvane_cli() {
   local cur prev words cword

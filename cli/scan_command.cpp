@@ -1,5 +1,5 @@
-#include "unlimited_commands.h"
-
+// scan: one search, its finds listed from the table (text or JSON) or, with
+// --unlimited, each the moment it is found.
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -8,17 +8,42 @@
 
 #include "commands.h"
 #include "console_observer.h"
-#include "explain.h"
+#include "find_report.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
-#include "scan/errors.h"
-#include "scan/extract_chunk.h"
-#include "scan/search.h"
 #include "scan_outcome.h"
-#include "source_check.h"
+#include "search_for_finds.h"
 
 namespace tolvane::cli {
 namespace {
+
+/// details: empty without --details, else one per offset.
+void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves,
+               const std::vector<std::int64_t>& offsets, const std::vector<FindDetails>& details,
+               const std::optional<Failure>& failure, bool stopped) {
+  Json finds = Json::array();
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    Json find{{"number", i + 1}, {"offset", offsets[i]}};
+    if (!details.empty()) AddDetails(find, details[i]);
+    finds.push_back(std::move(find));
+  }
+  const Json report{{"file", options.operands[0]},   {"method", MethodName(options.method)},
+                    {"count", waves.WaveCount()},    {"finds", std::move(finds)},
+                    {"error", FailureJson(failure)}, {"stopped", stopped}};
+  out << JsonLine(report) << "\n";
+}
+
+void PrintText(std::ostream& out, const Options& options, const WaveTable& waves,
+               const std::vector<std::int64_t>& offsets, const std::vector<FindDetails>& details) {
+  out << Printable(options.operands[0]) << ": " << waves.WaveCount()
+      << (waves.WaveCount() == 1 ? " find" : " finds") << " (" << MethodName(options.method)
+      << " search)\n";
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    out << "  " << i + 1 << "\toffset " << offsets[i];
+    if (!details.empty()) out << "\t" << DetailColumns(details[i]);
+    out << "\n";
+  }
+}
 
 /// Standard output refused a find: going on would only search for nothing.
 class OutputClosed : public std::exception {};
@@ -54,51 +79,29 @@ class StreamedFinds final : public FindSink {
   std::uint64_t count_ = 0;
 };
 
-/// Remembers where find number lies and ends the search there.
-class ChosenFind final : public FindSink {
- public:
-  /// Raised out of the search once the find has been met.
-  struct Reached {};
-
-  explicit ChosenFind(std::uint64_t number) : number_(number) {}
-
-  void Begin(std::int64_t) override {}
-  std::uint64_t Count(std::int64_t offset) override {
-    if (++count_ == number_) {
-      offset_ = offset;
-      throw Reached();
-    }
-    return count_;
-  }
-  void Keep(std::uint64_t, std::int64_t) override {}
-  std::uint64_t Count() const { return count_; }
-  std::int64_t Offset() const { return offset_; }
-
- private:
-  const std::uint64_t number_;
-  std::uint64_t count_ = 0;
-  std::int64_t offset_ = 0;
-};
-
-/// The offset of find number, or nothing when the search ended before it.
-std::optional<std::int64_t> LocateFind(const Options& options, ScanState& state,
-                                       std::uint64_t number, std::uint64_t& finds) {
-  ChosenFind chosen(number);
-  try {
-    SearchUnlimited(options, state, chosen);
-  } catch (const ChosenFind::Reached&) {
-    return chosen.Offset();
-  }
-  finds = chosen.Count();
-  return std::nullopt;
-}
-
 }  // namespace
 
-void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
-  RequireSearchableSource(options.operands[0]);
+int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
+  ScanState state;
+  const InterruptAsStop interrupt(&state.StopRequested);
   ConsoleObserver observer;
-  SearchInto(options.method, state, options.operands[0], observer, sink, kUnlimitedRules);
+  const std::optional<Failure> failure =
+      Attempt([&] { SearchWithTable(options, state, observer); }, options, state.Waves);
+  const bool stopped = state.StopRequested;
+  const std::vector<std::int64_t> offsets = StoredOffsets(state.Waves);
+  const std::vector<FindDetails> details = options.details
+                                               ? DescribeForReport(options.operands[0], offsets)
+                                               : std::vector<FindDetails>{};
+  if (options.json) {
+    PrintJson(out, options, state.Waves, offsets, details, failure, stopped);
+  } else if (!failure || state.Waves.WaveCount() > 0) {
+    // A file that could not be opened or searched at all has no table: a
+    // "0 finds" line would read as a result.
+    PrintText(out, options, state.Waves, offsets, details);
+  }
+  const int status = FinishScan(out, err, failure, stopped);
+  NoteUnlimited(err, failure && failure->tableLimit, failure ? 0 : observer.Finds());
+  return status;
 }
 
 int RunUnlimitedScan(const Options& options, std::ostream& out, std::ostream& err) {
@@ -125,28 +128,6 @@ int RunUnlimitedScan(const Options& options, std::ostream& out, std::ostream& er
         << " (" << MethodName(options.method) << " search, unlimited)\n";
   }
   return FinishScan(out, err, failure, stopped);
-}
-
-int RunUnlimitedExtract(const Options& options, std::ostream& out, std::ostream& err) {
-  const std::string& file = options.operands[0];
-  const std::string& dest = options.operands[2];
-  const int number = ParseWaveNumber(options.operands[1]);
-  if (number < 1) throw UsageError("NUMBER must be 1 or more, got " + std::to_string(number));
-  ScanState state;
-  const InterruptAsStop interrupt(&state.StopRequested);
-  std::uint64_t finds = 0;
-  const std::optional<std::int64_t> offset =
-      LocateFind(options, state, static_cast<std::uint64_t>(number), finds);
-  if (InterruptAsStop::Requested()) throw Interrupted();
-  if (!offset) {
-    throw UsageError("NUMBER must be between 1 and " + std::to_string(finds) + " (the finds in " +
-                     Printable(file) + "), got " + std::to_string(number));
-  }
-  const std::int64_t bytes = ExtractChunkAt(state, file, *offset, kUnlimitedRules.length, dest,
-                                            &state.StopRequested);
-  out << "find " << number << " at offset " << *offset << " -> " << Printable(dest) << " (" << bytes
-      << " bytes)\n";
-  return Flushed(out, err, 0);
 }
 
 }  // namespace tolvane::cli

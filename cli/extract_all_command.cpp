@@ -12,17 +12,17 @@
 #include "progress_line.h"
 #include "scan/find_sink.h"
 #include "scan/save_finds.h"
-#include "unlimited_commands.h"
+#include "search_for_finds.h"
 
 namespace tolvane::cli {
 namespace {
 
 /// The listed finds must exist among the count that can be saved.
 void RequireListedFinds(const Options& options, std::uint64_t count) {
-  if (options.all || static_cast<std::uint64_t>(options.numbers.back()) <= count) return;
+  if (options.all || static_cast<std::uint64_t>(options.numbers.Highest()) <= count) return;
   throw UsageError("--numbers: " + Printable(options.operands[0]) + " has " +
                    std::to_string(count) + (count == 1 ? " find" : " finds") + ", find " +
-                   std::to_string(options.numbers.back()) + " does not exist");
+                   std::to_string(options.numbers.Highest()) + " does not exist");
 }
 
 /// The finds to save: every stored one, or the listed ones.
@@ -30,24 +30,23 @@ ChosenFinds TableFinds(const Options& options, const WaveTable& waves) {
   ChosenFinds stored = StoredFindNumbers(waves);
   if (options.all) return stored;
   ChosenFinds listed{{}, stored.length};
-  for (const int number : options.numbers) listed.places.push_back(stored.places[number - 1]);
+  for (const FindNumbers::Range& range : options.numbers.Ranges()) {
+    listed.places.insert(listed.places.end(), stored.places.begin() + (range.first - 1),
+                         stored.places.begin() + range.last);
+  }
   return listed;
 }
 
 /// Keeps the place of every find an unlimited search meets (empty numbers),
-/// or of those numbers names (ascending): 16 bytes a kept find.
+/// or of those numbers holds: 16 bytes a kept find.
 class UnlimitedFinds final : public FindSink {
  public:
-  explicit UnlimitedFinds(const std::vector<int>& numbers) : numbers_(numbers) {}
+  explicit UnlimitedFinds(const FindNumbers& numbers) : numbers_(numbers) {}
 
   void Begin(std::int64_t) override {}
   std::uint64_t Count(std::int64_t) override { return ++count_; }
   void Keep(std::uint64_t number, std::int64_t offset) override {
-    while (next_ < numbers_.size() && static_cast<std::uint64_t>(numbers_[next_]) < number) {
-      ++next_;
-    }
-    if (numbers_.empty() ||
-        (next_ < numbers_.size() && static_cast<std::uint64_t>(numbers_[next_]) == number)) {
+    if (numbers_.Empty() || numbers_.Contains(number)) {
       chosen_.places.push_back({static_cast<std::int64_t>(number), offset});
     }
   }
@@ -56,8 +55,7 @@ class UnlimitedFinds final : public FindSink {
   ChosenFinds TakeChosen() { return std::move(chosen_); }
 
  private:
-  const std::vector<int>& numbers_;
-  std::size_t next_ = 0;
+  const FindNumbers& numbers_;
   std::uint64_t count_ = 0;
   ChosenFinds chosen_{{}, kUnlimitedRules.length};
 };
@@ -128,14 +126,10 @@ void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
                      {"size", find.size},
                      {"error", ErrorJson(find.error)}});
   }
-  const Json manifest{{"file", options.operands[0]},
-                      {"method", MethodName(options.method)},
-                      {"directory", options.operands[1]},
-                      {"count", count},
-                      {"finds", std::move(finds)},
-                      {"conflicts", outcome.conflicts},
-                      {"error", ErrorJson(outcome.error)},
-                      {"stopped", outcome.stopped}};
+  const Json manifest{{"file", options.operands[0]},       {"method", MethodName(options.method)},
+                      {"directory", options.operands[1]},  {"count", count},
+                      {"finds", std::move(finds)},         {"conflicts", outcome.conflicts},
+                      {"error", ErrorJson(outcome.error)}, {"stopped", outcome.stopped}};
   out << JsonLine(manifest) << "\n";
 }
 

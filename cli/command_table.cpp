@@ -1,0 +1,127 @@
+// The declaration of tolvane-cli's command line (command_line.h): the one
+// place where a command, a form or an option is added.
+#include <iostream>
+#include <limits>
+
+#include "command_line.h"
+#include "commands.h"
+
+namespace tolvane::cli {
+namespace {
+
+int PrintUsage(const Options&, std::ostream& out, std::ostream&) {
+  out << UsageText();
+  return 0;
+}
+
+int PrintVersion(const Options&, std::ostream& out, std::ostream&) {
+  out << "tolvane-cli 0.11\n";
+  return 0;
+}
+
+/// Reads a switch: the option sets flag.
+template <bool Options::*flag>
+void Switch(Options& options, const std::string&) {
+  options.*flag = true;
+}
+
+/// [--option]
+Slot Optional(OptionId id) { return {{id}, false}; }
+
+/// --option, or (--one | --other): one of them, which selects the form.
+Slot Required(std::vector<OptionId> ids) { return {std::move(ids), true}; }
+
+}  // namespace
+
+const std::vector<OptionSpec>& OptionTable() {
+  using enum OptionId;
+  static const std::vector<OptionSpec> table = {
+      {.id = Method,
+       .name = "--method",
+       .value = "METHOD",
+       .choices = {{"original", "RIFF WAVE headers at every byte position (default)"},
+                   {"alternate", "any RIFF chunk, each found chunk's body skipped"}},
+       .needs = "a value",
+       .read = [](Options& o, const std::string& value) { o.method = ParseMethod(value); }},
+      {.id = Json,
+       .name = "--json",
+       .help = "one JSON object on stdout (extract: the list of files)",
+       .read = &Switch<&Options::json>},
+      {.id = Details,
+       .name = "--details",
+       .help = "what each find is: size, form, format, duration, verdict",
+       .read = &Switch<&Options::details>},
+      {.id = All, .name = "--all", .help = "extract every find", .read = &Switch<&Options::all>},
+      {.id = Numbers,
+       .name = "--numbers",
+       .value = "LIST",
+       .help = "extract the finds LIST names, such as 1,4,7-9",
+       .needs = "a list such as 1,4,7-9",
+       .read =
+           [](Options& o, const std::string& value) {
+             o.numbers =
+                 ParseNumberList(value, o.unlimited ? std::numeric_limits<int>::max() : MaxWaves);
+           },
+       // --unlimited lifts the table's bound on the numbers.
+       .readLast = true},
+      {.id = Force,
+       .name = "--force",
+       .help = "replace files of those names in DIR (else nothing is\n"
+               "written and the names are listed)",
+       .read = &Switch<&Options::force>},
+      {.id = Unlimited,
+       .name = "--unlimited",
+       .help = "no table: files and devices of any size, 64-bit offsets,\n"
+               "every find (scan prints each as it is found, --all saves\n"
+               "them all); the alternate method reads chunk lengths as\n"
+               "unsigned 32-bit there",
+       .read = &Switch<&Options::unlimited>},
+      {.id = Jsonl,
+       .name = "--jsonl",
+       .help = "with --unlimited: one JSON object per find and a last\n"
+               "one with the count and the outcome, one per line",
+       .read = &Switch<&Options::jsonl>},
+  };
+  return table;
+}
+
+const std::vector<CommandSpec>& CommandTable() {
+  using enum OptionId;
+  static const std::vector<CommandSpec> table = {
+      {.name = "scan",
+       .help = "searches FILE for embedded RIFF chunks and lists the finds",
+       .forms = {{{Optional(Method), Optional(Json), Optional(Details)}, {"FILE"}, &RunScan},
+                 {{Required({Unlimited}), Optional(Jsonl), Optional(Method)},
+                  {"FILE"},
+                  &RunUnlimitedScan}},
+       .misplaced = {{Json, "--unlimited writes --jsonl, not --json"},
+                     {Details, "--details needs the table, not --unlimited"},
+                     {Jsonl, "--jsonl needs --unlimited"}}},
+      {.name = "extract",
+       .help = "searches FILE and copies find NUMBER (1 = the first) to DEST\n"
+               "or, with --all or --numbers, the finds into DIR (made if missing),\n"
+               "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
+               "extension, NNNN the find's number, OFFSET its offset in hex",
+       .forms = {{{Optional(Unlimited), Optional(Method)}, {"FILE", "NUMBER", "DEST"}, &RunExtract},
+                 {{Optional(Unlimited), Optional(Method), Optional(Json), Optional(Force),
+                   Required({All, Numbers})},
+                  {"FILE", "DIR"},
+                  &RunExtractAll}},
+       .misplaced = {{Json, "--json and --force go with --all or --numbers"},
+                     {Force, "--json and --force go with --all or --numbers"}}},
+      {.name = "play",
+       .help = "searches FILE and plays find NUMBER to its end (Ctrl-C stops it)",
+       .forms = {{{Optional(Method)}, {"FILE", "NUMBER"}, &RunPlay}}},
+  };
+  return table;
+}
+
+const std::vector<Action>& ActionTable() {
+  static const std::vector<Action> table = {
+      {{"--help", "-h", "help"}, &PrintUsage},
+      {{"--version"}, &PrintVersion},
+  };
+  return table;
+}
+
+}  // namespace tolvane::cli

@@ -1,0 +1,68 @@
+#include "search_for_finds.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "console_observer.h"
+#include "explain.h"
+#include "interrupt_as_stop.h"
+#include "scan/errors.h"
+#include "scan/search.h"
+#include "scan_outcome.h"
+#include "source_check.h"
+
+namespace tolvane::cli {
+
+void SearchWithTable(const Options& options, ScanState& state, SearchObserver& observer) {
+  RequireSearchableSource(options.operands[0]);
+  Search(options.method, state, options.operands[0], observer);
+}
+
+void SearchUsingFindsSoFar(const Options& options, const std::function<void()>& search,
+                           const std::function<std::uint64_t()>& finds, std::ostream& err) {
+  try {
+    search();
+  } catch (const Error& error) {
+    const std::uint64_t found = finds();
+    if (found == 0) throw;
+    // Only the table's search overflows, and its count is a 16-bit one.
+    const auto waveCount = static_cast<std::uint16_t>(
+        std::min<std::uint64_t>(found, std::numeric_limits<std::uint16_t>::max()));
+    err << "tolvane-cli: warning: " << MessageText(error.what()) << "\n"
+        << "tolvane-cli: warning: " << Explain(error, {options.operands[0], {}}, waveCount)
+        << "; the search stopped there, its first finds are used\n";
+    NoteUnlimited(err, error.Kind() == ErrorKind::Overflow && options.Limited(), 0);
+  }
+}
+
+std::uint64_t SearchForFinds(const Options& options, ScanState& state, std::ostream& err) {
+  ConsoleObserver observer;
+  SearchUsingFindsSoFar(
+      options, [&] { SearchWithTable(options, state, observer); },
+      [&] { return std::uint64_t{state.Waves.WaveCount()}; }, err);
+  return observer.Finds();
+}
+
+int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& err) {
+  const std::string& file = options.operands[0];
+  const int number = ParseWaveNumber(options.operands[1]);
+  const std::uint64_t finds = SearchForFinds(options, state, err);
+  if (InterruptAsStop::Requested()) throw Interrupted();
+  const int count = state.Waves.StoredFinds();
+  if (number < 1 || number > count) {
+    throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
+                     Printable(file) + "), got " + std::to_string(number) +
+                     (finds > MaxWaves
+                          ? "; extract --unlimited reaches all " + std::to_string(finds) + " finds"
+                          : ""));
+  }
+  return number;
+}
+
+void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
+  RequireSearchableSource(options.operands[0]);
+  ConsoleObserver observer;
+  SearchInto(options.method, state, options.operands[0], observer, sink, kUnlimitedRules);
+}
+
+}  // namespace tolvane::cli

@@ -1,0 +1,40 @@
+// The searches the commands run before they print, copy or play finds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+
+#include "options.h"
+#include "scan/find_sink.h"
+#include "scan/scan_state.h"
+#include "scan/search_observer.h"
+
+namespace tolvane::cli {
+
+/// Searches FILE with the table, by the method options name.
+void SearchWithTable(const Options& options, ScanState& state, SearchObserver& observer);
+
+/// Searches FILE. A search that failed after storing finds leaves them
+/// usable, as in the window program: its error becomes a warning on err.
+/// Without finds the error is raised. A signal ends the search early with
+/// InterruptAsStop::Requested() set. Returns how many finds the search
+/// counted, the table's cut and limits aside.
+std::uint64_t SearchForFinds(const Options& options, ScanState& state, std::ostream& err);
+
+/// Searches FILE and returns the NUMBER operand, which must name one of the
+/// stored finds (else UsageError). A signal during the search raises
+/// Interrupted.
+int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& err);
+
+/// Runs search. When it fails after finds (as many as finds() tells) were
+/// met, the error becomes a warning on err and the finds so far are used;
+/// without finds it is raised.
+void SearchUsingFindsSoFar(const Options& options, const std::function<void()>& search,
+                           const std::function<std::uint64_t()>& finds, std::ostream& err);
+
+/// Searches FILE into sink without the table, the progress on the console.
+/// A signal ends the search early with state.StopRequested set.
+void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink);
+
+}  // namespace tolvane::cli
