@@ -15,7 +15,7 @@ int PrintUsage(const Options&, std::ostream& out, std::ostream&) {
 }
 
 int PrintVersion(const Options&, std::ostream& out, std::ostream&) {
-  out << "tolvane-cli 0.11\n";
+  out << "tolvane-cli " TOLVANE_VERSION "\n";
   return 0;
 }
 

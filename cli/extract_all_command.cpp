@@ -45,10 +45,11 @@ class UnlimitedFinds final : public FindSink {
 
   void Begin(std::int64_t) override {}
   std::uint64_t Count(std::int64_t) override { return ++count_; }
-  void Keep(std::uint64_t number, std::int64_t offset) override {
+  bool Keep(std::uint64_t number, std::int64_t offset) override {
     if (numbers_.Empty() || numbers_.Contains(number)) {
       chosen_.places.push_back({static_cast<std::int64_t>(number), offset});
     }
+    return true;
   }
   std::uint64_t Count() const { return count_; }
   /// The finds kept, handed over once the search is done.

@@ -15,40 +15,31 @@ namespace {
 /// Remembers where find number lies and ends the search there.
 class ChosenFind final : public FindSink {
  public:
-  /// Raised out of the search once the find has been met.
-  struct Reached {};
-
   explicit ChosenFind(std::uint64_t number) : number_(number) {}
 
   void Begin(std::int64_t) override {}
-  std::uint64_t Count(std::int64_t offset) override {
-    if (++count_ == number_) {
-      offset_ = offset;
-      throw Reached();
-    }
-    return count_;
+  std::uint64_t Count(std::int64_t) override { return ++count_; }
+  bool Keep(std::uint64_t number, std::int64_t offset) override {
+    if (number == number_) offset_ = offset;
+    return number < number_;
   }
-  void Keep(std::uint64_t, std::int64_t) override {}
   std::uint64_t Count() const { return count_; }
-  std::int64_t Offset() const { return offset_; }
+  /// Where the find lies, once the search has met it.
+  std::optional<std::int64_t> Offset() const { return offset_; }
 
  private:
   const std::uint64_t number_;
   std::uint64_t count_ = 0;
-  std::int64_t offset_ = 0;
+  std::optional<std::int64_t> offset_;
 };
 
 /// The offset of find number, or nothing when the search ended before it.
 std::optional<std::int64_t> LocateFind(const Options& options, ScanState& state,
                                        std::uint64_t number, std::uint64_t& finds) {
   ChosenFind chosen(number);
-  try {
-    SearchUnlimited(options, state, chosen);
-  } catch (const ChosenFind::Reached&) {
-    return chosen.Offset();
-  }
+  SearchUnlimited(options, state, chosen);
   finds = chosen.Count();
-  return std::nullopt;
+  return chosen.Offset();
 }
 
 int ExtractWithTable(const Options& options, std::ostream& out, std::ostream& err) {

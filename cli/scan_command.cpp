@@ -45,9 +45,6 @@ void PrintText(std::ostream& out, const Options& options, const WaveTable& waves
   }
 }
 
-/// Standard output refused a find: going on would only search for nothing.
-class OutputClosed : public std::exception {};
-
 /// Writes each find to out the moment it is found; holds nothing but the count.
 class StreamedFinds final : public FindSink {
  public:
@@ -55,7 +52,9 @@ class StreamedFinds final : public FindSink {
 
   void Begin(std::int64_t) override {}
   std::uint64_t Count(std::int64_t) override { return ++count_; }
-  void Keep(std::uint64_t number, std::int64_t offset) override {
+  /// Ends the search when standard output refuses the find: going on would
+  /// only search for nothing.
+  bool Keep(std::uint64_t number, std::int64_t offset) override {
     // Formatted by hand, in the form JsonLine() gives, and written in one
     // piece: millions of these are worth no JSON value or stream insertion each.
     char line[96];
@@ -69,7 +68,7 @@ class StreamedFinds final : public FindSink {
     put(jsonl_ ? ", \"offset\": " : "\toffset ");
     putNumber(offset);
     put(jsonl_ ? "}\n" : "\n");
-    if (!out_.write(line, end - line)) throw OutputClosed();
+    return static_cast<bool>(out_.write(line, end - line));
   }
   std::uint64_t Count() const { return count_; }
 
@@ -108,12 +107,9 @@ int RunUnlimitedScan(const Options& options, std::ostream& out, std::ostream& er
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
   StreamedFinds finds(out, options.jsonl);
-  std::optional<Failure> failure;
-  try {
-    failure = Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);
-  } catch (const OutputClosed&) {
-    return Flushed(out, err, 1);
-  }
+  const std::optional<Failure> failure =
+      Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);
+  if (!out) return Flushed(out, err, 1);
   const bool stopped = state.StopRequested;
   const std::string& file = options.operands[0];
   if (options.jsonl) {

@@ -21,7 +21,9 @@ class FindSink {
   /// Keeps the find just counted as number. The original search keeps it
   /// after its observer has seen the count and pumped, the alternate one
   /// before it reads the chunk's length, as the table has always been filled.
-  virtual void Keep(std::uint64_t number, std::int64_t offset) = 0;
+  /// Returns whether the search goes on: false ends it there, as a stop
+  /// does, with nothing more read (a sink that wants one find needs no more).
+  virtual bool Keep(std::uint64_t number, std::int64_t offset) = 0;
   /// The alternate walk is about to jump to position, past a find's body.
   virtual void Resuming(std::int64_t position) { (void)position; }
   /// The search has ended without an error (also when it was stopped) and

@@ -123,16 +123,19 @@ class TagReader {
   std::size_t readAhead_ = kFirstReadAhead;
 };
 
-void HandleFind(TagReader& reader, SearchObserver& observer, FindSink& sink, LengthField length) {
+/// Counts and keeps the find whose tag was just taken and moves past its
+/// chunk; false when the sink wants the search to end there.
+bool HandleFind(TagReader& reader, SearchObserver& observer, FindSink& sink, LengthField length) {
   const std::int64_t offset = reader.Position() - 4;
   const std::uint64_t count = sink.Count(offset);
-  sink.Keep(count, offset);
+  if (!sink.Keep(count, offset)) return false;
   std::uint8_t field[4];
   reader.ReadExact(field, sizeof field);
   const std::int64_t resume = reader.Position() + ChunkLength(field, length);
   sink.Resuming(resume);
   reader.Seek(resume);
   observer.Found(count);
+  return true;
 }
 
 }  // namespace
@@ -153,7 +156,7 @@ void WalkAlternate(ScanState& state, std::int64_t size, SearchObserver& observer
       found = reader.TakeByte();
       observer.Pump();
     }
-    if (found) HandleFind(reader, observer, sink, length);
+    if (found && !HandleFind(reader, observer, sink, length)) return;
   }
 }
 

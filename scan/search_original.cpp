@@ -48,7 +48,7 @@ void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSin
       const std::uint64_t count = sink.Count(offset);
       observer.Found(count);
       observer.Pump();
-      sink.Keep(count, offset);
+      if (!sink.Keep(count, offset)) return;
     }
     keep = std::min(filled, kCarry);
   }

@@ -23,9 +23,10 @@ std::uint64_t TableSink::Count(std::int64_t offset) {
   return waves_.CountFind();
 }
 
-void TableSink::Keep(std::uint64_t number, std::int64_t offset) {
+bool TableSink::Keep(std::uint64_t number, std::int64_t offset) {
   // Count() has bounded both: number <= 65535, offset <= 2147483647.
   waves_.StoreFind(static_cast<std::uint16_t>(number), static_cast<std::int32_t>(offset));
+  return true;
 }
 
 void TableSink::Resuming(std::int64_t position) { RequireTablePosition(position); }

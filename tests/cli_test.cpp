@@ -227,7 +227,7 @@ TEST(CliTest, WrongUsageExitsWith2NamingTheFaultAboveTheUsageText) {
     EXPECT_EQ(result.out, cli::UsageText());
     EXPECT_TRUE(result.out.starts_with("usage: tolvane-cli scan    [--method"));
   }
-  EXPECT_EQ(RunCli({"--version"}).out, "tolvane-cli 0.11\n");
+  EXPECT_EQ(RunCli({"--version"}).out, "tolvane-cli " TOLVANE_VERSION "\n");
 }
 
 TEST(CliTest, ExtractCopiesTheChosenFind) {

@@ -4,8 +4,12 @@
 
 #include <random>
 
+#include <unistd.h>
+
+#include "scan/byte_window.h"
 #include "scan/errors.h"
 #include "scan/search.h"
+#include "scan/sys_calls.h"
 #include "support/recording_observer.h"
 #include "support/reference_model.h"
 #include "support/temp_dir.h"
@@ -32,11 +36,15 @@ class CollectingSink final : public FindSink {
     counted_ = offset;
     return finds.size() + 1;
   }
-  void Keep(std::uint64_t number, std::int64_t offset) override {
+  bool Keep(std::uint64_t number, std::int64_t offset) override {
     EXPECT_EQ(number, finds.size() + 1);
     EXPECT_EQ(offset, counted_);
     finds.push_back(offset);
+    return finds.size() < wanted;
   }
+
+  /// The search ends once this many finds have been kept.
+  std::size_t wanted = SIZE_MAX;
 
   Offsets finds;
 
@@ -189,6 +197,34 @@ TEST(SearchEngineTest, TheTableSearchStillRefusesWhatItCannotHold) {
   testing::RecordingObserver observer(state);
   EXPECT_THROW(SearchOriginal(state, path, observer), OverflowError);
   EXPECT_EQ(SearchUnlimited(SearchMethod::Original, path, LengthField::Signed), (Offsets{0}));
+}
+
+TEST(SearchEngineTest, ASinkThatWantsNoMoreEndsTheSearchWithNothingMoreRead) {
+  // Every read past the first block fails: a search that went on after the
+  // first find would meet the error.
+  const auto block = static_cast<std::size_t>(ByteWindow::kBlock);
+  TempDir dir;
+  const std::string path =
+      dir.Write("f", Cat({Chunk(4, Bytes("WAVE")), Data(2 * block, 'x'), Header()}));
+  sys::Calls calls = sys::Active();
+  calls.pread = [](int fd, void* buffer, std::size_t count, off_t at) -> ssize_t {
+    if (at >= static_cast<off_t>(ByteWindow::kBlock)) {
+      errno = EIO;
+      return -1;
+    }
+    return ::pread(fd, buffer, count, at);
+  };
+  const sys::ScopedSysCalls failing(calls);
+  for (const SearchMethod method : {SearchMethod::Original, SearchMethod::Alternate}) {
+    SCOPED_TRACE(method == SearchMethod::Original ? "original" : "alternate");
+    CollectingSink sink;
+    sink.wanted = 1;
+    ScanState state;
+    testing::BatchingObserver observer(977);
+    EXPECT_NO_THROW(SearchInto(method, state, path, observer, sink, kUnlimitedRules));
+    EXPECT_EQ(sink.finds, Offsets{0});
+    EXPECT_FALSE(state.SourceFile.IsOpen());
+  }
 }
 
 }  // namespace
