@@ -12,11 +12,10 @@ FileRange& Self(void* self) { return *static_cast<FileRange*>(self); }
 
 }  // namespace
 
-FileRange::FileRange(std::shared_ptr<const CheckedFile> file, std::int64_t offset,
-                     std::int64_t length)
+FileRange::FileRange(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length)
     : file_(std::move(file)), start_(offset) {
   length_ =
-      std::clamp<std::int64_t>(file_.FileSize() - offset, 0, std::max<std::int64_t>(length, 0));
+      std::clamp<std::int64_t>(file_->FileSize() - offset, 0, std::max<std::int64_t>(length, 0));
 }
 
 SF_VIRTUAL_IO& FileRange::Callbacks() {
@@ -44,7 +43,7 @@ sf_count_t FileRange::Read(void* out, sf_count_t count, void* self) {
   if (wanted == 0) return 0;
   try {
     const std::size_t got =
-        range.file_.ReadAt(range.start_ + range.pos_, out, static_cast<std::size_t>(wanted));
+        range.file_->ReadAt(range.start_ + range.pos_, out, static_cast<std::size_t>(wanted));
     range.pos_ += static_cast<std::int64_t>(got);
     return static_cast<sf_count_t>(got);
   } catch (const Error&) {

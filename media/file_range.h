@@ -14,7 +14,7 @@ namespace tolvane {
 class FileRange {
  public:
   /// Shows [offset, offset + length) of the open file, clipped to its end.
-  FileRange(std::shared_ptr<const CheckedFile> file, std::int64_t offset, std::int64_t length);
+  FileRange(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length);
 
   /// The callbacks for sf_open_virtual, with this object as user data.
   /// They never throw: a failed read reads nothing.
@@ -26,7 +26,7 @@ class FileRange {
   static sf_count_t Read(void* out, sf_count_t count, void* self);
   static sf_count_t Tell(void* self);
 
-  WindowReader file_;
+  std::shared_ptr<WindowReader> file_;
   std::int64_t start_;
   std::int64_t length_;
   std::int64_t pos_ = 0;

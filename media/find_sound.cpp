@@ -12,7 +12,7 @@ namespace tolvane {
 namespace {
 
 /// The find's own bytes, as far as the file holds them.
-SoundFile OpenFind(const std::shared_ptr<const CheckedFile>& file, const FindDetails& details) {
+SoundFile OpenFind(const std::shared_ptr<WindowReader>& file, const FindDetails& details) {
   return SoundFile(file, details.offset, details.End() - details.offset);
 }
 
@@ -45,7 +45,7 @@ void Widen(const float* samples, std::size_t count, float& low, float& high) {
 
 }  // namespace
 
-void CheckPlayable(const std::shared_ptr<const CheckedFile>& file, FindDetails& details) {
+void CheckPlayable(const std::shared_ptr<WindowReader>& file, FindDetails& details) {
   try {
     OpenFind(file, details);
     details.playable = true;
@@ -61,7 +61,7 @@ void CheckPlayable(const std::shared_ptr<const CheckedFile>& file, FindDetails& 
 
 std::vector<WaveformColumn> Waveform(const std::string& fileName, const FindDetails& details,
                                      int columns) {
-  SoundFile sound = OpenFind(OpenForSharing(fileName), details);
+  SoundFile sound = OpenFind(std::make_shared<WindowReader>(fileName), details);
   const std::int64_t frames = sound.Frames();
   const auto channels = static_cast<std::size_t>(sound.Channels());
   const std::int64_t count = std::min<std::int64_t>(std::max(columns, 1), frames);

@@ -15,9 +15,10 @@ namespace tolvane {
 /// (what MediaPlayer::Open() would accept, the sound device aside). When it
 /// cannot, libsndfile's reason goes to the notes and an "ok" verdict becomes
 /// "undecodable". Never raises: a file that cannot be read is not playable.
-/// Reads through the searched file as it is open already (FindDescriber::File()),
-/// so that a thousand finds cost no opens.
-void CheckPlayable(const std::shared_ptr<const CheckedFile>& file, FindDetails& details);
+/// Reads through the searched file as the describer has it open and windowed
+/// (FindDescriber::File()), so that a thousand finds cost no opens and the
+/// header bytes no second read.
+void CheckPlayable(const std::shared_ptr<WindowReader>& file, FindDetails& details);
 
 /// The lowest and highest sample of one picture column, over all channels.
 struct WaveformColumn {

@@ -21,8 +21,7 @@ SoundFile::SoundFile(const std::string& fileName)
   CheckOpened();
 }
 
-SoundFile::SoundFile(std::shared_ptr<const CheckedFile> file, std::int64_t offset,
-                     std::int64_t length)
+SoundFile::SoundFile(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length)
     : range_(std::make_unique<FileRange>(std::move(file), offset, length)) {
   file_.reset(
       media::Sndfile().open_virtual(&FileRange::Callbacks(), SFM_READ, &info_, range_.get()));

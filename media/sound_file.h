@@ -10,8 +10,8 @@
 
 namespace tolvane {
 
-class CheckedFile;
 class FileRange;
+class WindowReader;
 
 class SoundFile {
  public:
@@ -23,7 +23,7 @@ class SoundFile {
   /// Opens the bytes [offset, offset + length) of an open file in place, as
   /// if they were a file of their own (clipped to the file's end), with the
   /// same checks; the file stays open while this object lives.
-  SoundFile(std::shared_ptr<const CheckedFile> file, std::int64_t offset, std::int64_t length);
+  SoundFile(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length);
   ~SoundFile();
 
   int Channels() const noexcept { return info_.channels; }

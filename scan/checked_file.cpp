@@ -221,10 +221,4 @@ void CheckedFile::CloseQuietly() noexcept {
   if (fd_ >= 0) sys::Active().close(std::exchange(fd_, -1));
 }
 
-std::shared_ptr<const CheckedFile> OpenForSharing(const std::string& fileName) {
-  auto file = std::make_shared<CheckedFile>();
-  file->OpenExisting(fileName);
-  return file;
-}
-
 }  // namespace tolvane

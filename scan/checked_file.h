@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "io_codes.h"
@@ -88,10 +87,6 @@ class CheckedFile {
   int fd_ = -1;
   std::string path_;
 };
-
-/// fileName opened for reading (as OpenExisting), for readers that share
-/// one open file and keep it open together.
-std::shared_ptr<const CheckedFile> OpenForSharing(const std::string& fileName);
 
 /// Closes a file when the scope is left by an error; the normal path closes
 /// it itself with the checked Close() first.

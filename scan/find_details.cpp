@@ -53,17 +53,18 @@ std::optional<WaveFormat> ParseFmt(const std::uint8_t* body, std::size_t size) {
 
 }  // namespace
 
-FindDescriber::FindDescriber(const std::string& fileName) : file_(fileName) {}
+FindDescriber::FindDescriber(const std::string& fileName)
+    : file_(std::make_shared<WindowReader>(fileName)) {}
 
 /// The INAM entry of a LIST/INFO chunk whose entries lie in [pos, end).
 std::optional<std::string> FindDescriber::InfoTitle(std::int64_t pos, std::int64_t end) {
   for (int entry = 0; entry < kMaxInfoEntries && pos + 8 <= end; ++entry) {
     std::array<std::uint8_t, 8> header{};
-    if (file_.ReadAt(pos, header.data(), 8) < 8) return std::nullopt;
+    if (file_->ReadAt(pos, header.data(), 8) < 8) return std::nullopt;
     const std::uint32_t size = Le32(header.data() + 4);
     if (Tag(header.data()) == "INAM") {
       std::string title(std::min<std::size_t>(size, kMaxTitle), '\0');
-      title.resize(file_.ReadAt(pos + 8, title.data(), title.size()));
+      title.resize(file_->ReadAt(pos + 8, title.data(), title.size()));
       title.resize(std::min(title.size(), title.find('\0')));
       return title;
     }
@@ -77,11 +78,11 @@ std::optional<std::string> FindDescriber::InfoTitle(std::int64_t pos, std::int64
 FindDescriber::Walk FindDescriber::WalkWave(std::int64_t pos, std::int64_t end,
                                             std::vector<std::string>& notes) {
   Walk found;
-  const std::int64_t walkEnd = std::min(end, file_.FileSize());
+  const std::int64_t walkEnd = std::min(end, file_->FileSize());
   int count = 0;
   for (; count < kMaxSubChunks && pos + 8 <= walkEnd; ++count) {
     std::array<std::uint8_t, 8> header{};
-    if (file_.ReadAt(pos, header.data(), 8) < 8) break;
+    if (file_->ReadAt(pos, header.data(), 8) < 8) break;
     const std::string tag = Tag(header.data());
     const std::uint32_t size = Le32(header.data() + 4);
     const std::int64_t body = pos + 8;
@@ -92,17 +93,17 @@ FindDescriber::Walk FindDescriber::WalkWave(std::int64_t pos, std::int64_t end,
     }
     if (tag == "fmt " && !found.format) {
       std::array<std::uint8_t, kFmtRead> fmt{};
-      const std::size_t got = file_.ReadAt(body, fmt.data(), std::min<std::size_t>(size, kFmtRead));
+      const std::size_t got = file_->ReadAt(body, fmt.data(), std::min<std::size_t>(size, kFmtRead));
       found.format = ParseFmt(fmt.data(), got);
       found.shortFmt = !found.format;
     } else if (tag == "fact" && size >= 4 && !found.factFrames) {
       std::array<std::uint8_t, 4> frames{};
-      if (file_.ReadAt(body, frames.data(), 4) == 4) found.factFrames = Le32(frames.data());
+      if (file_->ReadAt(body, frames.data(), 4) == 4) found.factFrames = Le32(frames.data());
     } else if (tag == "data" && !found.dataSize) {
       found.dataSize = size;
     } else if (tag == "LIST" && size >= 4 && !found.title) {
       std::array<std::uint8_t, 4> type{};
-      if (file_.ReadAt(body, type.data(), 4) == 4 && Tag(type.data()) == "INFO") {
+      if (file_->ReadAt(body, type.data(), 4) == 4 && Tag(type.data()) == "INFO") {
         found.title = InfoTitle(body + 4, std::min(body + size, walkEnd));
       }
     }
@@ -149,9 +150,9 @@ FindDetails FindDescriber::Describe(std::int64_t offset) {
   FindDetails details;
   details.offset = offset;
   std::array<std::uint8_t, 12> header{};
-  const std::size_t got = file_.ReadAt(offset, header.data(), header.size());
+  const std::size_t got = file_->ReadAt(offset, header.data(), header.size());
   if (got < 8) {
-    details.pastEnd = details.End() - file_.FileSize();
+    details.pastEnd = details.End() - file_->FileSize();
     details.verdict = Verdict::BadLength;
     details.notes.emplace_back("the length field is cut off by the end of the file");
     return details;
@@ -160,7 +161,7 @@ FindDetails FindDescriber::Describe(std::int64_t offset) {
   details.size = 8 + static_cast<std::int64_t>(length);
   if (got == 12) details.form = Tag(header.data() + 8);
   const std::int64_t end = details.End();
-  details.pastEnd = std::max<std::int64_t>(0, end - file_.FileSize());
+  details.pastEnd = std::max<std::int64_t>(0, end - file_->FileSize());
   const bool lengthBad = length < 4;
   if (lengthBad) {
     details.notes.push_back("length field " + std::to_string(length) +

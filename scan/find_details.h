@@ -75,15 +75,16 @@ class FindDescriber {
   /// of small reads whatever the chunk claims; raises IoError only when a
   /// read fails, never for what the bytes say.
   FindDetails Describe(std::int64_t offset);
-  /// The open file, for readers that share it.
-  const std::shared_ptr<const CheckedFile>& File() const { return file_.File(); }
+  /// The open file and its window, for readers that share both: libsndfile
+  /// then reads a find's header from the window the describer filled.
+  const std::shared_ptr<WindowReader>& File() const { return file_; }
 
  private:
   struct Walk;
   Walk WalkWave(std::int64_t pos, std::int64_t end, std::vector<std::string>& notes);
   std::optional<std::string> InfoTitle(std::int64_t pos, std::int64_t end);
 
-  WindowReader file_;
+  std::shared_ptr<WindowReader> file_;
 };
 
 /// Describes the finds at these offsets (wave number n at offsets[n - 1]) in

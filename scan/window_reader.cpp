@@ -2,22 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace tolvane {
 
-WindowReader::WindowReader(const std::string& fileName)
-    : WindowReader(OpenForSharing(fileName)) {}
-
-WindowReader::WindowReader(std::shared_ptr<const CheckedFile> file)
-    : file_(std::move(file)), size_(file_->Size()) {}
+WindowReader::WindowReader(const std::string& fileName) {
+  file_.OpenExisting(fileName);
+  size_ = file_.Size();
+}
 
 std::size_t WindowReader::ReadAt(std::int64_t pos, void* out, std::size_t count) {
   if (pos < 0 || pos >= size_) return 0;
   count = static_cast<std::size_t>(
       std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - pos));
   if (count >= kWindow) {
-    return file_->ReadSomeAt(out, count, pos);
+    return file_.ReadSomeAt(out, count, pos);
   }
   const bool inWindow =
       pos >= windowStart_ && pos + static_cast<std::int64_t>(count) <=
@@ -25,7 +23,7 @@ std::size_t WindowReader::ReadAt(std::int64_t pos, void* out, std::size_t count)
   if (!inWindow) {
     windowStart_ = pos;
     windowLength_ = 0;  // a failed read leaves no stale window behind
-    windowLength_ = file_->ReadSomeAt(
+    windowLength_ = file_.ReadSomeAt(
         window_.data(), static_cast<std::size_t>(std::min<std::int64_t>(kWindow, size_ - pos)), pos);
   }
   const auto skip = static_cast<std::size_t>(pos - windowStart_);

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "checked_file.h"
@@ -16,12 +15,6 @@ class WindowReader {
  public:
   /// Opens fileName for reading (IoError when it cannot) and measures it.
   explicit WindowReader(const std::string& fileName);
-  /// Reads through a file that is open already, shared with other readers
-  /// (it stays open while any of them lives), and measures it.
-  explicit WindowReader(std::shared_ptr<const CheckedFile> file);
-
-  /// The open file, for further readers to share.
-  const std::shared_ptr<const CheckedFile>& File() const { return file_; }
 
   /// The file's size when it was opened.
   std::int64_t FileSize() const { return size_; }
@@ -34,7 +27,7 @@ class WindowReader {
  private:
   static constexpr std::size_t kWindow = 4096;
 
-  std::shared_ptr<const CheckedFile> file_;
+  CheckedFile file_;
   std::int64_t size_ = 0;
   std::array<std::uint8_t, kWindow> window_{};
   std::int64_t windowStart_ = 0;

@@ -333,8 +333,9 @@ TEST(CliTest, InterruptTerminateOrHangUpDuringPlayStopsTheSoundAndDeletesTheCopy
     const std::string file = FileWithSound(scratch.dir, sound);
     DiskAudio disk(scratch.dir.Path("played.raw"), DiskAudio::Pace::RealTime);
     testing::RunningProgram cli(TOLVANE_CLI, {"play", file, "1"}, {{"TMPDIR", scratch.tmp}});
+    // The signal comes once the sound has begun to reach the device.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (cli.OutSoFar().find("playing") == std::string::npos &&
+    while ((cli.OutSoFar().find("playing") == std::string::npos || disk.Played().empty()) &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -38,7 +38,7 @@ struct Embedded {
 
   FindDetails Find() {
     FindDetails find = DescribeFinds(path, {offset}).at(0);
-    CheckPlayable(OpenForSharing(path), find);
+    CheckPlayable(std::make_shared<WindowReader>(path), find);
     return find;
   }
 };
@@ -144,7 +144,7 @@ TEST(FindSoundTest, ACutOffWavePlaysWhatTheFileHoldsAndNothingBeyondIt) {
   const Data half(wave.begin(), wave.begin() + static_cast<long>(wave.size() / 2));
   const std::string path = dir.Write("cut.bin", half);
   FindDetails find = DescribeFinds(path, {0}).at(0);
-  CheckPlayable(OpenForSharing(path), find);
+  CheckPlayable(std::make_shared<WindowReader>(path), find);
   EXPECT_EQ(VerdictName(find.verdict), std::string("truncated"));
   EXPECT_EQ(find.playable, true);
   EXPECT_EQ(find.pastEnd, static_cast<std::int64_t>(wave.size() - half.size()));
