@@ -38,6 +38,7 @@ prepare() {  # STATE FILE
     fresh)
       dd if="$2" of="$2.new" bs=64K status=none
       mv "$2.new" "$2"
+      sync "$2"  # written back, so that no flush runs during the timing; the pages stay as written
       ;;
     re-read)
       sync "$2"
