@@ -217,6 +217,9 @@ TEST(CliExtractAllTest, NumberListsAreParsedStrictlyIntoRanges) {
 }
 
 TEST(CliExtractAllTest, AHugeRangeCostsNoMemoryBeforeTheSearch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit on it fits";
+#endif
   TempDir dir;
   const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
   const std::string out = dir.Path("out");
