@@ -40,7 +40,7 @@ void RequireFitting(const CommandSpec& command, const Form& form,
   for (const Slot& slot : form.slots) {
     std::vector<std::string_view> names;
     for (const OptionId id : slot.options) {
-      if (Given(given, id)) names.push_back(Spec(id).name);
+      if (Given(given, id)) names.push_back(DeclaredOption(id).name);
     }
     if (names.size() > 1) {
       throw UsageError(std::string(names[0]) + " and " + std::string(names[1]) +
@@ -64,7 +64,7 @@ const CommandSpec& FindCommand(const std::string& name) {
 
 }  // namespace
 
-const OptionSpec& Spec(OptionId id) {
+const OptionSpec& DeclaredOption(OptionId id) {
   const auto& table = OptionTable();
   return *std::find_if(table.begin(), table.end(),
                        [id](const OptionSpec& option) { return option.id == id; });
@@ -105,15 +105,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
       optionsEnded = true;
       continue;
     }
-    const auto spec = std::find_if(offered.begin(), offered.end(), [&](OptionId id) {
-      const OptionSpec& option = Spec(id);
+    const auto match = std::find_if(offered.begin(), offered.end(), [&](OptionId id) {
+      const OptionSpec& option = DeclaredOption(id);
       return arg == option.name ||
              (!option.value.empty() && arg.starts_with(std::string(option.name) + "="));
     });
-    if (spec == offered.end()) {
+    if (match == offered.end()) {
       throw UsageError("unknown option '" + arg + "' for " + std::string(command.name));
     }
-    const OptionSpec& option = Spec(*spec);
+    const OptionSpec& option = DeclaredOption(*match);
     std::string value;
     if (arg.size() > option.name.size()) {
       value = arg.substr(option.name.size() + 1);

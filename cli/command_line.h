@@ -85,7 +85,7 @@ struct Action {
 /// Every option, once, in the order --help lists them.
 const std::vector<OptionSpec>& OptionTable();
 /// The option of OptionTable() with that id.
-const OptionSpec& Spec(OptionId id);
+const OptionSpec& DeclaredOption(OptionId id);
 const std::vector<CommandSpec>& CommandTable();
 const std::vector<Action>& ActionTable();
 

@@ -41,7 +41,7 @@ std::string SlotText(const Slot& slot, ValueStyle style) {
   std::string text;
   for (const OptionId id : slot.options) {
     if (!text.empty()) text += " | ";
-    text += OptionText(Spec(id), style);
+    text += OptionText(DeclaredOption(id), style);
   }
   if (!slot.required) return "[" + text + "]";
   return slot.options.size() > 1 ? "(" + text + ")" : text;

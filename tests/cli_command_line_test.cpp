@@ -62,7 +62,7 @@ std::string SampleValue(const OptionSpec& option) {
 std::vector<std::string> CommandLineOf(const CommandSpec& command, const Form& form) {
   std::vector<std::string> args{std::string(command.name)};
   for (const cli::Slot& slot : form.slots) {
-    const OptionSpec& option = cli::Spec(slot.options.front());
+    const OptionSpec& option = cli::DeclaredOption(slot.options.front());
     args.emplace_back(option.name);
     if (!option.value.empty()) args.push_back(SampleValue(option));
   }
@@ -129,7 +129,7 @@ TEST(CliCommandLineTest, AnOptionOfAnotherFormIsRefusedWithItsOwnMessage) {
         const bool selects = std::any_of(command.forms.begin(), command.forms.end(),
                                          [&](const Form& f) { return InSlots(f.slots, id, true); });
         if (selects || InSlots(form.slots, id, false)) continue;
-        const OptionSpec& option = cli::Spec(id);
+        const OptionSpec& option = cli::DeclaredOption(id);
         auto args = CommandLineOf(command, form);
         args.insert(args.begin() + 1, std::string(option.name));
         if (!option.value.empty()) args.insert(args.begin() + 2, SampleValue(option));
@@ -257,10 +257,10 @@ TEST(CliCommandLineTest, TheBashCompletionOffersWhatTheDeclarationHolds) {
     const std::string name(command.name);
     Names options{"--"};
     for (const OptionId id : cli::OptionsOf(command))
-      options.insert(std::string(cli::Spec(id).name));
+      options.insert(std::string(cli::DeclaredOption(id).name));
     EXPECT_EQ(Completions({"tolvane-cli", name, "-"}), options);
     for (const OptionId id : cli::OptionsOf(command)) {
-      const OptionSpec& option = cli::Spec(id);
+      const OptionSpec& option = cli::DeclaredOption(id);
       if (option.value.empty()) continue;
       Names values;
       for (const cli::Choice& choice : option.choices) values.insert(std::string(choice.name));
