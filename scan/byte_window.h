@@ -35,10 +35,9 @@ class ByteWindow {
   std::int64_t End() const noexcept { return start_ + static_cast<std::int64_t>(size_); }
   /// The margin, then the bytes of the last read.
   const std::uint8_t* Bytes() const noexcept { return Block() - margin_; }
-  /// How many bytes Bytes() holds.
+  /// How many bytes Bytes() holds; the first of them (up to kMargin) are
+  /// those the last read kept from the window before it.
   std::size_t Size() const noexcept { return size_; }
-  /// How many of them were kept from the read before.
-  std::size_t Margin() const noexcept { return margin_; }
 
   /// Empties the window and puts it at pos: the next read keeps nothing.
   void MoveTo(std::int64_t pos) noexcept;

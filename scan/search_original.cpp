@@ -23,7 +23,6 @@ static_assert(kCarry <= ByteWindow::kMargin);
 void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSink& sink,
           bool skipHoles) {
   ByteWindow window;
-  std::size_t keep = 0;
   while (window.End() < size && !state.StopRequested) {
     // Disk images and the like are mostly holes. A run of zeros longer than
     // a length field holds no byte of any header, so what was kept before it
@@ -31,13 +30,13 @@ void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSin
     if (skipHoles) {
       const std::int64_t at = window.End();
       if (const std::int64_t data = state.SourceFile.SkipHole(at, kHeaderLength); data > at) {
-        window.MoveTo(data);
-        keep = 0;
+        window.MoveTo(data);  // empty: it keeps nothing
         continue;
       }
     }
     const auto want =
         static_cast<std::size_t>(std::min<std::int64_t>(ByteWindow::kBlock, size - window.End()));
+    const std::size_t keep = std::min(window.Size(), kCarry);
     if (window.Read(state.SourceFile, want, keep) == 0) return;  // shrank since it was measured
     const std::uint8_t* const data = window.Bytes();
     const std::size_t filled = window.Size();
@@ -50,7 +49,6 @@ void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSin
       observer.Pump();
       if (!sink.Keep(count, offset)) return;
     }
-    keep = std::min(filled, kCarry);
   }
 }
 
