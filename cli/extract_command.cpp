@@ -69,8 +69,8 @@ int ExtractUnlimited(const Options& options, std::ostream& out, std::ostream& er
     throw UsageError("NUMBER must be between 1 and " + std::to_string(finds) + " (the finds in " +
                      Printable(file) + "), got " + std::to_string(number));
   }
-  const std::int64_t bytes = ExtractChunkAt(state, file, *offset, kUnlimitedRules.length, dest,
-                                            &state.StopRequested);
+  const std::int64_t bytes =
+      ExtractChunkAt(state, file, *offset, kUnlimitedRules.length, dest, &state.StopRequested);
   out << "find " << number << " at offset " << *offset << " -> " << Printable(dest) << " (" << bytes
       << " bytes)\n";
   return Flushed(out, err, 0);

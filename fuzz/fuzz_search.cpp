@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "scan/byte_window.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
-#include "scan/byte_window.h"
 #include "scan/search.h"
 #include "scan/sys_calls.h"
 #include "scan/throttled_observer.h"

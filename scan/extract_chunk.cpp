@@ -60,7 +60,8 @@ std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int w
 }
 
 std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
-                            LengthField length, const std::string& destName, const std::atomic<bool>* stop) {
+                            LengthField length, const std::string& destName,
+                            const std::atomic<bool>* stop) {
   std::int64_t written = 0;
   WithMemoryError([&] {
     written = Copy(

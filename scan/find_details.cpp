@@ -93,7 +93,8 @@ FindDescriber::Walk FindDescriber::WalkWave(std::int64_t pos, std::int64_t end,
     }
     if (tag == "fmt " && !found.format) {
       std::array<std::uint8_t, kFmtRead> fmt{};
-      const std::size_t got = file_->ReadAt(body, fmt.data(), std::min<std::size_t>(size, kFmtRead));
+      const std::size_t got =
+          file_->ReadAt(body, fmt.data(), std::min<std::size_t>(size, kFmtRead));
       found.format = ParseFmt(fmt.data(), got);
       found.shortFmt = !found.format;
     } else if (tag == "fact" && size >= 4 && !found.factFrames) {
@@ -222,7 +223,8 @@ std::vector<FindDetails> DescribeFinds(const std::string& fileName,
   return DescribeFinds(file, offsets);
 }
 
-std::vector<FindDetails> DescribeFinds(FindDescriber& file, const std::vector<std::int64_t>& offsets) {
+std::vector<FindDetails> DescribeFinds(FindDescriber& file,
+                                       const std::vector<std::int64_t>& offsets) {
   std::vector<FindDetails> finds;
   finds.reserve(offsets.size());
   for (const std::int64_t offset : offsets) finds.push_back(file.Describe(offset));

@@ -91,7 +91,8 @@ class FindDescriber {
 /// the describer's file, nesting included. Raises IoError only when it
 /// cannot be read, never for what the bytes claim. Each find costs a
 /// bounded number of small reads: the chunk's body is never read.
-std::vector<FindDetails> DescribeFinds(FindDescriber& file, const std::vector<std::int64_t>& offsets);
+std::vector<FindDetails> DescribeFinds(FindDescriber& file,
+                                       const std::vector<std::int64_t>& offsets);
 /// The same of fileName, opened once (IoError when it cannot be).
 std::vector<FindDetails> DescribeFinds(const std::string& fileName,
                                        const std::vector<std::int64_t>& offsets);

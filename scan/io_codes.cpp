@@ -23,21 +23,28 @@ bool ParentExists(const std::string& path) {
 
 int IoCodeForErrno(int error, const std::string& path) {
   switch (error) {
-    case ENOENT: return ParentExists(path) ? 2 : 3;
+    case ENOENT:
+      return ParentExists(path) ? 2 : 3;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;
+    case ELOOP:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return 5;
+    case EISDIR:
+      return 5;
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return 101;
-    case EBADF: return 103;
-    default: return 1000 + error;
+    case EDQUOT:
+      return 101;
+    case EBADF:
+      return 103;
+    default:
+      return 1000 + error;
   }
 }
 

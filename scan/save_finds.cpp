@@ -23,7 +23,8 @@ void MakeDirectory(const std::string& directory) {
   if (sys::Active().mkdir(directory.c_str(), 0777) == 0) return;
   const int error = errno;
   struct stat status {};
-  if (error == EEXIST && sys::Active().stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (error == EEXIST && sys::Active().stat(directory.c_str(), &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
     return;
   }
   throw IoError(error == EEXIST ? IoCodeForErrno(ENOTDIR) : IoCodeForErrno(error, directory));

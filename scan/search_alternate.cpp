@@ -97,8 +97,8 @@ class TagReader {
   void Refill(std::size_t need) {
     const std::size_t keep = std::min(kLookBack, next_ - fresh_);
     const std::size_t unread = Buffered();
-    const auto ahead = static_cast<std::size_t>(std::clamp<std::int64_t>(
-        size_ - window_.End(), 0, static_cast<std::int64_t>(readAhead_)));
+    const auto ahead = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(size_ - window_.End(), 0, static_cast<std::int64_t>(readAhead_)));
     const std::size_t want = std::max(need, ahead);
     const std::size_t kept = keep + unread;
     std::size_t got = 0;

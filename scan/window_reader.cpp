@@ -24,7 +24,8 @@ std::size_t WindowReader::ReadAt(std::int64_t pos, void* out, std::size_t count)
     windowStart_ = pos;
     windowLength_ = 0;  // a failed read leaves no stale window behind
     windowLength_ = file_.ReadSomeAt(
-        window_.data(), static_cast<std::size_t>(std::min<std::int64_t>(kWindow, size_ - pos)), pos);
+        window_.data(), static_cast<std::size_t>(std::min<std::int64_t>(kWindow, size_ - pos)),
+        pos);
   }
   const auto skip = static_cast<std::size_t>(pos - windowStart_);
   const std::size_t got = std::min(count, windowLength_ - std::min(skip, windowLength_));

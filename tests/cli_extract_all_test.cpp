@@ -211,7 +211,8 @@ TEST(CliExtractAllTest, NumberListsAreParsedStrictlyIntoRanges) {
   for (const std::uint64_t in : {2ULL, 3ULL, 7ULL, 10ULL, 11ULL, 1999999999ULL, 2000000000ULL}) {
     EXPECT_TRUE(numbers.Contains(in)) << in;
   }
-  for (const std::uint64_t out : {0ULL, 1ULL, 4ULL, 6ULL, 8ULL, 9ULL, 2000000001ULL, 4294967298ULL}) {
+  for (const std::uint64_t out :
+       {0ULL, 1ULL, 4ULL, 6ULL, 8ULL, 9ULL, 2000000001ULL, 4294967298ULL}) {
     EXPECT_FALSE(numbers.Contains(out)) << out;
   }
 }
@@ -225,17 +226,16 @@ TEST(CliExtractAllTest, AHugeRangeCostsNoMemoryBeforeTheSearch) {
   const std::string out = dir.Path("out");
   // A list of every number in the range would need 8 GB; 1 GiB of address
   // space is plenty for ranges.
-  const auto result = testing::RunProgram(
-      "prlimit", {"--as=1073741824", "--", TOLVANE_CLI, "extract", "--unlimited", "--numbers",
-                  "2-3,1-2000000000", file, out});
+  const auto result =
+      testing::RunProgram("prlimit", {"--as=1073741824", "--", TOLVANE_CLI, "extract",
+                                      "--unlimited", "--numbers", "2-3,1-2000000000", file, out});
   EXPECT_EQ(result.status, 2) << result.err;
   EXPECT_TRUE(result.err.starts_with("tolvane-cli: --numbers: " + file +
                                      " has 4 finds, find 2000000000 does not exist\n"))
       << result.err;
   EXPECT_FALSE(fs::exists(out));
-  const auto some = testing::RunProgram(
-      "prlimit", {"--as=1073741824", "--", TOLVANE_CLI, "extract", "--unlimited", "--numbers",
-                  "2-3", file, out});
+  const auto some = testing::RunProgram("prlimit", {"--as=1073741824", "--", TOLVANE_CLI, "extract",
+                                                    "--unlimited", "--numbers", "2-3", file, out});
   EXPECT_EQ(some.status, 0) << some.err;
   const auto lines = SavedLines(some.out);
   ASSERT_EQ(lines.size(), 2U);

@@ -1,6 +1,7 @@
 // The CLI when things go wrong: signals, sources that are no files, output
 // that cannot be written, searches that failed half-way, hostile names.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,8 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "command_line.h"
 #include "commands.h"

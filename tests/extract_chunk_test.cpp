@@ -1,17 +1,15 @@
 #include "scan/extract_chunk.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
-
-#include <gtest/gtest.h>
 
 #include "scan/errors.h"
 #include "scan/search.h"

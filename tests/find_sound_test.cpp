@@ -1,7 +1,6 @@
 #include "media/find_sound.h"
 
 #include <fcntl.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>

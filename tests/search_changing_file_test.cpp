@@ -1,13 +1,12 @@
 // Both searches on files that fail, shrink or grow under them: buffered
 // reading must give what single reads of the live file would give.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "scan/byte_window.h"
 #include "scan/sys_calls.h"
@@ -131,15 +130,31 @@ TEST(SearchChangingFileTest, AFileCutDuringTheSearchEndsItWhereItsReadsMeetTheNe
     std::vector<std::int32_t> finds;
   };
   const Case cases[] = {
-      {"alternate, a find in the bytes already read", SearchMethod::Alternate,
-       Cat({Data(20, 'x'), Chunk(0, {})}), 1, 10, {20}},
-      {"alternate, a find far behind", SearchMethod::Alternate,
-       Cat({Data(1000, 'x'), Chunk(0, {})}), 1, 10, {}},
+      {"alternate, a find in the bytes already read",
+       SearchMethod::Alternate,
+       Cat({Data(20, 'x'), Chunk(0, {})}),
+       1,
+       10,
+       {20}},
+      {"alternate, a find far behind",
+       SearchMethod::Alternate,
+       Cat({Data(1000, 'x'), Chunk(0, {})}),
+       1,
+       10,
+       {}},
       {"alternate, ahead of the walk", SearchMethod::Alternate, far, 100, 160000, {0, 150000}},
-      {"original, in the same block", SearchMethod::Original,
-       Cat({Header(), Data(1000, 'x'), Header()}), 1, 10, {0, 1012}},
-      {"original, in the next block", SearchMethod::Original,
-       Cat({Header(), Data(block, 'x'), Header()}), 1, 10, {0}},
+      {"original, in the same block",
+       SearchMethod::Original,
+       Cat({Header(), Data(1000, 'x'), Header()}),
+       1,
+       10,
+       {0, 1012}},
+      {"original, in the next block",
+       SearchMethod::Original,
+       Cat({Header(), Data(block, 'x'), Header()}),
+       1,
+       10,
+       {0}},
       {"original, ahead of the scan", SearchMethod::Original, far, 1, 160000, {0, 150000}},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,9 @@
 // The search engine without the table: 64-bit offsets, every find, unsigned
 // chunk lengths for the alternate walk.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
-
-#include <unistd.h>
 
 #include "scan/byte_window.h"
 #include "scan/errors.h"
