@@ -78,7 +78,7 @@ std::optional<std::string> FindDescriber::InfoTitle(std::int64_t pos, std::int64
 FindDescriber::Walk FindDescriber::WalkWave(std::int64_t pos, std::int64_t end,
                                             std::vector<std::string>& notes) {
   Walk found;
-  const std::int64_t walkEnd = std::min(end, file_->FileSize());
+  const std::int64_t walkEnd = std::min(end, file_->Size());
   int count = 0;
   for (; count < kMaxSubChunks && pos + 8 <= walkEnd; ++count) {
     std::array<std::uint8_t, 8> header{};
@@ -153,7 +153,7 @@ FindDetails FindDescriber::Describe(std::int64_t offset) {
   std::array<std::uint8_t, 12> header{};
   const std::size_t got = file_->ReadAt(offset, header.data(), header.size());
   if (got < 8) {
-    details.pastEnd = details.End() - file_->FileSize();
+    details.pastEnd = details.End() - file_->Size();
     details.verdict = Verdict::BadLength;
     details.notes.emplace_back("the length field is cut off by the end of the file");
     return details;
@@ -162,7 +162,7 @@ FindDetails FindDescriber::Describe(std::int64_t offset) {
   details.size = 8 + static_cast<std::int64_t>(length);
   if (got == 12) details.form = Tag(header.data() + 8);
   const std::int64_t end = details.End();
-  details.pastEnd = std::max<std::int64_t>(0, end - file_->FileSize());
+  details.pastEnd = std::max<std::int64_t>(0, end - file_->Size());
   const bool lengthBad = length < 4;
   if (lengthBad) {
     details.notes.push_back("length field " + std::to_string(length) +

@@ -7,22 +7,23 @@
 #include <cstdint>
 #include <string>
 
+#include "byte_source.h"
 #include "checked_file.h"
 
 namespace tolvane {
 
-class WindowReader {
+class WindowReader final : public ByteSource {
  public:
   /// Opens fileName for reading (IoError when it cannot) and measures it.
   explicit WindowReader(const std::string& fileName);
 
   /// The file's size when it was opened.
-  std::int64_t FileSize() const { return size_; }
+  std::int64_t Size() const override { return size_; }
 
   /// Up to count bytes at pos; fewer only at the end of the file (as
   /// measured at the open, or sooner if it has shrunk since). Raises
   /// IoError when a read fails.
-  std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count);
+  std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override;
 
  private:
   static constexpr std::size_t kWindow = 4096;

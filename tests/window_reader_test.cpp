@@ -18,7 +18,7 @@ TEST(WindowReaderTest, AnyReadGivesTheFilesBytesAcrossWindowsAndAtTheEnd) {
   for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
   TempDir dir;
   WindowReader reader(dir.Write("file.bin", bytes));
-  EXPECT_EQ(reader.FileSize(), static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(reader.Size(), static_cast<std::int64_t>(bytes.size()));
   // Small reads near one another, across window edges, huge ones, and
   // ones that start at or past the end.
   const std::int64_t size = static_cast<std::int64_t>(bytes.size());

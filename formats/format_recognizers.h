@@ -1,0 +1,10 @@
+// The factories of the recognizers, one per format, each in a file of its own.
+#pragma once
+
+#include <memory>
+
+#include "scan/sound_recognizer.h"
+
+namespace tolvane {
+
+}  // namespace tolvane

@@ -1,0 +1,23 @@
+// The one way the format recognizers read: positioned reads of a source of
+// bytes that need not be a plain file (a decoded stream is one too).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tolvane {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  /// The source's size in bytes, as measured when it was opened.
+  virtual std::int64_t Size() const = 0;
+
+  /// Up to count bytes at pos into out; fewer only at the end of the source
+  /// (0 at or past it, and for a negative pos). Raises IoError when a read
+  /// fails, never for where pos lies.
+  virtual std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) = 0;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,73 @@
+// What the engine asks of each sound format: where a sound of it may start,
+// whether one does start there, and where it ends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "byte_source.h"
+#include "sound_format.h"
+
+namespace tolvane {
+
+/// The first bytes every sound of a format starts with: a candidate
+/// position p is one where (byte[p + i] & mask[i]) == bytes[i] for i < 4.
+/// The engine's prefilter tests the first two bytes of every signature at
+/// once and hands each position that passes to the recognizer; a signature
+/// whose first two mask bytes are 0xFF filters best.
+struct Signature {
+  std::array<std::uint8_t, 4> bytes{};
+  std::array<std::uint8_t, 4> mask{0xFF, 0xFF, 0xFF, 0xFF};
+};
+
+/// How a recognized sound ends.
+enum class SoundEnd {
+  /// Its headers or its walk give its end, within the source.
+  Exact,
+  /// It claims to run past the end of the source (or its walk meets the end
+  /// of the source before its last frame): size is what it claims where it
+  /// says, else what the source holds of it.
+  Truncated,
+  /// Its format stores no end (an "unknown size" field): size runs to the
+  /// end of the source.
+  ToEnd
+};
+
+/// A sound that starts at a candidate position.
+struct SoundExtent {
+  /// Bytes from its first byte to one past its last: pad bytes and trailing
+  /// tags that belong to it included. Always > 0.
+  std::int64_t size = 0;
+  SoundEnd end = SoundEnd::Exact;
+  /// What the headers say it is inside its format, when they say it
+  /// cheaply ("vorbis", "opus", "flac", "speex" in Ogg; "layer 3" in MPEG;
+  /// "aifc" ...); empty otherwise.
+  std::string codec;
+  /// Oddities met on the way, in words for a person ("page 12: CRC
+  /// mismatch", "no terminator block: ends at the last whole block").
+  std::vector<std::string> notes;
+};
+
+class SoundRecognizer {
+ public:
+  virtual ~SoundRecognizer() = default;
+
+  virtual SoundFormat Format() const = 0;
+
+  /// The ways a sound of this format can start (one or a few).
+  virtual std::vector<Signature> Signatures() const = 0;
+
+  /// Whether a sound of this format starts at offset in source (where one of
+  /// Signatures() matched); if so, its extent. Work and memory are bounded
+  /// by the sound's own size whatever its bytes claim: every step of a walk
+  /// moves forward, lengths are checked before they are used, and nothing
+  /// is allocated by a length read from the source. Raises IoError only
+  /// when a read fails, never for what the bytes say: bytes that are not a
+  /// sound of this format give nullopt.
+  virtual std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const = 0;
+};
+
+}  // namespace tolvane
