@@ -135,6 +135,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (!Given(given, option.id)) given.push_back(option.id);
   }
   for (const auto& [option, value] : readLast) option->read(options, value);
+  // An option that turns the 64-bit engine on (--formats ogg) chooses the
+  // forms of the engine as --unlimited does.
+  if (options.unlimited && Given(offered, OptionId::Unlimited) &&
+      !Given(given, OptionId::Unlimited)) {
+    given.push_back(OptionId::Unlimited);
+  }
   const Form& form = ChooseForm(command, given);
   RequireFitting(command, form, given);
   const std::size_t wanted = form.operands.size();

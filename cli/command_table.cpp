@@ -81,6 +81,19 @@ const std::vector<OptionSpec>& OptionTable() {
        .help = "with --unlimited: one JSON object per find and a last\n"
                "one with the count and the outcome, one per line",
        .read = &Switch<&Options::jsonl>},
+      {.id = Formats,
+       .name = "--formats",
+       .value = "LIST",
+       .help = "the sound formats to find: wave (the default), all, or\n"
+               "names separated by commas: wave, rifx, rf64, bw64, w64,\n"
+               "aiff, au, voc, caf, flac, ogg, mp3; any other than wave\n"
+               "searches as --unlimited does, each find with its format\n"
+               "and size, saved in its own format",
+       .needs = "a list such as all or ogg,mp3",
+       .read = [](Options& o, const std::string& value) {
+         o.formats = ParseFormats(value);
+         if (o.FindsSounds()) o.unlimited = true;
+       }},
   };
   return table;
 }
@@ -91,10 +104,11 @@ const std::vector<CommandSpec>& CommandTable() {
       {.name = "scan",
        .help = "searches FILE for embedded RIFF chunks and lists the finds",
        .forms = {{{Optional(Method), Optional(Json), Optional(Details)}, {"FILE"}, &RunScan},
-                 {{Required({Unlimited}), Optional(Jsonl), Optional(Method)},
+                 {{Required({Unlimited}), Optional(Jsonl), Optional(Method), Optional(Formats)},
                   {"FILE"},
                   &RunUnlimitedScan}},
        .misplaced = {{Json, "--unlimited writes --jsonl, not --json"},
+                     {Formats, "--formats goes with --unlimited"},
                      {Details, "--details needs the table, not --unlimited"},
                      {Jsonl, "--jsonl needs --unlimited"}}},
       {.name = "extract",
@@ -102,8 +116,11 @@ const std::vector<CommandSpec>& CommandTable() {
                "or, with --all or --numbers, the finds into DIR (made if missing),\n"
                "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
                "extension, NNNN the find's number, OFFSET its offset in hex",
-       .forms = {{{Optional(Unlimited), Optional(Method)}, {"FILE", "NUMBER", "DEST"}, &RunExtract},
-                 {{Optional(Unlimited), Optional(Method), Optional(Json), Optional(Force),
+       .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats)},
+                  {"FILE", "NUMBER", "DEST"},
+                  &RunExtract},
+                 {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Json),
+                   Optional(Force),
                    Required({All, Numbers})},
                   {"FILE", "DIR"},
                   &RunExtractAll}},
@@ -111,7 +128,7 @@ const std::vector<CommandSpec>& CommandTable() {
                      {Force, "--json and --force go with --all or --numbers"}}},
       {.name = "play",
        .help = "searches FILE and plays find NUMBER to its end (Ctrl-C stops it)",
-       .forms = {{{Optional(Method)}, {"FILE", "NUMBER"}, &RunPlay}}},
+       .forms = {{{Optional(Method), Optional(Formats)}, {"FILE", "NUMBER"}, &RunPlay}}},
   };
   return table;
 }

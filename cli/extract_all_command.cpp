@@ -45,9 +45,9 @@ class UnlimitedFinds final : public FindSink {
 
   void Begin(std::int64_t) override {}
   std::uint64_t Count(std::int64_t) override { return ++count_; }
-  bool Keep(std::uint64_t number, std::int64_t offset) override {
+  bool Keep(std::uint64_t number, const Find& find) override {
     if (numbers_.Empty() || numbers_.Contains(number)) {
-      chosen_.places.push_back({static_cast<std::int64_t>(number), offset});
+      chosen_.places.push_back({static_cast<std::int64_t>(number), find.offset});
     }
     return true;
   }

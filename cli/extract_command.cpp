@@ -19,8 +19,8 @@ class ChosenFind final : public FindSink {
 
   void Begin(std::int64_t) override {}
   std::uint64_t Count(std::int64_t) override { return ++count_; }
-  bool Keep(std::uint64_t number, std::int64_t offset) override {
-    if (number == number_) offset_ = offset;
+  bool Keep(std::uint64_t number, const Find& find) override {
+    if (number == number_) offset_ = find.offset;
     return number < number_;
   }
   std::uint64_t Count() const { return count_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "command_line.h"
 
@@ -32,6 +33,28 @@ SearchMethod ParseMethod(const std::string& name) {
   if (name == MethodName(SearchMethod::Original)) return SearchMethod::Original;
   if (name == MethodName(SearchMethod::Alternate)) return SearchMethod::Alternate;
   throw UsageError("unknown method '" + name + "' (original or alternate)");
+}
+
+FormatSet ParseFormats(const std::string& list) {
+  if (list == "all") return FormatSet::All();
+  FormatSet formats;
+  std::string_view rest = list;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view name = rest.substr(0, comma);
+    const std::optional<SoundFormat> format = FormatNamed(name);
+    if (!format) {
+      std::string known;
+      for (std::size_t i = 0; i < kSoundFormats; ++i) {
+        known += std::string(FormatName(static_cast<SoundFormat>(i))) + ", ";
+      }
+      throw UsageError("--formats: unknown format '" + std::string(name) + "' (" + known +
+                       "or all)");
+    }
+    formats.Add(*format);
+    if (comma == std::string_view::npos) return formats;
+    rest.remove_prefix(comma + 1);
+  }
 }
 
 const char* MethodName(SearchMethod method) {

@@ -9,6 +9,7 @@
 
 #include "find_numbers.h"
 #include "scan/search.h"
+#include "scan/sound_format.h"
 
 namespace tolvane::cli {
 
@@ -42,12 +43,18 @@ struct Options {
   bool details = false;    // scan --details
   bool unlimited = false;  // scan and extract --unlimited
   bool jsonl = false;      // scan --unlimited --jsonl
+  /// --formats: the sound formats searched for; any but wave alone turns
+  /// the 64-bit engine on, as --unlimited does.
+  FormatSet formats = FormatSet::Only(SoundFormat::Wave);
   /// As many as the form names, in its order.
   std::vector<std::string> operands;
 
   /// Whether the table's limits apply and the command has --unlimited to
   /// lift them.
   bool Limited() const;
+  /// Whether the search is for sounds of the chosen formats, by their
+  /// recognizers, rather than the classic one for RIFF WAVE headers.
+  bool FindsSounds() const { return !formats.OnlyWave(); }
   /// The operand the form calls name ("DEST"), or "" when it has none.
   std::string Operand(std::string_view name) const;
 };
@@ -59,5 +66,9 @@ int ParseWaveNumber(const std::string& text);
 SearchMethod ParseMethod(const std::string& name);
 
 const char* MethodName(SearchMethod method);
+
+/// --formats' value: "all", or format names separated by commas; else
+/// UsageError naming the formats there are.
+FormatSet ParseFormats(const std::string& list);
 
 }  // namespace tolvane::cli

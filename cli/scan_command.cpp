@@ -54,7 +54,7 @@ class StreamedFinds final : public FindSink {
   std::uint64_t Count(std::int64_t) override { return ++count_; }
   /// Ends the search when standard output refuses the find: going on would
   /// only search for nothing.
-  bool Keep(std::uint64_t number, std::int64_t offset) override {
+  bool Keep(std::uint64_t number, const Find& find) override {
     // Formatted by hand, in the form JsonLine() gives, and written in one
     // piece: millions of these are worth no JSON value or stream insertion each.
     char line[96];
@@ -65,8 +65,8 @@ class StreamedFinds final : public FindSink {
     };
     put(jsonl_ ? "{\"number\": " : "  ");
     putNumber(number);
-    put(jsonl_ ? ", \"offset\": " : "\toffset ");
-    putNumber(offset);
+    put(jsonl_ ? ", \"find.offset\": " : "\toffset ");
+    putNumber(find.offset);
     put(jsonl_ ? "}\n" : "\n");
     return static_cast<bool>(out_.write(line, end - line));
   }

@@ -7,7 +7,9 @@
 #include "explain.h"
 #include "interrupt_as_stop.h"
 #include "scan/errors.h"
+#include "formats/recognizers.h"
 #include "scan/search.h"
+#include "scan/search_sounds.h"
 #include "scan_outcome.h"
 #include "source_check.h"
 
@@ -62,7 +64,12 @@ int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& 
 void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
   RequireSearchableSource(options.operands[0]);
   ConsoleObserver observer;
-  SearchInto(options.method, state, options.operands[0], observer, sink, kUnlimitedRules);
+  if (options.FindsSounds()) {
+    SearchSounds(options.method, state, options.operands[0], observer, sink,
+                 MakeRecognizers(options.formats));
+  } else {
+    SearchInto(options.method, state, options.operands[0], observer, sink, kUnlimitedRules);
+  }
 }
 
 }  // namespace tolvane::cli

@@ -1,5 +1,6 @@
 #include "extract_chunk.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -9,17 +10,19 @@
 namespace tolvane {
 namespace {
 
-/// offsetOf is asked once the source is open, so that a source that cannot
-/// be opened is reported before a wave number that names no find.
+/// Opens the source, runs copy over it and closes it; copy asks for the
+/// find's place once the source is open, so that a source that cannot be
+/// opened is reported before a wave number that names no find.
 std::int64_t Copy(ScanState& state, const std::string& sourceName,
-                  const std::function<std::int64_t()>& offsetOf, LengthField lengthField,
-                  const std::string& destName, const std::atomic<bool>* stop) {
-  CheckedFile& source = state.SourceFile;
-  CloseOnError sourceGuard(source);
-  source.OpenExisting(sourceName);
-  const std::int64_t written =
-      CopyChunk(source, offsetOf(), lengthField, destName, AtomicFile::Overwrite::Yes, stop);
-  source.Close();
+                  const std::function<std::int64_t(CheckedFile& source)>& copy) {
+  std::int64_t written = 0;
+  WithMemoryError([&] {
+    CheckedFile& source = state.SourceFile;
+    CloseOnError sourceGuard(source);
+    source.OpenExisting(sourceName);
+    written = copy(source);
+    source.Close();
+  });
   return written;
 }
 
@@ -48,26 +51,39 @@ std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField len
   return std::int64_t{8} + length;
 }
 
-std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
-                          const std::string& destName, const std::atomic<bool>* stop) {
-  std::int64_t written = 0;
-  WithMemoryError([&] {
-    written = Copy(
-        state, sourceName, [&] { return std::int64_t{state.Waves.WavePositions(waveNumber)}; },
-        LengthField::Signed, destName, stop);
-  });
-  return written;
+std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t size,
+                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       const std::atomic<bool>* stop) {
+  if (offset < 0) throw IoError(131);
+  const std::int64_t there = std::clamp<std::int64_t>(source.Size() - offset, 0, size);
+  if (there == 0) throw IoError(100);
+  AtomicFile dest(destName, source, overwrite);
+  dest.File().CopyFrom(source, offset, there, stop);
+  dest.Commit();
+  return there;
 }
 
-std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
-                            LengthField length, const std::string& destName,
-                            const std::atomic<bool>* stop) {
-  std::int64_t written = 0;
-  WithMemoryError([&] {
-    written = Copy(
-        state, sourceName, [offset] { return offset; }, length, destName, stop);
+std::int64_t CopyFind(CheckedFile& source, const FindPlace& place, LengthField length,
+                      const std::string& destName, AtomicFile::Overwrite overwrite,
+                      const std::atomic<bool>* stop) {
+  return place.sound ? CopySound(source, place.offset, place.sound->size, destName, overwrite, stop)
+                     : CopyChunk(source, place.offset, length, destName, overwrite, stop);
+}
+
+std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
+                          const std::string& destName, const std::atomic<bool>* stop) {
+  return Copy(state, sourceName, [&](CheckedFile& source) {
+    return CopyChunk(source, state.Waves.WavePositions(waveNumber), LengthField::Signed, destName,
+                     AtomicFile::Overwrite::Yes, stop);
   });
-  return written;
+}
+
+std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName,
+                            const FindPlace& place, LengthField length,
+                            const std::string& destName, const std::atomic<bool>* stop) {
+  return Copy(state, sourceName, [&](CheckedFile& source) {
+    return CopyFind(source, place, length, destName, AtomicFile::Overwrite::Yes, stop);
+  });
 }
 
 }  // namespace tolvane

@@ -6,6 +6,7 @@
 
 #include "atomic_file.h"
 #include "find_sink.h"
+#include "save_finds.h"
 #include "scan_state.h"
 
 namespace tolvane {
@@ -39,12 +40,27 @@ std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField len
                        const std::string& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop);
 
-/// The same copy, with the same guarantees and errors, of the chunk at
-/// offset (any 64-bit one, as SearchInto() reports it) instead of a table
-/// entry; the length field is read as length says, so with
+/// The same copy, with the same guarantees and errors, of the find at
+/// place (any 64-bit offset, as SearchInto() reports it) instead of a table
+/// entry: a sound its recognizer bounded as CopySound copies it, else a
+/// chunk whose length field is read as length says, so with
 /// LengthField::Unsigned it is never negative and the copy may reach 4 GiB + 7.
-std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
-                            LengthField length, const std::string& destName,
-                            const std::atomic<bool>* stop = nullptr);
+std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName,
+                            const FindPlace& place, LengthField length,
+                            const std::string& destName, const std::atomic<bool>* stop = nullptr);
+
+/// A sound's bytes [offset, offset + size) of the open source to destName,
+/// as they are, committed on success as CopyChunk's copy is. A sound that
+/// runs past the end of the source (a truncated find) is copied as far as
+/// the source holds it. Returns the bytes written.
+std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t size,
+                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       const std::atomic<bool>* stop);
+
+/// The find at place of the open source to destName: a sound its
+/// recognizer bounded by CopySound, else its chunk by CopyChunk.
+std::int64_t CopyFind(CheckedFile& source, const FindPlace& place, LengthField length,
+                      const std::string& destName, AtomicFile::Overwrite overwrite,
+                      const std::atomic<bool>* stop);
 
 }  // namespace tolvane

@@ -3,7 +3,21 @@
 
 #include <cstdint>
 
+#include "sound_format.h"
+#include "sound_recognizer.h"
+
 namespace tolvane {
+
+/// One find as a search delivers it.
+struct Find {
+  /// Where its first byte ("RIFF" for a wave) lies in the searched file.
+  std::int64_t offset = 0;
+  SoundFormat format = SoundFormat::Wave;
+  /// Where it ends and what it is, from its format's recognizer; null from
+  /// the classic walks, which read no further than a wave's header. Valid
+  /// during the call it is passed to.
+  const SoundExtent* extent = nullptr;
+};
 
 /// The consumer of one search's finds. The search engine itself holds no
 /// limits: every bound on size, count or position belongs to a sink, which
@@ -23,7 +37,7 @@ class FindSink {
   /// before it reads the chunk's length, as the table has always been filled.
   /// Returns whether the search goes on: false ends it there, as a stop
   /// does, with nothing more read (a sink that wants one find needs no more).
-  virtual bool Keep(std::uint64_t number, std::int64_t offset) = 0;
+  virtual bool Keep(std::uint64_t number, const Find& find) = 0;
   /// The alternate walk is about to jump to position, past a find's body.
   virtual void Resuming(std::int64_t position) { (void)position; }
   /// The search has ended without an error (also when it was stopped) and

@@ -41,11 +41,12 @@ std::vector<std::string> TakenNames(const std::vector<SavedFind>& finds) {
 
 }  // namespace
 
-std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset) {
+std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset,
+                         std::string_view extension) {
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, "-%04lld-%llx.wav", static_cast<long long>(number),
+  std::snprintf(suffix, sizeof suffix, "-%04lld-%llx", static_cast<long long>(number),
                 static_cast<unsigned long long>(offset));
-  return Stem(sourceName) + suffix;
+  return Stem(sourceName) + suffix + std::string(extension);
 }
 
 ChosenFinds StoredFindNumbers(const WaveTable& waves) {
@@ -63,8 +64,12 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
     std::vector<SavedFind> finds;
     finds.reserve(chosen.places.size());
-    for (const auto [number, offset] : chosen.places) {
-      finds.push_back({number, offset, prefix + FindFileName(sourceName, number, offset), 0, {}});
+    for (const FindPlace& place : chosen.places) {
+      const std::string_view extension =
+          place.sound ? FormatExtension(place.sound->format) : std::string_view(".wav");
+      finds.push_back({place.number, place.offset,
+                       prefix + FindFileName(sourceName, place.number, place.offset, extension), 0,
+                       {}});
     }
     MakeDirectory(directory);
     if (overwrite == AtomicFile::Overwrite::No) {
@@ -76,9 +81,10 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     source.OpenExisting(sourceName);
     std::int64_t bytes = 0;
     int done = 0;
-    for (SavedFind& find : finds) {
+    for (std::size_t i = 0; i < finds.size(); ++i) {
+      SavedFind& find = finds[i];
       try {
-        find.size = CopyChunk(source, find.offset, chosen.length, find.path, overwrite, stop);
+        find.size = CopyFind(source, chosen.places[i], chosen.length, find.path, overwrite, stop);
         bytes += find.size;
       } catch (const Error& error) {
         find.error = error;

@@ -6,27 +6,41 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "atomic_file.h"
 #include "errors.h"
 #include "find_sink.h"
 #include "scan_state.h"
+#include "sound_format.h"
 
 namespace tolvane {
 
 /// The name find number at offset of sourceName is saved under:
-/// "<stem>-<number, 4 digits>-<offset in lower-case hex>.wav". The stem is
+/// "<stem>-<number, 4 digits>-<offset in lower-case hex><extension>". The stem is
 /// the last component of sourceName without its last extension ("a/game.pak"
 /// gives "game", "x.tar.gz" gives "x.tar"); a name that starts with its only
 /// dot (".hidden") keeps it whole. The result never holds a "/", so it
 /// always names an entry of the directory it is put in.
-std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset);
+std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset,
+                         std::string_view extension = ".wav");
 
-/// One find to save: its number in the search and where its "RIFF" starts.
+/// A find whose recognizer bounded it: its bytes are saved as they are.
+struct SoundSpan {
+  SoundFormat format = SoundFormat::Wave;
+  /// Bytes from its offset; a truncated sound is saved as far as the file
+  /// holds it.
+  std::int64_t size = 0;
+};
+
+/// One find to save: its number in the search and where it starts.
 struct FindPlace {
   std::int64_t number = 0;
   std::int64_t offset = 0;
+  /// Absent for a wave of the classic searches, whose chunk's length field
+  /// says how much to save.
+  std::optional<SoundSpan> sound;
 };
 
 /// The finds to save, in the order given, and how the length fields of
@@ -45,7 +59,8 @@ struct SavedFind {
   std::int64_t number = 0;
   std::int64_t offset = 0;
   std::string path;
-  /// Bytes written: 8 + the chunk's length; 0 when it failed.
+  /// Bytes written: 8 + the chunk's length, or the sound's size; 0 when it
+  /// failed.
   std::int64_t size = 0;
   /// Why nothing was written, when something failed.
   std::optional<Error> error;

@@ -128,7 +128,7 @@ class TagReader {
 bool HandleFind(TagReader& reader, SearchObserver& observer, FindSink& sink, LengthField length) {
   const std::int64_t offset = reader.Position() - 4;
   const std::uint64_t count = sink.Count(offset);
-  if (!sink.Keep(count, offset)) return false;
+  if (!sink.Keep(count, Find{.offset = offset})) return false;
   std::uint8_t field[4];
   reader.ReadExact(field, sizeof field);
   const std::int64_t resume = reader.Position() + ChunkLength(field, length);

@@ -47,7 +47,7 @@ void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSin
       const std::uint64_t count = sink.Count(offset);
       observer.Found(count);
       observer.Pump();
-      if (!sink.Keep(count, offset)) return;
+      if (!sink.Keep(count, Find{.offset = offset})) return;
     }
   }
 }

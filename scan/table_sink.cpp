@@ -23,9 +23,9 @@ std::uint64_t TableSink::Count(std::int64_t offset) {
   return waves_.CountFind();
 }
 
-bool TableSink::Keep(std::uint64_t number, std::int64_t offset) {
-  // Count() has bounded both: number <= 65535, offset <= 2147483647.
-  waves_.StoreFind(static_cast<std::uint16_t>(number), static_cast<std::int32_t>(offset));
+bool TableSink::Keep(std::uint64_t number, const Find& find) {
+  // Count() has bounded both: number <= 65535, find.offset <= 2147483647.
+  waves_.StoreFind(static_cast<std::uint16_t>(number), static_cast<std::int32_t>(find.offset));
   return true;
 }
 

@@ -17,7 +17,7 @@ class TableSink final : public FindSink {
 
   void Begin(std::int64_t size) override;
   std::uint64_t Count(std::int64_t offset) override;
-  bool Keep(std::uint64_t number, std::int64_t offset) override;
+  bool Keep(std::uint64_t number, const Find& find) override;
   void Resuming(std::int64_t position) override;
   void End() override;
 

@@ -35,10 +35,10 @@ class CollectingSink final : public FindSink {
     counted_ = offset;
     return finds.size() + 1;
   }
-  bool Keep(std::uint64_t number, std::int64_t offset) override {
+  bool Keep(std::uint64_t number, const Find& find) override {
     EXPECT_EQ(number, finds.size() + 1);
-    EXPECT_EQ(offset, counted_);
-    finds.push_back(offset);
+    EXPECT_EQ(find.offset, counted_);
+    finds.push_back(find.offset);
     return finds.size() < wanted;
   }
 

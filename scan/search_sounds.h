@@ -1,0 +1,29 @@
+// The engine's search for sounds of any format, by their recognizers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "find_sink.h"
+#include "scan_state.h"
+#include "search.h"
+#include "search_observer.h"
+#include "sound_recognizer.h"
+
+namespace tolvane {
+
+using Recognizers = std::vector<std::unique_ptr<SoundRecognizer>>;
+
+/// Searches fileName for sounds of the recognizers' formats, delivering each
+/// find with its format and extent to sink, as SearchInto() does with
+/// kUnlimitedRules (64-bit offsets, holes passed over, a stop seen between
+/// reads and finds). Every byte position is tried; where several formats
+/// start at one, they are tried in the recognizers' order. The original
+/// method lists finds inside finds, as it does with waves, except that a
+/// stream of frames or pages (FLAC, Ogg, MP3) is not found again at its own
+/// frames; the alternate one goes on after the end of each find.
+void SearchSounds(SearchMethod method, ScanState& state, const std::string& fileName,
+                  SearchObserver& observer, FindSink& sink, const Recognizers& recognizers);
+
+}  // namespace tolvane

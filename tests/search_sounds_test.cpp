@@ -1,0 +1,227 @@
+// The engine's search for sounds by recognizers: the prefilter against a
+// plain compare, and the walk's rules (block edges, nesting, jumps, stops).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "scan/byte_window.h"
+#include "scan/search_sounds.h"
+#include "scan/signature_scan.h"
+#include "support/recording_observer.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+using testing::TempDir;
+using Data = std::vector<std::uint8_t>;
+
+Data RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  Data data(size);
+  for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
+  return data;
+}
+
+Signature Sig(const char (&text)[5]) {
+  Signature signature;
+  std::memcpy(signature.bytes.data(), text, 4);
+  return signature;
+}
+
+/// The signatures of the sound formats, the frame sync's loose mask among them.
+std::vector<Signature> SoundSignatures() {
+  std::vector<Signature> all;
+  for (const char* text : {"RIFF", "RIFX", "RF64", "BW64", "riff", "FORM", ".snd", "Crea", "caff",
+                           "fLaC", "OggS"}) {
+    Signature signature;
+    std::memcpy(signature.bytes.data(), text, 4);
+    all.push_back(signature);
+  }
+  all.push_back({{'I', 'D', '3', 0}, {0xFF, 0xFF, 0xFF, 0}});
+  all.push_back({{0xFF, 0xE0, 0, 0}, {0xFF, 0xE0, 0, 0}});
+  return all;
+}
+
+/// Every (position, signatures) the plain compare finds.
+std::vector<std::pair<std::size_t, std::uint32_t>> PlainMatches(
+    const std::vector<Signature>& signatures, const Data& data, std::size_t positions) {
+  std::vector<std::pair<std::size_t, std::uint32_t>> matches;
+  for (std::size_t i = 0; i < positions; ++i) {
+    std::uint32_t bits = 0;
+    for (std::size_t s = 0; s < signatures.size(); ++s) {
+      bool all = true;
+      for (std::size_t k = 0; k < 4; ++k) {
+        all = all && (data[i + k] & signatures[s].mask[k]) ==
+                         (signatures[s].bytes[k] & signatures[s].mask[k]);
+      }
+      if (all) bits |= 1u << s;
+    }
+    if (bits != 0) matches.emplace_back(i, bits);
+  }
+  return matches;
+}
+
+TEST(SignatureScan, FindsWhatThePlainCompareFindsAtEveryPosition) {
+  const std::vector<Signature> signatures = SoundSignatures();
+  const SignatureScan scan(signatures);
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    Data data = RandomBytes(3000 + seed * 37, seed);
+    // Plant signatures everywhere, the first and the last positions and
+    // vector edges included.
+    std::mt19937 random(seed);
+    for (std::size_t at : {std::size_t{0}, std::size_t{31}, std::size_t{63}, std::size_t{64},
+                           data.size() - 4, static_cast<std::size_t>(random() % (data.size() - 4))}) {
+      const Signature& signature = signatures[random() % signatures.size()];
+      for (std::size_t k = 0; k < 4; ++k) {
+        data[at + k] = static_cast<std::uint8_t>((signature.bytes[k] & signature.mask[k]) |
+                                                 (data[at + k] & ~signature.mask[k]));
+      }
+    }
+    const std::size_t positions = data.size() - 3;
+    std::vector<std::pair<std::size_t, std::uint32_t>> found;
+    for (std::size_t from = 0; from < positions;) {
+      std::uint32_t matched = 0;
+      const std::size_t at = from + scan.Next(data.data() + from, positions - from, matched);
+      if (at == positions) {
+        EXPECT_EQ(matched, 0u);
+        break;
+      }
+      found.emplace_back(at, matched);
+      from = at + 1;
+    }
+    EXPECT_EQ(found, PlainMatches(signatures, data, positions)) << "seed " << seed;
+  }
+}
+
+TEST(SignatureScan, RefusesMoreSignaturesThanItTellsApart) {
+  EXPECT_THROW(SignatureScan(std::vector<Signature>(SignatureScan::kMaxSignatures + 1)),
+               std::invalid_argument);
+}
+
+/// A toy format: its tag, then a 4-byte big-endian size that counts the 8
+/// header bytes. A size past the end of the source is a truncated sound.
+class SizedRecognizer final : public SoundRecognizer {
+ public:
+  SizedRecognizer(SoundFormat format, const char (&tag)[5]) : format_(format), tag_(Sig(tag)) {}
+  SoundFormat Format() const override { return format_; }
+  std::vector<Signature> Signatures() const override { return {tag_}; }
+  std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
+    std::uint8_t header[8];
+    if (source.ReadAt(offset, header, 8) < 8) return std::nullopt;
+    if (std::memcmp(header, tag_.bytes.data(), 4) != 0) return std::nullopt;
+    const std::int64_t size = std::int64_t{header[4]} << 24 | header[5] << 16 | header[6] << 8 | header[7];
+    if (size < 8) return std::nullopt;
+    SoundExtent extent{.size = size};
+    if (offset + size > source.Size()) extent.end = SoundEnd::Truncated;
+    return extent;
+  }
+
+ private:
+  SoundFormat format_;
+  Signature tag_;
+};
+
+Data Sound(const char (&tag)[5], std::uint32_t size, std::uint8_t fill = 0x11) {
+  Data sound(size, fill);
+  std::memcpy(sound.data(), tag, 4);
+  for (int k = 0; k < 4; ++k) sound[4 + k] = static_cast<std::uint8_t>(size >> (24 - 8 * k));
+  return sound;
+}
+
+void Put(Data& data, std::size_t at, const Data& sound) {
+  std::copy(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(std::min(sound.size(), data.size() - at)),
+            data.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+struct Delivered {
+  std::int64_t offset;
+  SoundFormat format;
+  std::int64_t size;
+  SoundEnd end;
+  bool operator==(const Delivered&) const = default;
+};
+
+class CollectingSounds final : public FindSink {
+ public:
+  void Begin(std::int64_t) override {}
+  std::uint64_t Count(std::int64_t) override { return finds.size() + 1; }
+  bool Keep(std::uint64_t, const Find& find) override {
+    EXPECT_NE(find.extent, nullptr);
+    finds.push_back({find.offset, find.format, find.extent->size, find.extent->end});
+    return finds.size() < wanted;
+  }
+  std::vector<Delivered> finds;
+  std::size_t wanted = SIZE_MAX;
+};
+
+struct Walk {
+  SearchMethod method;
+  std::size_t wanted = SIZE_MAX;
+};
+
+std::vector<Delivered> SearchData(const Data& data, Walk walk = {SearchMethod::Original}) {
+  const TempDir dir;
+  Recognizers recognizers;
+  recognizers.push_back(std::make_unique<SizedRecognizer>(SoundFormat::Wave, "WWWW"));
+  recognizers.push_back(std::make_unique<SizedRecognizer>(SoundFormat::Ogg, "OOOO"));
+  ScanState state;
+  testing::RecordingObserver observer(state);
+  CollectingSounds sink;
+  sink.wanted = walk.wanted;
+  SearchSounds(walk.method, state, dir.Write("input", data), observer, sink, recognizers);
+  EXPECT_FALSE(state.SourceFile.IsOpen());
+  return sink.finds;
+}
+
+TEST(SearchSounds, FindsEachSoundWithItsExtentAcrossReadEdges) {
+  Data data = RandomBytes(3 * ByteWindow::kBlock, 7);
+  // Random bytes hold neither tag; sounds across the first read's edge and
+  // at the very end, one truncated.
+  const std::size_t edge = ByteWindow::kBlock - 2;
+  Put(data, 101, Sound("WWWW", 40));
+  Put(data, edge, Sound("OOOO", 300));
+  Put(data, data.size() - 20, Sound("WWWW", 64));
+  EXPECT_EQ(SearchData(data),
+            (std::vector<Delivered>{
+                {101, SoundFormat::Wave, 40, SoundEnd::Exact},
+                {static_cast<std::int64_t>(edge), SoundFormat::Ogg, 300, SoundEnd::Exact},
+                {static_cast<std::int64_t>(data.size() - 20), SoundFormat::Wave, 64, SoundEnd::Truncated}}));
+}
+
+TEST(SearchSounds, NestingStreamsAndJumpsFollowTheMethod) {
+  // A wave holding a wave and a stream; the stream repeats its own tag
+  // inside (as Ogg pages do), which is not a sound of its own.
+  Data data(2000, 0);
+  Put(data, 10, Sound("WWWW", 1000));
+  Put(data, 50, Sound("WWWW", 100));
+  Put(data, 200, Sound("OOOO", 400));
+  Put(data, 300, Sound("OOOO", 50));
+  Put(data, 1500, Sound("WWWW", 20));
+  const std::vector<Delivered> original = SearchData(data, {SearchMethod::Original});
+  EXPECT_EQ(original, (std::vector<Delivered>{{10, SoundFormat::Wave, 1000, SoundEnd::Exact},
+                                              {50, SoundFormat::Wave, 100, SoundEnd::Exact},
+                                              {200, SoundFormat::Ogg, 400, SoundEnd::Exact},
+                                              {1500, SoundFormat::Wave, 20, SoundEnd::Exact}}));
+  EXPECT_EQ(SearchData(data, {SearchMethod::Alternate}),
+            (std::vector<Delivered>{{10, SoundFormat::Wave, 1000, SoundEnd::Exact},
+                                    {1500, SoundFormat::Wave, 20, SoundEnd::Exact}}));
+  // A sink that wants no more ends the search at once.
+  EXPECT_EQ(SearchData(data, {SearchMethod::Original, 2}).size(), 2u);
+}
+
+TEST(SearchSounds, AJumpPastTheReadGoesOnAfterIt) {
+  Data data(4 * ByteWindow::kBlock, 0);
+  Put(data, 5, Sound("WWWW", static_cast<std::uint32_t>(2 * ByteWindow::kBlock)));
+  Put(data, 1000, Sound("WWWW", 16));  // inside: passed over by the jump
+  Put(data, 2 * ByteWindow::kBlock + 5, Sound("OOOO", 16));
+  EXPECT_EQ(SearchData(data, {SearchMethod::Alternate}),
+            (std::vector<Delivered>{
+                {5, SoundFormat::Wave, 2 * static_cast<std::int64_t>(ByteWindow::kBlock), SoundEnd::Exact},
+                {2 * static_cast<std::int64_t>(ByteWindow::kBlock) + 5, SoundFormat::Ogg, 16, SoundEnd::Exact}}));
+}
+
+}  // namespace
+}  // namespace tolvane
