@@ -38,7 +38,7 @@ ChosenFinds TableFinds(const Options& options, const WaveTable& waves) {
 }
 
 /// Keeps the place of every find an unlimited search meets (empty numbers),
-/// or of those numbers holds: 16 bytes a kept find.
+/// or of those numbers holds: a few dozen bytes a kept find.
 class UnlimitedFinds final : public FindSink {
  public:
   explicit UnlimitedFinds(const FindNumbers& numbers) : numbers_(numbers) {}
@@ -47,7 +47,7 @@ class UnlimitedFinds final : public FindSink {
   std::uint64_t Count(std::int64_t) override { return ++count_; }
   bool Keep(std::uint64_t number, const Find& find) override {
     if (numbers_.Empty() || numbers_.Contains(number)) {
-      chosen_.places.push_back({static_cast<std::int64_t>(number), find.offset});
+      chosen_.places.push_back(PlaceOf(number, find));
     }
     return true;
   }

@@ -17,14 +17,22 @@ int RunPlay(const Options& options, std::ostream& out, std::ostream& err) {
   // Until the program ends a signal stops the command, never the program,
   // so that the copy is always deleted.
   const InterruptAsStop interrupt(&state.StopRequested);
-  const int number = SearchForChosenFind(options, state, err);
   const TempFile copy("tolvane-play-");
-  ExtractChunk(state, file, number, copy.Path(), &state.StopRequested);
+  // The table's search, or with --formats the engine's, which meets every
+  // format the player decodes.
+  FindPlace place;
+  if (options.FindsSounds()) {
+    place = LocateFind(options, state, ParseWaveNumber(options.operands[1]));
+    ExtractChunkAt(state, file, place, kUnlimitedRules.length, copy.Path(), &state.StopRequested);
+  } else {
+    const int number = SearchForChosenFind(options, state, err);
+    place = {number, state.Waves.WavePositions(number), std::nullopt};
+    ExtractChunk(state, file, number, copy.Path(), &state.StopRequested);
+  }
   MediaPlayer player;
   player.SetFileName(copy.Path());
   player.Open();
-  out << "playing find " << number << " at offset " << state.Waves.WavePositions(number)
-      << std::endl;
+  out << "playing find " << place.number << " at offset " << place.offset << std::endl;
   player.Play();
   // Ctrl-C here is the ordinary way to end the sound: status 0.
   while (!player.Finished() && !InterruptAsStop::Requested()) {

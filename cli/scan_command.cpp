@@ -55,6 +55,7 @@ class StreamedFinds final : public FindSink {
   /// Ends the search when standard output refuses the find: going on would
   /// only search for nothing.
   bool Keep(std::uint64_t number, const Find& find) override {
+    if (find.extent != nullptr) return KeepSound(number, find);
     // Formatted by hand, in the form JsonLine() gives, and written in one
     // piece: millions of these are worth no JSON value or stream insertion each.
     char line[96];
@@ -73,6 +74,28 @@ class StreamedFinds final : public FindSink {
   std::uint64_t Count() const { return count_; }
 
  private:
+  /// A sound of any format: rarer than waves can be, and with more to say.
+  bool KeepSound(std::uint64_t number, const Find& find) {
+    const SoundExtent& extent = *find.extent;
+    if (jsonl_) {
+      Json line{{"number", number},
+                {"offset", find.offset},
+                {"format", FormatName(find.format)},
+                {"size", extent.size},
+                {"end", SoundEndName(extent.end)}};
+      if (!extent.codec.empty()) line["codec"] = extent.codec;
+      if (!extent.notes.empty()) line["notes"] = extent.notes;
+      out_ << JsonLine(line) << "\n";
+    } else {
+      out_ << "  " << number << "\toffset " << find.offset << "\t" << FormatName(find.format)
+           << (extent.codec.empty() ? "" : " " + extent.codec) << "\t" << extent.size
+           << " bytes" << (extent.end == SoundEnd::Exact ? "" : std::string(", ") + SoundEndName(extent.end));
+      for (const std::string& note : extent.notes) out_ << "; " << Printable(note);
+      out_ << "\n";
+    }
+    return static_cast<bool>(out_);
+  }
+
   std::ostream& out_;
   const bool jsonl_;
   std::uint64_t count_ = 0;

@@ -61,6 +61,44 @@ int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& 
   return number;
 }
 
+namespace {
+
+/// Remembers where find number lies and ends the search there.
+class ChosenFind final : public FindSink {
+ public:
+  explicit ChosenFind(std::uint64_t number) : number_(number) {}
+
+  void Begin(std::int64_t) override {}
+  std::uint64_t Count(std::int64_t) override { return ++count_; }
+  bool Keep(std::uint64_t number, const Find& find) override {
+    if (number == number_) place_ = PlaceOf(number, find);
+    return number < number_;
+  }
+  std::uint64_t Count() const { return count_; }
+  /// Where the find lies, once the search has met it.
+  const std::optional<FindPlace>& Place() const { return place_; }
+
+ private:
+  const std::uint64_t number_;
+  std::uint64_t count_ = 0;
+  std::optional<FindPlace> place_;
+};
+
+}  // namespace
+
+FindPlace LocateFind(const Options& options, ScanState& state, int number) {
+  if (number < 1) throw UsageError("NUMBER must be 1 or more, got " + std::to_string(number));
+  ChosenFind chosen(static_cast<std::uint64_t>(number));
+  SearchUnlimited(options, state, chosen);
+  if (InterruptAsStop::Requested()) throw Interrupted();
+  if (!chosen.Place()) {
+    throw UsageError("NUMBER must be between 1 and " + std::to_string(chosen.Count()) +
+                     " (the finds in " + Printable(options.operands[0]) + "), got " +
+                     std::to_string(number));
+  }
+  return *chosen.Place();
+}
+
 void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
   RequireSearchableSource(options.operands[0]);
   ConsoleObserver observer;

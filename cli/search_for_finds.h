@@ -7,6 +7,7 @@
 
 #include "options.h"
 #include "scan/find_sink.h"
+#include "scan/save_finds.h"
 #include "scan/scan_state.h"
 #include "scan/search_observer.h"
 
@@ -32,6 +33,12 @@ int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& 
 /// without finds it is raised.
 void SearchUsingFindsSoFar(const Options& options, const std::function<void()>& search,
                            const std::function<std::uint64_t()>& finds, std::ostream& err);
+
+/// Searches FILE without the table up to find number (>= 1, else
+/// UsageError) and returns its place: a sound of the formats options name
+/// with its span. A search that ends before it raises UsageError naming
+/// how many finds there are; a signal during the search, Interrupted.
+FindPlace LocateFind(const Options& options, ScanState& state, int number);
 
 /// Searches FILE into sink without the table, the progress on the console.
 /// A signal ends the search early with state.StopRequested set.

@@ -49,6 +49,12 @@ std::string FindFileName(const std::string& sourceName, std::int64_t number, std
   return Stem(sourceName) + suffix + std::string(extension);
 }
 
+FindPlace PlaceOf(std::uint64_t number, const Find& find) {
+  FindPlace place{static_cast<std::int64_t>(number), find.offset, std::nullopt};
+  if (find.extent != nullptr) place.sound = SoundSpan{find.format, find.extent->size};
+  return place;
+}
+
 ChosenFinds StoredFindNumbers(const WaveTable& waves) {
   ChosenFinds chosen{{}, kTableRules.length};
   for (int number = 1; number <= waves.StoredFinds(); ++number) {

@@ -43,6 +43,9 @@ struct FindPlace {
   std::optional<SoundSpan> sound;
 };
 
+/// The place of a find as a search delivers it.
+FindPlace PlaceOf(std::uint64_t number, const Find& find);
+
 /// The finds to save, in the order given, and how the length fields of
 /// their chunks are read: as the search that met them read them.
 struct ChosenFinds {

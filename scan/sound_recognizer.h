@@ -36,6 +36,16 @@ enum class SoundEnd {
   ToEnd
 };
 
+/// "exact", "truncated", "to-end".
+inline const char* SoundEndName(SoundEnd end) {
+  switch (end) {
+    case SoundEnd::Exact: return "exact";
+    case SoundEnd::Truncated: return "truncated";
+    case SoundEnd::ToEnd: return "to-end";
+  }
+  return "";
+}
+
 /// A sound that starts at a candidate position.
 struct SoundExtent {
   /// Bytes from its first byte to one past its last: pad bytes and trailing
