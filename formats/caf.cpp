@@ -54,20 +54,12 @@ class CafRecognizer final : public SoundRecognizer {
     for (;;) {
       std::array<std::uint8_t, kChunkHeader> chunk{};
       const std::size_t got = source.ReadAt(offset + pos, chunk.data(), chunk.size());
-      if (got == 0) {
-        if (sawData) return WalkedExtent(pos, SoundEnd::Exact);
-        return WalkedExtent(available, SoundEnd::Truncated);
-      }
       const bool isData = HasTag(chunk.data(), "data");
       const auto size = static_cast<std::int64_t>(Be64(chunk.data() + 4));
       const bool wellFormed = got == chunk.size() && IsFourCc(chunk.data()) &&
-                              !HasTag(chunk.data(), "caff") &&
                               (size >= 0 || (isData && size == kUnknownSize));
       const bool fits = wellFormed && size <= available - pos - kChunkHeader;
-      if (sawData && !fits) {
-        return WalkedExtent(pos, SoundEnd::Exact,
-                            "ends after its data chunk: the bytes after it are no chunk");
-      }
+      if (sawData && !fits) return WalkedExtent(pos, SoundEnd::Exact);
       if (got < chunk.size()) return WalkedExtent(available, SoundEnd::Truncated);
       if (!wellFormed) return std::nullopt;
       if (size == kUnknownSize) {
