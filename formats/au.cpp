@@ -21,7 +21,7 @@ class AuRecognizer final : public SoundRecognizer {
  public:
   SoundFormat Format() const override { return SoundFormat::Au; }
 
-  std::vector<Signature> Signatures() const override { return {Signature{{'.', 's', 'n', 'd'}}}; }
+  std::vector<Signature> Signatures() const override { return {TagSignature(".snd")}; }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
     std::array<std::uint8_t, kHeaderSize> header;

@@ -1,7 +1,8 @@
 // Reading a format's fixed-size fields: whole headers in one read, numbers
-// in either byte order, four-character codes.
+// in either byte order, four-character codes and tags.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "scan/byte_source.h"
+#include "scan/sound_recognizer.h"
 
 namespace tolvane {
 
@@ -57,6 +59,13 @@ inline bool IsFourCc(const std::uint8_t* p) {
     if (p[i] < 0x20 || p[i] > 0x7E) return false;
   }
   return true;
+}
+
+/// The signature of sounds that start with a four-character tag.
+inline Signature TagSignature(std::string_view tag) {
+  Signature signature;
+  std::copy_n(tag.begin(), signature.bytes.size(), signature.bytes.begin());
+  return signature;
 }
 
 }  // namespace tolvane

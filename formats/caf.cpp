@@ -34,7 +34,7 @@ class CafRecognizer final : public SoundRecognizer {
  public:
   SoundFormat Format() const override { return SoundFormat::Caf; }
 
-  std::vector<Signature> Signatures() const override { return {Signature{{'c', 'a', 'f', 'f'}}}; }
+  std::vector<Signature> Signatures() const override { return {TagSignature("caff")}; }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
     std::array<std::uint8_t, kFileHeader + kChunkHeader + kDescSize> start;

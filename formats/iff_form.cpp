@@ -31,11 +31,7 @@ class IffFormRecognizer final : public SoundRecognizer {
 
   SoundFormat Format() const override { return form_.format; }
 
-  std::vector<Signature> Signatures() const override {
-    Signature signature;
-    std::copy_n(form_.tag.begin(), 4, signature.bytes.begin());
-    return {signature};
-  }
+  std::vector<Signature> Signatures() const override { return {TagSignature(form_.tag)}; }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
     // Tag, length, form type and the first chunk's identifier.

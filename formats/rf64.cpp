@@ -1,7 +1,6 @@
 // RF64 and its broadcast twin BW64: a RIFF WAVE whose 32-bit length is
 // 0xFFFFFFFF and whose real, 64-bit length is in the "ds64" chunk that
 // must come first.
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -20,11 +19,7 @@ class Rf64Recognizer final : public SoundRecognizer {
 
   SoundFormat Format() const override { return format_; }
 
-  std::vector<Signature> Signatures() const override {
-    Signature signature;
-    std::copy_n(tag_.begin(), 4, signature.bytes.begin());
-    return {signature};
-  }
+  std::vector<Signature> Signatures() const override { return {TagSignature(tag_)}; }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
     // Tag, 0xFFFFFFFF, "WAVE", "ds64", its size and the 64-bit RIFF size.

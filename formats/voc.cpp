@@ -45,7 +45,7 @@ class VocRecognizer final : public SoundRecognizer {
  public:
   SoundFormat Format() const override { return SoundFormat::Voc; }
 
-  std::vector<Signature> Signatures() const override { return {Signature{{'C', 'r', 'e', 'a'}}}; }
+  std::vector<Signature> Signatures() const override { return {TagSignature("Crea")}; }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
     std::array<std::uint8_t, kHeaderSize> header;

@@ -28,7 +28,7 @@ class W64Recognizer final : public SoundRecognizer {
  public:
   SoundFormat Format() const override { return SoundFormat::W64; }
 
-  std::vector<Signature> Signatures() const override { return {Signature{{'r', 'i', 'f', 'f'}}}; }
+  std::vector<Signature> Signatures() const override { return {TagSignature("riff")}; }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
     std::array<std::uint8_t, 40> header;
