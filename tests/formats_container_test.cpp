@@ -298,7 +298,10 @@ TEST(ContainerFormatsTest, EachCaseEndsWhereItsFieldsSay) {
     CountingBytes source(bytes);
     const auto extent = recognizer->Recognize(source, offset);
     EXPECT_TRUE(KeepsPromises(extent, offset, source.Size()));
-    ASSERT_EQ(extent.has_value(), c.expected.has_value());
+    if (extent.has_value() != c.expected.has_value()) {
+      ADD_FAILURE() << (extent ? "recognized" : "refused");
+      continue;
+    }
     if (!extent) {
       EXPECT_LE(source.Reads(), 2) << "a refusal costs one or two small reads";
       continue;
