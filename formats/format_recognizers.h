@@ -7,4 +7,14 @@
 
 namespace tolvane {
 
+std::unique_ptr<SoundRecognizer> MakeWaveRecognizer();
+std::unique_ptr<SoundRecognizer> MakeRifxRecognizer();
+std::unique_ptr<SoundRecognizer> MakeRf64Recognizer();
+std::unique_ptr<SoundRecognizer> MakeBw64Recognizer();
+std::unique_ptr<SoundRecognizer> MakeW64Recognizer();
+std::unique_ptr<SoundRecognizer> MakeAiffRecognizer();
+std::unique_ptr<SoundRecognizer> MakeAuRecognizer();
+std::unique_ptr<SoundRecognizer> MakeVocRecognizer();
+std::unique_ptr<SoundRecognizer> MakeCafRecognizer();
+
 }  // namespace tolvane

@@ -7,6 +7,15 @@ namespace tolvane {
 std::vector<std::unique_ptr<SoundRecognizer>> MakeRecognizers(FormatSet formats) {
   std::vector<std::unique_ptr<SoundRecognizer>> all;
   // One line per format, in SoundFormat order.
+  all.push_back(MakeWaveRecognizer());
+  all.push_back(MakeRifxRecognizer());
+  all.push_back(MakeRf64Recognizer());
+  all.push_back(MakeBw64Recognizer());
+  all.push_back(MakeW64Recognizer());
+  all.push_back(MakeAiffRecognizer());
+  all.push_back(MakeAuRecognizer());
+  all.push_back(MakeVocRecognizer());
+  all.push_back(MakeCafRecognizer());
   std::vector<std::unique_ptr<SoundRecognizer>> chosen;
   for (auto& recognizer : all) {
     if (formats.Has(recognizer->Format())) chosen.push_back(std::move(recognizer));

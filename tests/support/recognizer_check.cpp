@@ -1,0 +1,56 @@
+#include "recognizer_check.h"
+
+#include <stdexcept>
+
+#include "formats/recognizers.h"
+
+namespace tolvane::testing {
+
+FormatSet ContainerFormats() {
+  FormatSet formats;
+  for (const SoundFormat format :
+       {SoundFormat::Wave, SoundFormat::Rifx, SoundFormat::Rf64, SoundFormat::Bw64,
+        SoundFormat::W64, SoundFormat::Aiff, SoundFormat::Au, SoundFormat::Voc, SoundFormat::Caf}) {
+    formats.Add(format);
+  }
+  return formats;
+}
+
+std::unique_ptr<SoundRecognizer> RecognizerOf(SoundFormat format) {
+  auto recognizers = MakeRecognizers(FormatSet::Only(format));
+  if (recognizers.size() != 1) throw std::logic_error("no single recognizer of the format");
+  return std::move(recognizers.front());
+}
+
+bool SignatureMatches(const SoundRecognizer& recognizer, const std::vector<std::uint8_t>& bytes,
+                      std::size_t offset) {
+  for (const Signature& signature : recognizer.Signatures()) {
+    bool matches = offset + signature.bytes.size() <= bytes.size();
+    for (std::size_t i = 0; matches && i < signature.bytes.size(); ++i) {
+      matches = (bytes[offset + i] & signature.mask[i]) == signature.bytes[i];
+    }
+    if (matches) return true;
+  }
+  return false;
+}
+
+::testing::AssertionResult KeepsPromises(const std::optional<SoundExtent>& extent,
+                                         std::int64_t offset, std::int64_t size) {
+  if (!extent) return ::testing::AssertionSuccess();
+  const std::int64_t available = size - offset;
+  const char* broken = nullptr;
+  if (extent->size <= 0) {
+    broken = "a size that is not positive";
+  } else if (extent->end == SoundEnd::Exact && extent->size > available) {
+    broken = "an exact end past the source's end";
+  } else if (extent->end == SoundEnd::ToEnd && extent->size != available) {
+    broken = "a run to the end that ends elsewhere";
+  } else if (extent->end == SoundEnd::Truncated && extent->size < available) {
+    broken = "a truncated sound that the source holds whole";
+  }
+  if (broken == nullptr) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << broken << ": size " << extent->size << " at offset " << offset << " of " << size;
+}
+
+}  // namespace tolvane::testing
