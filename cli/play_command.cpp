@@ -31,7 +31,7 @@ int RunPlay(const Options& options, std::ostream& out, std::ostream& err) {
   }
   MediaPlayer player;
   player.SetFileName(copy.Path());
-  player.Open();
+  player.Open(options.FindsSounds() ? SoundKinds::Any : SoundKinds::Waves);
   out << "playing find " << place.number << " at offset " << place.offset << std::endl;
   player.Play();
   // Ctrl-C here is the ordinary way to end the sound: status 0.

@@ -66,7 +66,7 @@ class StreamedFinds final : public FindSink {
     };
     put(jsonl_ ? "{\"number\": " : "  ");
     putNumber(number);
-    put(jsonl_ ? ", \"find.offset\": " : "\toffset ");
+    put(jsonl_ ? ", \"offset\": " : "\toffset ");
     putNumber(find.offset);
     put(jsonl_ ? "}\n" : "\n");
     return static_cast<bool>(out_.write(line, end - line));

@@ -9,7 +9,8 @@ namespace {
 /// An opened sound and the device playing it. The device is declared last so
 /// that it is closed, and the audio thread gone, before the file is.
 struct Playback {
-  explicit Playback(const std::string& fileName) : stream(fileName), device(stream) {}
+  Playback(const std::string& fileName, SoundKinds kinds)
+      : stream(fileName, kinds), device(stream) {}
   SoundStream stream;
   AudioDevice device;
 };
@@ -29,9 +30,9 @@ void MediaPlayer::SetFileName(const std::string& fileName) { impl_->fileName = f
 
 const std::string& MediaPlayer::FileName() const { return impl_->fileName; }
 
-void MediaPlayer::Open() {
+void MediaPlayer::Open(SoundKinds kinds) {
   Close();
-  impl_->playback = std::make_unique<Playback>(impl_->fileName);
+  impl_->playback = std::make_unique<Playback>(impl_->fileName, kinds);
 }
 
 void MediaPlayer::Play() {

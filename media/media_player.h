@@ -15,6 +15,10 @@ class MediaError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// What Open() accepts: waves only, as the window program's Play always
+/// has, or a sound of any format the decoder reads (AIFF, FLAC, Ogg, MP3, ...).
+enum class SoundKinds { Waves, Any };
+
 class MediaPlayer {
  public:
   MediaPlayer();
@@ -30,7 +34,8 @@ class MediaPlayer {
   /// positioned at the start. Raises MediaError on any failure and then
   /// holds nothing: a file the decoder cannot read, a RIFF chunk of another
   /// form, a damaged header, a data chunk of 0 bytes, no audio device.
-  void Open();
+  /// With SoundKinds::Any a sound of another format is played as well.
+  void Open(SoundKinds kinds = SoundKinds::Waves);
   /// Starts playing from the current position and returns at once; playback
   /// goes on by itself on the audio thread. Does nothing when nothing is open.
   void Play();

@@ -16,28 +16,31 @@ bool IsWave(const SF_INFO& info) {
 
 }  // namespace
 
-SoundFile::SoundFile(const std::string& fileName)
+SoundFile::SoundFile(const std::string& fileName, SoundKinds kinds)
     : file_(media::Sndfile().open(fileName.c_str(), SFM_READ, &info_)) {
-  CheckOpened();
+  CheckOpened(kinds);
 }
 
 SoundFile::SoundFile(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length)
     : range_(std::make_unique<FileRange>(std::move(file), offset, length)) {
   file_.reset(
       media::Sndfile().open_virtual(&FileRange::Callbacks(), SFM_READ, &info_, range_.get()));
-  CheckOpened();
+  CheckOpened(SoundKinds::Waves);
 }
 
 SoundFile::~SoundFile() = default;
 
-void SoundFile::CheckOpened() {
+void SoundFile::CheckOpened(SoundKinds kinds) {
   if (!file_) {
     throw MediaError(std::string("not a sound that can be decoded: ") +
                      media::Sndfile().strerror(nullptr));
   }
-  if (!IsWave(info_)) throw MediaError("not a wave file (RIFF form WAVE)");
+  if (kinds == SoundKinds::Waves && !IsWave(info_)) throw MediaError("not a wave file (RIFF form WAVE)");
   // libsndfile accepts an empty data chunk; there is nothing to play then.
-  if (info_.frames <= 0) throw MediaError("the wave holds no sound: its data chunk is empty");
+  if (info_.frames <= 0) {
+    throw MediaError(kinds == SoundKinds::Waves ? "the wave holds no sound: its data chunk is empty"
+                                                : "the sound holds no frames");
+  }
 }
 
 void SoundFile::Closer::operator()(SNDFILE* file) const noexcept { media::Sndfile().close(file); }

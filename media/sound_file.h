@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "media_player.h"
+
 namespace tolvane {
 
 class FileRange;
@@ -19,7 +21,8 @@ class SoundFile {
   /// MediaError unless it is a wave file (RIFF form WAVE, also
   /// WAVE_FORMAT_EXTENSIBLE) that libsndfile decodes and that holds at least
   /// one frame. The file stays open, and so held, for the object's lifetime.
-  explicit SoundFile(const std::string& fileName);
+  /// With SoundKinds::Any a sound of any format libsndfile decodes passes.
+  SoundFile(const std::string& fileName, SoundKinds kinds = SoundKinds::Waves);
   /// Opens the bytes [offset, offset + length) of an open file in place, as
   /// if they were a file of their own (clipped to the file's end), with the
   /// same checks; the file stays open while this object lives.
@@ -40,7 +43,7 @@ class SoundFile {
     void operator()(SNDFILE* file) const noexcept;
   };
   /// Raises MediaError with libsndfile's reason unless file_ holds a wave.
-  void CheckOpened();
+  void CheckOpened(SoundKinds kinds);
 
   SF_INFO info_{};
   // Declared before file_: libsndfile reads through it until file_ closes.

@@ -14,7 +14,7 @@ constexpr int kDrainBuffers = 2;
 
 }  // namespace
 
-SoundStream::SoundStream(const std::string& fileName) : file_(fileName) {
+SoundStream::SoundStream(const std::string& fileName, SoundKinds kinds) : file_(fileName, kinds) {
   if (Rate() != file_.SampleRate()) {
     converter_ = std::make_unique<RateConverter>(file_.Channels(), file_.SampleRate(), Rate());
   }

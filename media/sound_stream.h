@@ -15,7 +15,7 @@ class SoundStream {
  public:
   /// Opens the file as SoundFile does (same MediaError), and a converter
   /// when its rate is not one the device is opened at.
-  explicit SoundStream(const std::string& fileName);
+  SoundStream(const std::string& fileName, SoundKinds kinds);
 
   const SoundFile& File() const noexcept { return file_; }
   /// The rate of the samples Fill() delivers: DeviceRateFor() the file's.

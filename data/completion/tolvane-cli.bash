@@ -11,12 +11,13 @@ _tolvane_cli() {
 
   local commands="scan extract play"
   local -A options_of=(
-    [scan]="--method --json --details --unlimited --jsonl --"
-    [extract]="--method --unlimited --all --numbers --force --json --"
-    [play]="--method --"
+    [scan]="--method --formats --json --details --unlimited --jsonl --"
+    [extract]="--method --formats --unlimited --all --numbers --force --json --"
+    [play]="--method --formats --"
   )
   local -A values_of=(
     [--method]="original alternate"
+    [--formats]=""  # a list such as ogg,mp3: nothing to offer, not even file names
     [--numbers]=""  # find numbers: nothing to offer, not even file names
   )
 

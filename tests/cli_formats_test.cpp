@@ -1,0 +1,122 @@
+// tolvane-cli --formats: sounds of every format, each with its exact size,
+// listed, saved byte for byte in its own format, and played.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "json.h"
+#include "samples/wave_builder.h"
+#include "support/run_program.h"
+#include "support/scan_schema.h"
+#include "support/sound_check.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+using testing::DecodedSamples;
+using testing::DiskAudio;
+using testing::Extent;
+using testing::PlayedSound;
+using testing::ReadAll;
+using testing::SoxTone;
+using testing::TempDir;
+
+testing::ProgramResult RunCli(const std::vector<std::string>& args,
+                              const testing::ChildEnvironment& env = {}) {
+  return testing::RunProgram(TOLVANE_CLI, args, env);
+}
+
+struct Planted {
+  std::string format;
+  std::string extension;
+  std::string path;  // the sound as its encoder wrote it
+  std::int64_t offset = 0;
+};
+
+/// Sounds of several formats written by sox, at odd offsets among random
+/// bytes in one archive, back to back at the end.
+struct Archive {
+  Archive() {
+    sounds = {{"aiff", ".aiff", SoxTone(dir, "a.aiff", {}, 22050, 2)},
+              {"au", ".au", SoxTone(dir, "b.au", {"-e", "mu-law"}, 8000, 1)},
+              {"w64", ".w64", SoxTone(dir, "c.w64", {"-b", "16"}, 11025, 1)},
+              {"wave", ".wav", SoxTone(dir, "d.wav", {"-b", "16"}, 16000, 2)},
+              {"caf", ".caf", SoxTone(dir, "e.caf", {"-b", "16"}, 8000, 1)}};
+    std::vector<std::uint8_t> bytes = samples::JunkBytes(1001, 1);
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+      sounds[i].offset = static_cast<std::int64_t>(bytes.size());
+      const std::vector<std::uint8_t> sound = ReadAll(sounds[i].path);
+      bytes.insert(bytes.end(), sound.begin(), sound.end());
+      if (i + 2 < sounds.size()) {
+        const auto junk = samples::JunkBytes(333 + i, static_cast<std::uint32_t>(i + 2));
+        bytes.insert(bytes.end(), junk.begin(), junk.end());
+      }
+    }
+    path = dir.Write("game.pak", bytes);
+  }
+  TempDir dir;
+  std::vector<Planted> sounds;
+  std::string path;
+};
+
+TEST(CliFormatsTest, EachSoundIsListedWithItsFormatAndExactSizeAndSavedByteForByte) {
+  const Archive archive;
+  const auto scan = RunCli({"scan", "--formats", "all", "--jsonl", archive.path});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  EXPECT_TRUE(testing::MatchesScanLinesSchema(scan.out));
+  std::vector<cli::Json> lines;
+  std::istringstream in(scan.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(cli::Json::parse(line));
+  ASSERT_EQ(lines.size(), archive.sounds.size() + 1) << scan.out;
+  for (std::size_t i = 0; i < archive.sounds.size(); ++i) {
+    const Planted& sound = archive.sounds[i];
+    EXPECT_EQ(lines[i].at("offset"), sound.offset) << sound.format;
+    EXPECT_EQ(lines[i].at("format"), sound.format);
+    EXPECT_EQ(lines[i].at("size"), std::filesystem::file_size(sound.path)) << sound.format;
+    EXPECT_EQ(lines[i].at("end"), "exact") << sound.format;
+  }
+
+  const std::string out = archive.dir.Path("out");
+  const auto all = RunCli({"extract", "--formats", "all", "--all", archive.path, out});
+  ASSERT_EQ(all.status, 0) << all.err;
+  for (std::size_t i = 0; i < archive.sounds.size(); ++i) {
+    const Planted& sound = archive.sounds[i];
+    char name[64];
+    std::snprintf(name, sizeof name, "/game-%04zu-%llx", i + 1,
+                  static_cast<unsigned long long>(sound.offset));
+    EXPECT_EQ(ReadAll(out + name + sound.extension), ReadAll(sound.path)) << sound.format;
+  }
+  // One find alone, chosen by its number among the formats asked for.
+  const std::string dest = archive.dir.Path("one.w64");
+  ASSERT_EQ(RunCli({"extract", "--formats", "aiff,w64", archive.path, "2", dest}).status, 0);
+  EXPECT_EQ(ReadAll(dest), ReadAll(archive.sounds[2].path));
+}
+
+TEST(CliFormatsTest, WaveAloneIsTheClassicSearchAndAnUnknownNameIsWrongUsage) {
+  const Archive archive;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"scan", "--json"}, std::vector<std::string>{"scan"}}) {
+    std::vector<std::string> wave = args;
+    wave.insert(wave.begin() + 1, {"--formats", "wave"});
+    wave.push_back(archive.path);
+    std::vector<std::string> classic = args;
+    classic.push_back(archive.path);
+    EXPECT_EQ(RunCli(wave).out, RunCli(classic).out);
+  }
+  const auto unknown = RunCli({"scan", "--formats", "ogg,wma", archive.path});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("--formats: unknown format 'wma'"), std::string::npos) << unknown.err;
+}
+
+TEST(CliFormatsTest, PlayPlaysAFindOfAnotherFormat) {
+  const Archive archive;
+  DiskAudio disk(archive.dir.Path("played.raw"));
+  const auto result = RunCli({"play", "--formats", "aiff", archive.path, "1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(PlayedSound(disk.Played(), DecodedSamples(archive.sounds[0].path), Extent::Whole));
+}
+
+}  // namespace
+}  // namespace tolvane
