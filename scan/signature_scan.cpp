@@ -42,32 +42,55 @@ std::uint32_t Word(const std::uint8_t* data) {
 // first match (matched set) or the first position it left to the scalar
 // loop (matched 0).
 
+/// A nibble table spread over the 64 entries that vpermb indexes by the low
+/// six bits of a byte: the low nibble's table repeated, or the high
+/// nibble's, indexed by the byte shifted right by 2.
+std::array<std::uint8_t, 64> Spread(const std::uint8_t* table, bool high) {
+  std::array<std::uint8_t, 64> spread{};
+  for (std::size_t k = 0; k < 64; ++k) spread[k] = table[high ? k >> 2 : k & 15];
+  return spread;
+}
+
+/// The buckets whose signatures' first two bytes the 64 positions at data
+/// may start, a byte each (0: none).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i Buckets512(
+    const std::uint8_t* data, const __m512i (&table)[4]) {
+  const __m512i first = _mm512_loadu_si512(data);
+  const __m512i second = _mm512_loadu_si512(data + 1);
+  const __m512i low0 = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, first, table[0]);
+  const __m512i high0 =
+      _mm512_maskz_permutexvar_epi8(~__mmask64{0}, _mm512_srli_epi16(first, 2), table[1]);
+  const __m512i low1 = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, second, table[2]);
+  const __m512i high1 =
+      _mm512_maskz_permutexvar_epi8(~__mmask64{0}, _mm512_srli_epi16(second, 2), table[3]);
+  return _mm512_and_si512(_mm512_ternarylogic_epi64(low0, high0, low1, 0x80), high1);  // a & b & c
+}
+
 template <class Confirm>
-__attribute__((target("avx512f,avx512bw"))) std::size_t NextAvx512(
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t NextAvx512(
     const std::uint8_t* data, std::size_t positions, const std::uint8_t* tables,
     const Confirm& confirm, std::uint32_t& matched) {
+  // vpermb looks up all 64 bytes at once and ignores the top two bits of
+  // each index, so no nibble needs masking out: a shift does for the high one.
   __m512i table[4];
   for (int k = 0; k < 4; ++k) {
-    table[k] = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(tables + 16 * k)));
+    const std::array<std::uint8_t, 64> spread = Spread(tables + 16 * k, k % 2 == 1);
+    table[k] = _mm512_loadu_si512(spread.data());
   }
-  const __m512i nibble = _mm512_set1_epi8(0x0F);
   std::size_t i = 0;
-  for (; i + 64 <= positions; i += 64) {
-    const __m512i first = _mm512_loadu_si512(data + i);
-    const __m512i second = _mm512_loadu_si512(data + i + 1);
-    __m512i buckets = _mm512_and_si512(
-        _mm512_shuffle_epi8(table[0], _mm512_and_si512(first, nibble)),
-        _mm512_shuffle_epi8(table[1], _mm512_and_si512(_mm512_srli_epi16(first, 4), nibble)));
-    buckets = _mm512_and_si512(buckets, _mm512_shuffle_epi8(table[2], _mm512_and_si512(second, nibble)));
-    buckets = _mm512_and_si512(
-        buckets, _mm512_shuffle_epi8(table[3], _mm512_and_si512(_mm512_srli_epi16(second, 4), nibble)));
-    std::uint64_t mask = _mm512_test_epi8_mask(buckets, buckets);
-    if (mask == 0) continue;
-    alignas(64) std::uint8_t passed[64];
-    _mm512_store_si512(passed, buckets);
-    for (; mask != 0; mask &= mask - 1) {
-      const int at = std::countr_zero(mask);
-      if ((matched = confirm(data + i + at, passed[at])) != 0) return i + static_cast<std::size_t>(at);
+  // Two vectors a step, tested together: candidates are rare.
+  for (; i + 128 <= positions; i += 128) {
+    const __m512i low = Buckets512(data + i, table);
+    const __m512i high = Buckets512(data + i + 64, table);
+    if (_mm512_test_epi8_mask(_mm512_or_si512(low, high), _mm512_or_si512(low, high)) == 0) continue;
+    for (const auto& [half, passedBuckets] : {std::pair{std::size_t{0}, low}, std::pair{std::size_t{64}, high}}) {
+      alignas(64) std::uint8_t passed[64];
+      _mm512_store_si512(passed, passedBuckets);
+      for (std::uint64_t mask = _mm512_test_epi8_mask(passedBuckets, passedBuckets); mask != 0;
+           mask &= mask - 1) {
+        const std::size_t at = half + static_cast<std::size_t>(std::countr_zero(mask));
+        if ((matched = confirm(data + i + at, passed[at - half])) != 0) return i + at;
+      }
     }
   }
   matched = 0;
@@ -176,7 +199,7 @@ std::size_t SignatureScan::Next(const std::uint8_t* data, std::size_t positions,
   };
   std::size_t i = 0;
 #if defined(__x86_64__)
-  static const bool avx512 = __builtin_cpu_supports("avx512bw");
+  static const bool avx512 = __builtin_cpu_supports("avx512vbmi");
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx512) {
     i = NextAvx512(data, positions, tables_.data(), confirm, matched);
