@@ -106,11 +106,11 @@ const std::vector<CommandSpec>& CommandTable() {
        .forms = {{{Optional(Method), Optional(Formats), Optional(Json), Optional(Details)},
                   {"FILE"},
                   &RunScan},
-                 {{Required({Unlimited}), Optional(Jsonl), Optional(Method), Optional(Formats)},
+                 {{Required({Unlimited}), Optional(Jsonl), Optional(Method), Optional(Formats),
+                   Optional(Details)},
                   {"FILE"},
                   &RunUnlimitedScan}},
        .misplaced = {{Json, "--unlimited writes --jsonl, not --json"},
-                     {Details, "--details needs the table, not --unlimited"},
                      {Jsonl, "--jsonl needs --unlimited"}}},
       {.name = "extract",
        .help = "searches FILE and copies find NUMBER (1 = the first) to DEST\n"

@@ -1,5 +1,7 @@
 #include "find_report.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include "media/find_sound.h"
@@ -59,6 +61,36 @@ void AddDetails(Json& find, const FindDetails& details) {
 std::string DetailColumns(const FindDetails& details) {
   return "size " + SizeText(details) + "\t" + FormText(details) + "\t" + FormatText(details) + "\t" +
          DurationText(details) + "\t" + VerdictName(details.verdict);
+}
+
+const char* SoundVerdict(const SoundReport& report) {
+  if (report.end == SoundEnd::Truncated) return "truncated";
+  return report.facts.playable ? "ok" : "undecodable";
+}
+
+void AddSoundDetails(Json& find, const SoundReport& report) {
+  const SoundFacts& facts = report.facts;
+  find["verdict"] = SoundVerdict(report);
+  find["playable"] = facts.playable;
+  if (facts.playable) {
+    find["encoding"] = facts.encoding;
+    find["channels"] = facts.channels;
+    find["rate"] = facts.rate;
+    find["frames"] = facts.frames;
+    find["seconds"] = facts.seconds;
+  } else {
+    if (!find.contains("notes")) find["notes"] = Json::array();
+    find["notes"].push_back(facts.reason);
+  }
+}
+
+std::string SoundDetailColumns(const SoundReport& report) {
+  const SoundFacts& facts = report.facts;
+  if (!facts.playable) return std::string("-\t-\t") + SoundVerdict(report);
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %d ch %d Hz\t%.3f s\t%s", facts.encoding.c_str(),
+                facts.channels, facts.rate, facts.seconds, SoundVerdict(report));
+  return text;
 }
 
 }  // namespace tolvane::cli

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "json.h"
+#include "media/find_sound.h"
 #include "scan/find_details.h"
+#include "scan/sound_recognizer.h"
 #include "scan/wave_table.h"
 
 namespace tolvane::cli {
@@ -23,5 +25,22 @@ void AddDetails(Json& find, const FindDetails& details);
 
 /// Tab-separated columns: size, form, format, duration, verdict.
 std::string DetailColumns(const FindDetails& details);
+
+/// What a sound of any format is: how it ends, as its recognizer found, and
+/// what the decoder makes of it.
+struct SoundReport {
+  SoundEnd end = SoundEnd::Exact;
+  SoundFacts facts;
+};
+
+/// "ok", "truncated" (it runs past the end of the file) or "undecodable".
+const char* SoundVerdict(const SoundReport& report);
+
+/// Adds a sound's verdict, playable, encoding, channels, rate, frames and
+/// seconds (docs/scan-lines.schema.json), and the decoder's reason to notes.
+void AddSoundDetails(Json& find, const SoundReport& report);
+
+/// Tab-separated columns: encoding and format, duration, verdict.
+std::string SoundDetailColumns(const SoundReport& report);
 
 }  // namespace tolvane::cli

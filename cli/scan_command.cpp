@@ -2,6 +2,7 @@
 // --unlimited, each the moment it is found.
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -48,7 +49,9 @@ void PrintText(std::ostream& out, const Options& options, const WaveTable& waves
 /// Writes each find to out the moment it is found; holds nothing but the count.
 class StreamedFinds final : public FindSink {
  public:
-  StreamedFinds(std::ostream& out, bool jsonl) : out_(out), jsonl_(jsonl) {}
+  /// details: the searched file's name, for --details; else empty.
+  StreamedFinds(std::ostream& out, bool jsonl, std::string details)
+      : out_(out), jsonl_(jsonl), details_(std::move(details)) {}
 
   void Begin(std::int64_t) override {}
   std::uint64_t Count(std::int64_t) override { return ++count_; }
@@ -77,6 +80,13 @@ class StreamedFinds final : public FindSink {
   /// A sound of any format: rarer than waves can be, and with more to say.
   bool KeepSound(std::uint64_t number, const Find& find) {
     const SoundExtent& extent = *find.extent;
+    std::optional<SoundReport> report;
+    if (!details_.empty()) {
+      // Opened at the first find, once the search has found the file fit to
+      // be read (no FIFO, no directory).
+      if (!file_) file_ = std::make_shared<WindowReader>(details_);
+      report = SoundReport{extent.end, DescribeSound(file_, find.offset, extent.size)};
+    }
     if (jsonl_) {
       Json line{{"number", number},
                 {"offset", find.offset},
@@ -85,12 +95,15 @@ class StreamedFinds final : public FindSink {
                 {"end", SoundEndName(extent.end)}};
       if (!extent.codec.empty()) line["codec"] = extent.codec;
       if (!extent.notes.empty()) line["notes"] = extent.notes;
+      if (report) AddSoundDetails(line, *report);
       out_ << JsonLine(line) << "\n";
     } else {
       out_ << "  " << number << "\toffset " << find.offset << "\t" << FormatName(find.format)
            << (extent.codec.empty() ? "" : " " + extent.codec) << "\t" << extent.size
            << " bytes" << (extent.end == SoundEnd::Exact ? "" : std::string(", ") + SoundEndName(extent.end));
+      if (report) out_ << "\t" << SoundDetailColumns(*report);
       for (const std::string& note : extent.notes) out_ << "; " << Printable(note);
+      if (report && !report->facts.playable) out_ << "; " << Printable(report->facts.reason);
       out_ << "\n";
     }
     return static_cast<bool>(out_);
@@ -98,6 +111,8 @@ class StreamedFinds final : public FindSink {
 
   std::ostream& out_;
   const bool jsonl_;
+  const std::string details_;
+  std::shared_ptr<WindowReader> file_;
   std::uint64_t count_ = 0;
 };
 
@@ -129,7 +144,12 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
 int RunUnlimitedScan(const Options& options, std::ostream& out, std::ostream& err) {
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
-  StreamedFinds finds(out, options.jsonl);
+  // What each find is needs the recognizers' extents: the classic search
+  // leaves that to the table's --details.
+  if (options.details && !options.FindsSounds()) {
+    throw UsageError("--details needs the table or --formats");
+  }
+  StreamedFinds finds(out, options.jsonl, options.details ? options.operands[0] : "");
   const std::optional<Failure> failure =
       Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);
   if (!out) return Flushed(out, err, 1);

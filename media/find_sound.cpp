@@ -59,6 +59,25 @@ void CheckPlayable(const std::shared_ptr<WindowReader>& file, FindDetails& detai
   }
 }
 
+SoundFacts DescribeSound(const std::shared_ptr<WindowReader>& file, std::int64_t offset,
+                         std::int64_t size) {
+  SoundFacts facts;
+  try {
+    const SoundFile sound(file, offset, size, SoundKinds::Any);
+    facts.playable = true;
+    facts.channels = sound.Channels();
+    facts.rate = sound.SampleRate();
+    facts.frames = sound.Frames();
+    facts.seconds = static_cast<double>(facts.frames) / facts.rate;
+    facts.encoding = sound.Encoding();
+  } catch (const MediaError& error) {
+    facts.reason = error.what();
+  } catch (const Error& error) {
+    facts.reason = std::string("cannot be read: ") + MessageText(error.what());
+  }
+  return facts;
+}
+
 std::vector<WaveformColumn> Waveform(const std::string& fileName, const FindDetails& details,
                                      int columns) {
   SoundFile sound = OpenFind(std::make_shared<WindowReader>(fileName), details);

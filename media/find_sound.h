@@ -20,6 +20,26 @@ namespace tolvane {
 /// header bytes no second read.
 void CheckPlayable(const std::shared_ptr<WindowReader>& file, FindDetails& details);
 
+/// What the decoder makes of a sound of any format.
+struct SoundFacts {
+  bool playable = false;
+  int channels = 0;
+  int rate = 0;
+  std::int64_t frames = 0;
+  double seconds = 0;
+  /// The decoder's name of the encoding; empty when it cannot decode it.
+  std::string encoding;
+  /// Why it cannot be played, in words for a person; empty when it can.
+  std::string reason;
+};
+
+/// Opens the bytes [offset, offset + size) of the open file (clipped to its
+/// end) as a sound of any format the decoder reads, through the same
+/// windowed reads as CheckPlayable. Never raises: a sound that cannot be
+/// decoded or read is not playable, with the reason.
+SoundFacts DescribeSound(const std::shared_ptr<WindowReader>& file, std::int64_t offset,
+                         std::int64_t size);
+
 /// The lowest and highest sample of one picture column, over all channels.
 struct WaveformColumn {
   float min = 0;

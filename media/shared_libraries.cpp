@@ -56,6 +56,7 @@ SndfileFunctions LoadSndfile() {
   library.Bind(f.readf_float, "sf_readf_float");
   library.Bind(f.strerror, "sf_strerror");
   library.Bind(f.close, "sf_close");
+  library.Bind(f.command, "sf_command");
   return f;
 }
 

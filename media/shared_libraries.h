@@ -33,6 +33,7 @@ struct SndfileFunctions {
   decltype(&::sf_readf_float) readf_float;
   decltype(&::sf_strerror) strerror;
   decltype(&::sf_close) close;
+  decltype(&::sf_command) command;
 };
 
 /// Loads the library at the first call and stays loaded for the rest of the

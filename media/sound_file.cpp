@@ -21,11 +21,12 @@ SoundFile::SoundFile(const std::string& fileName, SoundKinds kinds)
   CheckOpened(kinds);
 }
 
-SoundFile::SoundFile(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length)
+SoundFile::SoundFile(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length,
+                     SoundKinds kinds)
     : range_(std::make_unique<FileRange>(std::move(file), offset, length)) {
   file_.reset(
       media::Sndfile().open_virtual(&FileRange::Callbacks(), SFM_READ, &info_, range_.get()));
-  CheckOpened(SoundKinds::Waves);
+  CheckOpened(kinds);
 }
 
 SoundFile::~SoundFile() = default;
@@ -41,6 +42,16 @@ void SoundFile::CheckOpened(SoundKinds kinds) {
     throw MediaError(kinds == SoundKinds::Waves ? "the wave holds no sound: its data chunk is empty"
                                                 : "the sound holds no frames");
   }
+}
+
+std::string SoundFile::Encoding() const {
+  SF_FORMAT_INFO format{};
+  format.format = info_.format & SF_FORMAT_SUBMASK;
+  if (media::Sndfile().command(nullptr, SFC_GET_FORMAT_INFO, &format, sizeof format) != 0 ||
+      format.name == nullptr) {
+    return "unknown";
+  }
+  return format.name;
 }
 
 void SoundFile::Closer::operator()(SNDFILE* file) const noexcept { media::Sndfile().close(file); }

@@ -26,12 +26,16 @@ class SoundFile {
   /// Opens the bytes [offset, offset + length) of an open file in place, as
   /// if they were a file of their own (clipped to the file's end), with the
   /// same checks; the file stays open while this object lives.
-  SoundFile(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length);
+  SoundFile(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length,
+            SoundKinds kinds = SoundKinds::Waves);
   ~SoundFile();
 
   int Channels() const noexcept { return info_.channels; }
   int SampleRate() const noexcept { return info_.samplerate; }
   std::int64_t Frames() const noexcept { return info_.frames; }
+  /// The decoder's name of the encoding ("Signed 16 bit PCM", "Vorbis",
+  /// "MPEG Layer III", ...).
+  std::string Encoding() const;
 
   /// Decodes up to `frames` frames into `out` as interleaved floats, integer
   /// formats scaled to [-1, 1). Returns how many it decoded: fewer than asked

@@ -110,6 +110,28 @@ TEST(CliFormatsTest, WaveAloneIsTheClassicSearchAndAnUnknownNameIsWrongUsage) {
   EXPECT_NE(unknown.err.find("--formats: unknown format 'wma'"), std::string::npos) << unknown.err;
 }
 
+TEST(CliFormatsTest, DetailsSayWhatTheDecoderMakesOfEachSound) {
+  const Archive archive;
+  // The last sound cut off: it claims more than the file holds.
+  std::vector<std::uint8_t> bytes = ReadAll(archive.path);
+  bytes.resize(bytes.size() - 100);
+  const std::string cut = archive.dir.Write("cut.pak", bytes);
+  const auto scan = RunCli({"scan", "--formats", "all", "--details", "--jsonl", cut});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  EXPECT_TRUE(testing::MatchesScanLinesSchema(scan.out));
+  std::vector<cli::Json> lines;
+  std::istringstream in(scan.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(cli::Json::parse(line));
+  ASSERT_EQ(lines.size(), archive.sounds.size() + 1) << scan.out;
+  for (std::size_t i = 0; i + 1 < archive.sounds.size(); ++i) {
+    EXPECT_EQ(lines[i].at("verdict"), "ok") << lines[i];
+    EXPECT_EQ(lines[i].at("channels"), i == 0 || i == 3 ? 2 : 1) << lines[i];
+  }
+  EXPECT_EQ(lines[archive.sounds.size() - 1].at("verdict"), "truncated");
+  EXPECT_EQ(RunCli({"scan", "--unlimited", "--details", cut}).status, 2)
+      << "the classic search says what a find is through the table";
+}
+
 TEST(CliFormatsTest, PlayPlaysAFindOfAnotherFormat) {
   const Archive archive;
   DiskAudio disk(archive.dir.Path("played.raw"));

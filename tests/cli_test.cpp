@@ -197,7 +197,7 @@ TEST(CliTest, WrongUsageExitsWith2NamingTheFaultAboveTheUsageText) {
       {{"scan", "--help"}, "unknown option '--help' for scan"},
       {{"scan", "--jsonl", "a"}, "--jsonl needs --unlimited"},
       {{"scan", "--unlimited", "--json", "a"}, "--unlimited writes --jsonl, not --json"},
-      {{"scan", "--details", "--unlimited", "a"}, "--details needs the table, not --unlimited"},
+      {{"scan", "--details", "--unlimited", "a"}, "--details needs the table or --formats"},
       {{"scan", "--unlimited", "--details", "--json", "a"},
        "--unlimited writes --jsonl, not --json"},
       {{"scan", "--jsonl", "--unlimited", "a", "b"}, "scan takes 1 operand, got 2"},
