@@ -7,4 +7,8 @@
 
 namespace tolvane {
 
+std::unique_ptr<SoundRecognizer> MakeFlacRecognizer();
+std::unique_ptr<SoundRecognizer> MakeOggRecognizer();
+std::unique_ptr<SoundRecognizer> MakeMp3Recognizer();
+
 }  // namespace tolvane

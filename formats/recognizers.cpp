@@ -7,6 +7,9 @@ namespace tolvane {
 std::vector<std::unique_ptr<SoundRecognizer>> MakeRecognizers(FormatSet formats) {
   std::vector<std::unique_ptr<SoundRecognizer>> all;
   // One line per format, in SoundFormat order.
+  all.push_back(MakeFlacRecognizer());
+  all.push_back(MakeOggRecognizer());
+  all.push_back(MakeMp3Recognizer());
   std::vector<std::unique_ptr<SoundRecognizer>> chosen;
   for (auto& recognizer : all) {
     if (formats.Has(recognizer->Format())) chosen.push_back(std::move(recognizer));
