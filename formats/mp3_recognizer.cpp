@@ -233,6 +233,9 @@ class Mp3Recognizer final : public SoundRecognizer {
       const auto count = VbrByteCount(*frame, bytes);
       if (frames > 0 && count) break;  // the first frame of the next stream
       if (count && *count >= frame->size) {
+        // The encoder's own count is evidence enough beside the two frames
+        // already seen.
+        required = std::min(required, 2);
         claimed = pos + *count;
         limit = std::min(limit, claimed);
       }
