@@ -1,8 +1,11 @@
 // FLAC: "fLaC", metadata blocks (STREAMINFO first), then frames. Frames do
-// not store their length, so each one is read through (its subframes'
-// structure, not their samples) to where it ends, and its CRC-16 confirms
-// that end. A stream ends with the frame that completes STREAMINFO's sample
-// count, or, when the count is unknown, with its last valid frame.
+// not store their length: a frame ends where the next one's header starts
+// and the CRC-16 of the bytes before it checks out; the last frame (and one
+// without such a follower) is read through, its subframes' structure but
+// not their samples, to where its CRC-16 is. A stream ends with the frame
+// that completes STREAMINFO's sample count, or, when the count is unknown,
+// with its last valid frame.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -190,6 +193,42 @@ FrameEnd ReadFrame(ForwardReader& reader, std::int64_t& pos, const FrameHeader& 
   return FrameEnd::Valid;
 }
 
+/// The end of the frame at pos when the next frame follows it: the first
+/// position within reach where the CRC-16 of the bytes from pos checks out
+/// and a header of the next number starts. Far cheaper than reading the
+/// frame through; a stream's last frame, or a damaged one, has no such end.
+std::optional<std::int64_t> EndBeforeNextFrame(ForwardReader& reader, std::int64_t pos,
+                                               const FrameHeader& header, std::uint64_t nextNumber,
+                                               const StreamInfo& stream) {
+  constexpr std::int64_t kChunk = 64 * 1024;
+  // No encoder writes a frame longer than its samples stored verbatim.
+  const std::int64_t verbatim =
+      static_cast<std::int64_t>(header.size) + 2 +
+      static_cast<std::int64_t>(stream.channels) *
+          ((std::int64_t{header.blockSize} * (header.bits + 1) + 7) / 8 + 8);
+  const std::int64_t reach = std::min(reader.Size(), pos + verbatim);
+  const std::int64_t shortest = pos + static_cast<std::int64_t>(header.size) + 3;
+  std::uint16_t crc = 0;
+  for (std::int64_t at = pos; at < reach;) {
+    const auto chunk = reader.At(at, static_cast<std::size_t>(std::min(kChunk, reach - at)));
+    if (chunk.empty()) break;
+    std::size_t i = 0;
+    while (i < chunk.size() &&
+           !(chunk[i] == 0xFF && crc == 0 && at + static_cast<std::int64_t>(i) >= shortest)) {
+      crc = Crc16Add(crc, chunk[i++]);
+    }
+    at += static_cast<std::int64_t>(i);
+    if (i == chunk.size()) continue;
+    const auto next = ParseFrameHeader(reader.At(at, kMaxFrameHeader), stream);
+    if (next && next->variableBlocks == header.variableBlocks && next->number == nextNumber) {
+      return at;
+    }
+    crc = Crc16Add(crc, 0xFF);
+    ++at;
+  }
+  return std::nullopt;
+}
+
 class FlacWalk {
  public:
   FlacWalk(ByteSource& source, std::int64_t offset, const StreamInfo& stream)
@@ -217,7 +256,18 @@ class FlacWalk {
       if (header) {
         const std::int64_t expected = header->variableBlocks ? samples : frames;
         if (header->number == static_cast<std::uint64_t>(expected)) {
-          end = ReadFrame(reader_, pos, *header);
+          const bool last =
+              stream_.totalSamples != 0 && samples + header->blockSize >= stream_.totalSamples;
+          const std::uint64_t next =
+              header->variableBlocks ? samples + header->blockSize : frames + 1;
+          const auto found =
+              last ? std::nullopt : EndBeforeNextFrame(reader_, pos, *header, next, stream_);
+          if (found) {
+            pos = *found;
+            end = FrameEnd::Valid;
+          } else {
+            end = ReadFrame(reader_, pos, *header);
+          }
         }
       } else if (bytes.size() < kMaxFrameHeader && stream_.totalSamples != 0) {
         end = FrameEnd::CutOff;  // the source ends before the frames it counts

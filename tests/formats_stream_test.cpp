@@ -106,6 +106,9 @@ struct Encoding {
   // Whether two files of it back to back are one stream: chained Ogg, and
   // MPEG frames without a tag that says where the first file ends.
   bool backToBackJoin = false;
+  // Whether STREAMINFO's sample count is set to 0 (unknown), as an
+  // encoder writing to a pipe leaves it.
+  bool unknownSampleCount = false;
 };
 
 void PrintTo(const Encoding& encoding, std::ostream* out) { *out << encoding.name; }
@@ -115,6 +118,15 @@ std::vector<Encoding> Encodings() {
   const std::vector<std::string> mono16k{"-r", "16000", "-c", "1", "-b", "16"};
   return {
       {"flac", SoundFormat::Flac, "flac", stereo, "flac", {"-s", "-f", "-o", "OUT", "IN"}},
+      {"flac_unknown_length",
+       SoundFormat::Flac,
+       "flac",
+       stereo,
+       "flac",
+       {"-s", "-f", "-o", "OUT", "IN"},
+       0,
+       false,
+       true},
       {"flac_mono_16k",
        SoundFormat::Flac,
        "flac",
@@ -171,7 +183,13 @@ const Data& Encoded(const Encoding& encoding) {
   if (const auto run = testing::RunProgram(encoding.program, args); run.status != 0) {
     throw std::runtime_error(encoding.program + " failed: " + run.err);
   }
-  return made[encoding.name] = testing::ReadAll(out);
+  Data file = testing::ReadAll(out);
+  if (encoding.unknownSampleCount) {
+    // The count's 36 bits end STREAMINFO's eighteenth byte.
+    file[8 + 13] &= 0xF0;
+    std::fill(file.begin() + 8 + 14, file.begin() + 8 + 18, 0);
+  }
+  return made[encoding.name] = std::move(file);
 }
 
 class EncodedSound : public ::testing::TestWithParam<Encoding> {
