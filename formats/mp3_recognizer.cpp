@@ -148,9 +148,9 @@ std::int64_t Lyrics3Size(ForwardReader& reader, std::int64_t pos) {
   constexpr std::string_view kEnd1 = "LYRICSEND";
   constexpr std::string_view kEnd2 = "LYRICS200";
   constexpr std::size_t kMaxLyrics1 = 5100;
-  auto bytes = reader.At(pos, kBegin.size() + kMaxLyrics1 + kEnd1.size());
-  if (bytes.size() < kBegin.size() ||
-      std::memcmp(bytes.data(), kBegin.data(), kBegin.size()) != 0) {
+  const auto begin = reader.At(pos, kBegin.size());
+  if (begin.size() < kBegin.size() ||
+      std::memcmp(begin.data(), kBegin.data(), kBegin.size()) != 0) {
     return 0;
   }
   // Version 2: fields of a three-letter name and a five-digit length, then
@@ -166,7 +166,7 @@ std::int64_t Lyrics3Size(ForwardReader& reader, std::int64_t pos) {
     field += 8 + Number(head.subspan(3, 5));
   }
   // Version 1: no lengths, an end mark within 5100 bytes.
-  bytes = reader.At(pos, kBegin.size() + kMaxLyrics1 + kEnd1.size());
+  const auto bytes = reader.At(pos, kBegin.size() + kMaxLyrics1 + kEnd1.size());
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const std::size_t end = text.find(kEnd1, kBegin.size());
   return end == std::string_view::npos ? 0 : static_cast<std::int64_t>(end + kEnd1.size());
@@ -233,7 +233,7 @@ class Mp3Recognizer final : public SoundRecognizer {
       const auto count = VbrByteCount(*frame, bytes);
       if (frames > 0 && count) break;  // the first frame of the next stream
       if (count && *count >= frame->size) {
-        // The encoder's own count is evidence enough beside the two frames
+        // The encoder's own count is evidence enough beside the frames
         // already seen.
         required = std::min(required, 2);
         claimed = pos + *count;

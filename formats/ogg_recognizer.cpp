@@ -59,9 +59,7 @@ std::string CodecOf(std::span<const std::uint8_t> packet) {
   };
   static constexpr std::array<Magic, 4> kMagic{{{"\x01vorbis", "vorbis"},
                                                 {"OpusHead", "opus"},
-                                                {"\x7F"
-                                                 "FLAC",
-                                                 "flac"},
+                                                {"\177FLAC", "flac"},
                                                 {"Speex   ", "speex"}}};
   for (const Magic& magic : kMagic) {
     if (packet.size() >= magic.bytes.size() &&
@@ -104,8 +102,9 @@ class OggWalk {
   Outcome TakePage(std::int64_t page) {
     auto bytes = reader_.At(end_, kHeaderSize);
     const auto header = ParseHeader(bytes);
-    if (!header)
+    if (!header) {
       return bytes.size() < kHeaderSize && !live_.empty() ? Outcome::CutOff : Outcome::Stop;
+    }
     bytes = reader_.At(end_, kHeaderSize + header->segments);
     if (bytes.size() < kHeaderSize + header->segments) {
       return live_.empty() ? Outcome::Stop : Outcome::CutOff;

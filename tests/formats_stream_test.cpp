@@ -236,6 +236,21 @@ TEST_P(EncodedSound, CutShortIsTruncatedAndHoldsWhatIsThere) {
   }
 }
 
+TEST_P(EncodedSound, DamagedAnywhereEachFindStaysInsideTheSource) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 200; ++round) {
+    Data data = Cat({RandomBytes(11, 14), Sound(), RandomBytes(11, 15)});
+    data.resize(std::uniform_int_distribution<std::size_t>(data.size() / 2, data.size())(random));
+    for (int flip = 0; flip < 3; ++flip) {
+      data[std::uniform_int_distribution<std::size_t>(0, data.size() - 1)(random)] ^=
+          static_cast<std::uint8_t>(1 + random() % 255);
+    }
+    for (const Find& find : FindAll(data)) {
+      EXPECT_LE(find.offset + find.size, static_cast<std::int64_t>(data.size()));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Encoders, EncodedSound, ::testing::ValuesIn(Encodings()),
                          [](const auto& info) { return std::string(info.param.name); });
 
