@@ -30,7 +30,10 @@ class FlacBits {
   }
 
   void Skip(std::uint64_t count) {
-    for (; count > 32 && complete_; count -= 32) Read(32);
+    for (; count > 32; count -= 32) {
+      if (!complete_) return;
+      Read(32);
+    }
     Read(static_cast<int>(count));
   }
 
