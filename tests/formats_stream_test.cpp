@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <random>
@@ -99,10 +100,9 @@ struct Encoding {
   const char* name;
   SoundFormat format;
   const char* codec;
-  std::vector<std::string> toneOptions;  // rate, channels for sox
-  std::string program;
-  std::vector<std::string> args;  // IN and OUT stand for the files
-  std::size_t trailingTags = 0;   // bytes of tags after the last frame
+  std::vector<std::string> tone;     // rate, channels and bits for sox
+  std::vector<std::string> command;  // IN and OUT stand for the files
+  std::size_t trailingTags = 0;      // bytes of tags after the last frame
   // Whether two files of it back to back are one stream: chained Ogg, and
   // MPEG frames without a tag that says where the first file ends.
   bool backToBackJoin = false;
@@ -115,53 +115,24 @@ void PrintTo(const Encoding& encoding, std::ostream* out) { *out << encoding.nam
 
 std::vector<Encoding> Encodings() {
   const std::vector<std::string> stereo{"-r", "44100", "-c", "2", "-b", "16"};
-  const std::vector<std::string> mono16k{"-r", "16000", "-c", "1", "-b", "16"};
+  const std::vector<std::string> mono{"-r", "16000", "-c", "1", "-b", "16"};
+  const SoundFormat flac = SoundFormat::Flac;
+  const SoundFormat ogg = SoundFormat::Ogg;
+  const SoundFormat mp3 = SoundFormat::Mp3;
   return {
-      {"flac", SoundFormat::Flac, "flac", stereo, "flac", {"-s", "-f", "-o", "OUT", "IN"}},
-      {"flac_unknown_length",
-       SoundFormat::Flac,
-       "flac",
-       stereo,
-       "flac",
-       {"-s", "-f", "-o", "OUT", "IN"},
-       0,
-       false,
-       true},
-      {"flac_mono_16k",
-       SoundFormat::Flac,
-       "flac",
-       mono16k,
-       "flac",
-       {"-s", "-f", "--blocksize=1152", "-o", "OUT", "IN"}},
-      {"vorbis", SoundFormat::Ogg, "vorbis", stereo, "oggenc", {"-Q", "-o", "OUT", "IN"}, 0, true},
-      {"opus", SoundFormat::Ogg, "opus", stereo, "opusenc", {"--quiet", "IN", "OUT"}, 0, true},
-      {"speex", SoundFormat::Ogg, "speex", mono16k, "speexenc", {"IN", "OUT"}, 0, true},
-      {"ogg_flac",
-       SoundFormat::Ogg,
-       "flac",
-       stereo,
-       "flac",
-       {"-s", "-f", "--ogg", "-o", "OUT", "IN"},
-       0,
-       true},
-      {"mp3_cbr", SoundFormat::Mp3, "layer 3", stereo, "lame", {"--quiet", "IN", "OUT"}},
-      {"mp3_vbr", SoundFormat::Mp3, "layer 3", stereo, "lame", {"--quiet", "-V", "2", "IN", "OUT"}},
+      {"flac", flac, "flac", stereo, {"flac", "-o", "OUT", "IN"}},
+      {"flac_mono_16k", flac, "flac", mono, {"flac", "--blocksize=1152", "-o", "OUT", "IN"}},
+      {"flac_unknown_length", flac, "flac", stereo, {"flac", "-o", "OUT", "IN"}, 0, false, true},
+      {"vorbis", ogg, "vorbis", stereo, {"oggenc", "-o", "OUT", "IN"}, 0, true},
+      {"opus", ogg, "opus", stereo, {"opusenc", "IN", "OUT"}, 0, true},
+      {"speex", ogg, "speex", mono, {"speexenc", "IN", "OUT"}, 0, true},
+      {"ogg_flac", ogg, "flac", stereo, {"flac", "--ogg", "-o", "OUT", "IN"}, 0, true},
+      {"mp3_cbr", mp3, "layer 3", stereo, {"lame", "IN", "OUT"}},
+      {"mp3_vbr", mp3, "layer 3", stereo, {"lame", "-V", "2", "IN", "OUT"}},
       // Its frames are too small for LAME's Info tag.
-      {"mp3_mpeg2_untagged",
-       SoundFormat::Mp3,
-       "layer 3",
-       mono16k,
-       "lame",
-       {"--quiet", "-b", "32", "IN", "OUT"},
-       0,
-       true},
-      {"mp3_tagged",
-       SoundFormat::Mp3,
-       "layer 3",
-       stereo,
-       "lame",
-       {"--quiet", "--add-id3v2", "--tt", "Title", "--ta", "Artist", "IN", "OUT"},
-       128},
+      {"mp3_mpeg2_untagged", mp3, "layer 3", mono, {"lame", "-b", "32", "IN", "OUT"}, 0, true},
+      {"mp3_tags", mp3, "layer 3", stereo, {"lame", "--add-id3v2", "--tt", "T", "IN", "OUT"}, 128},
+      {"mp2", mp3, "layer 2", stereo, {"twolame", "IN", "OUT"}, 0, true},
   };
 }
 
@@ -173,15 +144,15 @@ const Data& Encoded(const Encoding& encoding) {
   const std::string in = dir.Path("tone.wav");
   const std::string out = dir.Path("sound");
   std::vector<std::string> soxArgs{"-n"};
-  soxArgs.insert(soxArgs.end(), encoding.toneOptions.begin(), encoding.toneOptions.end());
+  soxArgs.insert(soxArgs.end(), encoding.tone.begin(), encoding.tone.end());
   soxArgs.insert(soxArgs.end(), {in, "synth", "0.7", "sine", "440", "sine", "550", "gain", "-6"});
   if (const auto sox = testing::RunProgram("sox", soxArgs); sox.status != 0) {
     throw std::runtime_error("sox failed: " + sox.err);
   }
-  std::vector<std::string> args = encoding.args;
+  std::vector<std::string> args(encoding.command.begin() + 1, encoding.command.end());
   for (auto& arg : args) arg = arg == "IN" ? in : arg == "OUT" ? out : arg;
-  if (const auto run = testing::RunProgram(encoding.program, args); run.status != 0) {
-    throw std::runtime_error(encoding.program + " failed: " + run.err);
+  if (const auto run = testing::RunProgram(encoding.command[0], args); run.status != 0) {
+    throw std::runtime_error(encoding.command[0] + " failed: " + run.err);
   }
   Data file = testing::ReadAll(out);
   if (encoding.unknownSampleCount) {
@@ -335,7 +306,7 @@ TEST(FlacFind, ADamagedFrameEndsTheFindBeforeIt) {
 }
 
 TEST(Mp3Find, TagsBeforeAndAfterTheFramesBelongToIt) {
-  const Data& file = Encoded(EncodingNamed("mp3_tagged"));
+  const Data& file = Encoded(EncodingNamed("mp3_tags"));
   ASSERT_EQ(std::string(file.begin(), file.begin() + 3), "ID3");
   ASSERT_EQ(std::string(file.end() - 128, file.end() - 125), "TAG");
   const Data data = Cat({RandomBytes(3, 9), file, RandomBytes(3, 10)});
@@ -558,6 +529,41 @@ TEST(Mp3Find, FramesAndTagsMakeTheSound) {
       offset += size;
     }
     EXPECT_EQ(FindAll(data), expected);
+  }
+}
+
+TEST(Mp3Find, EveryVersionAndLayerHasItsFrameLength) {
+  struct Case {
+    const char* name;
+    std::array<std::uint8_t, 4> header;
+    std::size_t frameSize;  // 0: not a frame
+    const char* codec = "";
+  };
+  const std::vector<Case> cases{
+      {"MPEG-1 layer 1, 384 kbit/s, 48 kHz", {0xFF, 0xFF, 0xC4, 0x64}, 384, "layer 1"},
+      {"MPEG-1 layer 2, 192 kbit/s, 48 kHz", {0xFF, 0xFD, 0xA4, 0x64}, 576, "layer 2"},
+      {"MPEG-1 layer 3, 128 kbit/s, 44.1 kHz, padded", {0xFF, 0xFB, 0x92, 0x64}, 418, "layer 3"},
+      {"MPEG-2 layer 1, 256 kbit/s, 16 kHz", {0xFF, 0xF7, 0xE8, 0xC4}, 768, "layer 1"},
+      {"MPEG-2 layer 3, 64 kbit/s, 22.05 kHz", {0xFF, 0xF3, 0x80, 0xC4}, 208, "layer 3"},
+      {"MPEG-2.5 layer 3, 8 kbit/s, 8 kHz", {0xFF, 0xE3, 0x18, 0xC4}, 72, "layer 3"},
+      {"free format", {0xFF, 0xFB, 0x00, 0x64}, 0},
+      {"bitrate index 15", {0xFF, 0xFB, 0xF0, 0x64}, 0},
+      {"reserved version", {0xFF, 0xEB, 0x90, 0x64}, 0},
+      {"reserved layer", {0xFF, 0xF9, 0x90, 0x64}, 0},
+      {"reserved rate", {0xFF, 0xFB, 0x9C, 0x64}, 0},
+      {"reserved emphasis", {0xFF, 0xFB, 0x90, 0x66}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data frame(c.frameSize != 0 ? c.frameSize : 417, 0);
+    std::copy(c.header.begin(), c.header.end(), frame.begin());
+    Data data = Bytes("lead!!!");
+    for (int i = 0; i < 4; ++i) data.insert(data.end(), frame.begin(), frame.end());
+    const auto extent = RecognizeAt(*MakeMp3Recognizer(), data, 7);
+    ASSERT_EQ(extent.has_value(), c.frameSize != 0);
+    if (!extent) continue;
+    EXPECT_EQ(extent->size, static_cast<std::int64_t>(4 * c.frameSize));
+    EXPECT_EQ(extent->codec, c.codec);
   }
 }
 
