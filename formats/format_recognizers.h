@@ -16,5 +16,8 @@ std::unique_ptr<SoundRecognizer> MakeAiffRecognizer();
 std::unique_ptr<SoundRecognizer> MakeAuRecognizer();
 std::unique_ptr<SoundRecognizer> MakeVocRecognizer();
 std::unique_ptr<SoundRecognizer> MakeCafRecognizer();
+std::unique_ptr<SoundRecognizer> MakeFlacRecognizer();
+std::unique_ptr<SoundRecognizer> MakeOggRecognizer();
+std::unique_ptr<SoundRecognizer> MakeMp3Recognizer();
 
 }  // namespace tolvane

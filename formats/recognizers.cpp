@@ -16,6 +16,9 @@ std::vector<std::unique_ptr<SoundRecognizer>> MakeRecognizers(FormatSet formats)
   all.push_back(MakeAuRecognizer());
   all.push_back(MakeVocRecognizer());
   all.push_back(MakeCafRecognizer());
+  all.push_back(MakeFlacRecognizer());
+  all.push_back(MakeOggRecognizer());
+  all.push_back(MakeMp3Recognizer());
   std::vector<std::unique_ptr<SoundRecognizer>> chosen;
   for (auto& recognizer : all) {
     if (formats.Has(recognizer->Format())) chosen.push_back(std::move(recognizer));
