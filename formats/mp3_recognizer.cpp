@@ -193,8 +193,17 @@ class Mp3Recognizer final : public SoundRecognizer {
   SoundFormat Format() const override { return SoundFormat::Mp3; }
 
   std::vector<Signature> Signatures() const override {
-    return {Signature{{'I', 'D', '3', 0}, {0xFF, 0xFF, 0xFF, 0}},
-            Signature{{0xFF, 0xE0, 0, 0}, {0xFF, 0xE0, 0, 0}}};
+    // One frame sync per MPEG version and layer there is (version bits 01
+    // and layer bits 00 are reserved): the prefilter then passes only
+    // positions that can start a frame, a third of what the bare sync matches.
+    std::vector<Signature> signatures{Signature{{'I', 'D', '3', 0}, {0xFF, 0xFF, 0xFF, 0}}};
+    for (const std::uint8_t version : {0b00, 0b10, 0b11}) {
+      for (const std::uint8_t layer : {0b01, 0b10, 0b11}) {
+        const auto second = static_cast<std::uint8_t>(0xE0 | version << 3 | layer << 1);
+        signatures.push_back({{0xFF, second, 0, 0}, {0xFF, 0xFE, 0, 0}});
+      }
+    }
+    return signatures;
   }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {

@@ -100,15 +100,18 @@ class SoundWalk {
   /// whether the search goes on.
   bool ScanWindow(std::size_t positions) {
     const std::uint8_t* const data = window_.Bytes();
-    std::size_t from = Resumed();
-    while (from < positions) {
-      std::uint32_t matched = 0;
-      const std::size_t at = from + scan_.Next(data + from, positions - from, matched);
-      if (at >= positions) break;
-      const std::int64_t offset = window_.Start() + static_cast<std::int64_t>(at);
-      if (!TryCandidate(offset, matched)) return false;
-      if (state_.StopRequested) return false;
-      from = std::max(at + 1, Resumed());
+    for (std::size_t from = Resumed(); from < positions;) {
+      matches_.clear();
+      const std::size_t looked = from + scan_.Collect(data + from, positions - from, matches_, kBatch);
+      for (const SignatureScan::Match& match : matches_) {
+        const std::size_t at = from + match.position;
+        if (at < Resumed()) continue;  // inside the find the alternate walk jumped over
+        if (!TryCandidate(window_.Start() + static_cast<std::int64_t>(at), match.signatures) ||
+            state_.StopRequested) {
+          return false;
+        }
+      }
+      from = std::max(looked, Resumed());
     }
     // The alternate walk's next position may lie beyond this window.
     if (resumeAt_ > window_.End()) window_.MoveTo(std::min(resumeAt_, size_));
@@ -174,6 +177,9 @@ class SoundWalk {
   std::vector<std::int64_t> skipUntil_;
   /// The alternate walk's next position.
   std::int64_t resumeAt_ = 0;
+  /// The candidates of the part of the window being looked at.
+  static constexpr std::size_t kBatch = 1024;
+  std::vector<SignatureScan::Match> matches_;
 };
 
 }  // namespace

@@ -21,27 +21,43 @@ class SignatureScan {
   /// Raises std::invalid_argument for more than kMaxSignatures.
   explicit SignatureScan(const std::vector<Signature>& signatures);
 
-  /// The first i < positions where a signature matches data[i..i+3], or
-  /// positions when there is none. matched gets the indexes (into the
-  /// vector given at construction) of the signatures that match there, as
-  /// bits.
-  std::size_t Next(const std::uint8_t* data, std::size_t positions,
-                   std::uint32_t& matched) const noexcept;
+  /// A position where signatures match, and which of them (the indexes
+  /// into the vector given at construction, as bits).
+  struct Match {
+    std::size_t position;
+    std::uint32_t signatures;
+  };
 
-  /// The indexes of the signatures that match data[0..3], as bits.
-  std::uint32_t MatchAt(const std::uint8_t* data) const noexcept;
+  /// Appends to out every position i < positions where a signature matches
+  /// data[i..i+3], in ascending order, until out holds most matches.
+  /// Returns the first position not looked at: positions when out had room
+  /// for every match, else the one after the match that filled it. One pass
+  /// over the bytes for any number of matches.
+  std::size_t Collect(const std::uint8_t* data, std::size_t positions, std::vector<Match>& out,
+                      std::size_t most) const;
 
  private:
 
-  std::uint32_t Confirm(const std::uint8_t* data, std::uint8_t buckets) const noexcept;
+  /// The signatures that match data[0..3], among those of the buckets that
+  /// its first two bytes pass.
+  std::uint32_t Confirm(const std::uint8_t* data) const noexcept;
 
   std::vector<Signature> signatures_;
+  /// Each signature's bytes and mask as words, in the byte order of Word().
+  struct Words {
+    std::uint32_t bytes;
+    std::uint32_t mask;
+  };
+  std::vector<Words> words_;
   /// The signatures of each of the 8 buckets, as bits.
   std::array<std::uint32_t, 8> bucketMembers_{};
-  /// The nibble tables of the prefilter, 16 bytes each: the low and the
-  /// high nibble of the first byte, then of the second. Bit b of an entry is
-  /// set when a signature of bucket b allows that nibble there.
-  alignas(16) std::array<std::uint8_t, 64> tables_{};
+  /// The prefilter's tables: bit b of an entry is set when a signature of
+  /// bucket b allows that byte there. bytes_: the first byte's low seven
+  /// bits, then the second's, 128 entries each. nibbles_ (for processors
+  /// without byte permutes): the low and the high nibble of the first byte,
+  /// then of the second, 16 entries each.
+  alignas(64) std::array<std::uint8_t, 256> bytes_{};
+  alignas(16) std::array<std::uint8_t, 64> nibbles_{};
 };
 
 }  // namespace tolvane

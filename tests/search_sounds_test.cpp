@@ -81,18 +81,19 @@ TEST(SignatureScan, FindsWhatThePlainCompareFindsAtEveryPosition) {
       }
     }
     const std::size_t positions = data.size() - 3;
-    std::vector<std::pair<std::size_t, std::uint32_t>> found;
-    for (std::size_t from = 0; from < positions;) {
-      std::uint32_t matched = 0;
-      const std::size_t at = from + scan.Next(data.data() + from, positions - from, matched);
-      if (at == positions) {
-        EXPECT_EQ(matched, 0u);
-        break;
+    // Collected in batches as small as one match, and all at once.
+    for (const std::size_t most : {std::size_t{1}, std::size_t{3}, positions}) {
+      std::vector<std::pair<std::size_t, std::uint32_t>> found;
+      std::vector<SignatureScan::Match> batch;
+      for (std::size_t from = 0; from < positions;) {
+        batch.clear();
+        const std::size_t looked = from + scan.Collect(data.data() + from, positions - from, batch, most);
+        for (const SignatureScan::Match& match : batch) found.emplace_back(from + match.position, match.signatures);
+        ASSERT_GT(looked, from);
+        from = looked;
       }
-      found.emplace_back(at, matched);
-      from = at + 1;
+      EXPECT_EQ(found, PlainMatches(signatures, data, positions)) << "seed " << seed << ", most " << most;
     }
-    EXPECT_EQ(found, PlainMatches(signatures, data, positions)) << "seed " << seed;
   }
 }
 
