@@ -157,11 +157,13 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures) : signatu
     const auto bit = static_cast<std::uint8_t>(1u << bucket);
     for (unsigned byte = 0; byte < 256; ++byte) {
       if (first[bucket][byte]) {
+        exact_[byte] |= bit;
         bytes_[byte & 127] |= bit;
         nibbles_[byte & 15] |= bit;
         nibbles_[16 + (byte >> 4)] |= bit;
       }
       if (second[bucket][byte]) {
+        exact_[256 + byte] |= bit;
         bytes_[128 + (byte & 127)] |= bit;
         nibbles_[32 + (byte & 15)] |= bit;
         nibbles_[48 + (byte >> 4)] |= bit;
@@ -171,9 +173,9 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures) : signatu
 }
 
 inline std::uint32_t SignatureScan::Confirm(const std::uint8_t* data) const noexcept {
-  // The buckets again, from the tables: cheaper than a vector's byte stored
-  // and loaded back.
-  unsigned buckets = bytes_[data[0] & 127] & bytes_[128 + (data[1] & 127)];
+  // The buckets again, from whole bytes: this drops the positions that only
+  // the prefilter's seven bits let through, before any signature is tried.
+  unsigned buckets = exact_[data[0]] & exact_[256 + data[1]];
   std::uint32_t members = 0;
   for (; buckets != 0; buckets &= buckets - 1) members |= bucketMembers_[std::countr_zero(buckets)];
   std::uint32_t matched = 0;

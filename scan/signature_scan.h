@@ -58,6 +58,8 @@ class SignatureScan {
   /// then of the second, 16 entries each.
   alignas(64) std::array<std::uint8_t, 256> bytes_{};
   alignas(16) std::array<std::uint8_t, 64> nibbles_{};
+  /// The same for whole bytes, 256 entries each, for the scalar test.
+  std::array<std::uint8_t, 512> exact_{};
 };
 
 }  // namespace tolvane
