@@ -7,23 +7,18 @@
 #include "errors.h"
 
 namespace tolvane {
-namespace {
 
-/// offsetOf is asked once the source is open, so that a source that cannot
-/// be opened is reported before a wave number that names no find.
-std::int64_t Copy(ScanState& state, const std::string& sourceName,
-                  const std::function<std::int64_t()>& offsetOf, LengthField lengthField,
-                  const std::string& destName, const std::atomic<bool>* stop) {
-  CheckedFile& source = state.SourceFile;
-  CloseOnError sourceGuard(source);
-  source.OpenExisting(sourceName);
-  const std::int64_t written =
-      CopyChunk(source, offsetOf(), lengthField, destName, AtomicFile::Overwrite::Yes, stop);
-  source.Close();
-  return written;
+void ExtractWith(ScanState& state, const std::string& sourceName,
+                 const std::function<std::int64_t()>& offsetOf,
+                 const std::function<void(CheckedFile& source, std::int64_t offset)>& save) {
+  WithMemoryError([&] {
+    CheckedFile& source = state.SourceFile;
+    CloseOnError sourceGuard(source);
+    source.OpenExisting(sourceName);
+    save(source, offsetOf());
+    source.Close();
+  });
 }
-
-}  // namespace
 
 std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField lengthField,
                        const std::string& destName, AtomicFile::Overwrite overwrite,
@@ -51,11 +46,12 @@ std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField len
 std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
                           const std::string& destName, const std::atomic<bool>* stop) {
   std::int64_t written = 0;
-  WithMemoryError([&] {
-    written = Copy(
-        state, sourceName, [&] { return std::int64_t{state.Waves.WavePositions(waveNumber)}; },
-        LengthField::Signed, destName, stop);
-  });
+  ExtractWith(
+      state, sourceName, [&] { return std::int64_t{state.Waves.WavePositions(waveNumber)}; },
+      [&](CheckedFile& source, std::int64_t offset) {
+        written = CopyChunk(source, offset, LengthField::Signed, destName,
+                            AtomicFile::Overwrite::Yes, stop);
+      });
   return written;
 }
 
@@ -63,10 +59,11 @@ std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, std
                             LengthField length, const std::string& destName,
                             const std::atomic<bool>* stop) {
   std::int64_t written = 0;
-  WithMemoryError([&] {
-    written = Copy(
-        state, sourceName, [offset] { return offset; }, length, destName, stop);
-  });
+  ExtractWith(
+      state, sourceName, [offset] { return offset; },
+      [&](CheckedFile& source, std::int64_t at) {
+        written = CopyChunk(source, at, length, destName, AtomicFile::Overwrite::Yes, stop);
+      });
   return written;
 }
 

@@ -64,7 +64,8 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     std::vector<SavedFind> finds;
     finds.reserve(chosen.places.size());
     for (const auto [number, offset] : chosen.places) {
-      finds.push_back({number, offset, prefix + FindFileName(sourceName, number, offset), 0, {}});
+      finds.push_back(
+          {number, offset, prefix + FindFileName(sourceName, number, offset), 0, {}, {}});
     }
     MakeDirectory(directory);
     if (overwrite == AtomicFile::Overwrite::No) {
@@ -78,7 +79,12 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     int done = 0;
     for (SavedFind& find : finds) {
       try {
-        find.size = CopyChunk(source, find.offset, chosen.length, find.path, overwrite, stop);
+        if (chosen.repair) {
+          find.repair = SaveRepaired(source, find.offset, find.path, overwrite, stop);
+          find.size = find.repair->sizeAfter;
+        } else {
+          find.size = CopyChunk(source, find.offset, chosen.length, find.path, overwrite, stop);
+        }
         bytes += find.size;
       } catch (const Error& error) {
         find.error = error;
