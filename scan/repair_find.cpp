@@ -16,6 +16,7 @@ namespace {
 // A chunk may claim anything; this bounds the headers read on either side
 // of the data.
 constexpr int kMaxChunks = 64;
+constexpr std::int64_t kMaxLength = 0xFFFFFFFF;
 
 /// What tells a RIFF WAVE from an AIFF: the byte order of the lengths and
 /// the names of the two chunks a repair needs.
@@ -218,7 +219,10 @@ RepairPlan PlanRepair(ByteSource& bytes, std::int64_t offset) {
   // the RIFF/FORM end where that length is believable and lies past it.
   const std::int64_t dataBody = data->Body();
   const bool dataTrusted = Believable(data->size) && dataBody + data->size <= end;
-  const std::int64_t room = (formTrusted && claimedEnd > dataBody ? claimedEnd : end) - dataBody;
+  // The 32-bit RIFF/FORM length must hold the headers, the data and its pad byte.
+  const std::int64_t room =
+      std::min((formTrusted && claimedEnd > dataBody ? claimedEnd : end) - dataBody,
+               kMaxLength - 1 - (dataBody - offset - 8));
   const std::int64_t held = dataTrusted ? std::int64_t{data->size} : room;
   if (held < dialect->dataLead) throw UnrepairableError("Datenchunk ohne Kopf");
   const Framing framing = FramingOf(reader, before, *dialect, aifc);
@@ -280,6 +284,7 @@ RepairPlan PlanRepair(ByteSource& bytes, std::int64_t offset) {
   for (const RepairPiece& piece : pieces) {
     total += piece.bytes.empty() ? piece.count : static_cast<std::int64_t>(piece.bytes.size());
   }
+  if (total - 8 > kMaxLength) throw UnrepairableError("zu lang für eine 32-Bit-Länge");
   Put32(pieces.front().bytes.data() + 4, static_cast<std::uint32_t>(total - 8), dialect->bigEndian);
   sizes.sizeAfter = total;
   sizes.dataAfter = dataAfter;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -150,6 +151,42 @@ TEST(RepairFindTest, DamagedWavesBecomeFilesEveryReaderOpens) {
     EXPECT_TRUE(found.notes.empty()) << found.notes.front();
     EXPECT_EQ(found.title.has_value(), c.keepsList);
   }
+}
+
+/// bytes, then zeros up to size: a source larger than memory.
+class ZerosAfter final : public ByteSource {
+ public:
+  ZerosAfter(Data bytes, std::int64_t size) : bytes_(std::move(bytes)), size_(size) {}
+  std::int64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
+    const auto got = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(size_ - pos, 0, static_cast<std::int64_t>(count)));
+    auto* to = static_cast<std::uint8_t*>(out);
+    for (std::size_t i = 0; i < got; ++i) {
+      const auto at = static_cast<std::size_t>(pos) + i;
+      to[i] = at < bytes_.size() ? bytes_[at] : 0;
+    }
+    return got;
+  }
+
+ private:
+  Data bytes_;
+  std::int64_t size_;
+};
+
+TEST(RepairFindTest, DataPastWhatA32BitLengthHoldsEndsWhereTheLengthCanReach) {
+  // A wave whose stream was never finished, at the start of a 6 GiB image.
+  ZerosAfter image(Wave(0, 0, {}), std::int64_t{6} << 30);
+  const RepairPlan plan = PlanRepair(image, 0);
+  std::int64_t total = 0;
+  for (const RepairPiece& piece : plan.pieces) {
+    total += piece.bytes.empty() ? piece.count : static_cast<std::int64_t>(piece.bytes.size());
+  }
+  EXPECT_EQ(plan.sizes.sizeAfter, total);
+  // The most whole frames for which the RIFF length, 36 + data, still fits.
+  EXPECT_EQ(plan.sizes.dataAfter, (0xFFFFFFFF - 36) / 4 * 4);
+  EXPECT_EQ(plan.sizes.sizeAfter, 44 + plan.sizes.dataAfter);
+  EXPECT_EQ(Le32Of(plan.pieces.front().bytes, 4), plan.sizes.sizeAfter - 8);
 }
 
 /// A 16-bit stereo AIFF of 44100 Hz with its lengths and frame count as given.
