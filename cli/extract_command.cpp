@@ -1,11 +1,14 @@
 // extract FILE NUMBER DEST: one find copied out, found with the table or,
 // with --unlimited, by a search that ends at it.
+#include <functional>
 #include <optional>
 
 #include "commands.h"
 #include "interrupt_as_stop.h"
+#include "repair_report.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
+#include "scan/repair_find.h"
 #include "scan/search.h"
 #include "search_for_finds.h"
 
@@ -42,15 +45,30 @@ std::optional<std::int64_t> LocateFind(const Options& options, ScanState& state,
   return chosen.Offset();
 }
 
+/// Saves the find at offset to DEST, repaired with --repair, and says so on
+/// out; copy saves it as it is and returns the bytes written.
+void SaveChosenFind(const Options& options, ScanState& state, int number, std::int64_t offset,
+                    const std::function<std::int64_t()>& copy, std::ostream& out) {
+  const std::string& dest = options.operands[2];
+  std::optional<RepairSizes> repair;
+  if (options.repair) {
+    repair = ExtractRepairedAt(state, options.operands[0], offset, dest, &state.StopRequested);
+  }
+  const std::int64_t bytes = repair ? repair->sizeAfter : copy();
+  out << "find " << number << " at offset " << offset << " -> " << Printable(dest) << " (" << bytes
+      << " bytes)\n";
+  if (repair) out << RepairText(*repair) << "\n";
+}
+
 int ExtractWithTable(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.operands[0];
   const std::string& dest = options.operands[2];
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
   const int number = SearchForChosenFind(options, state, err);
-  const std::int64_t bytes = ExtractChunk(state, file, number, dest, &state.StopRequested);
-  out << "find " << number << " at offset " << state.Waves.WavePositions(number) << " -> "
-      << Printable(dest) << " (" << bytes << " bytes)\n";
+  SaveChosenFind(
+      options, state, number, state.Waves.WavePositions(number),
+      [&] { return ExtractChunk(state, file, number, dest, &state.StopRequested); }, out);
   return Flushed(out, err, 0);
 }
 
@@ -69,10 +87,13 @@ int ExtractUnlimited(const Options& options, std::ostream& out, std::ostream& er
     throw UsageError("NUMBER must be between 1 and " + std::to_string(finds) + " (the finds in " +
                      Printable(file) + "), got " + std::to_string(number));
   }
-  const std::int64_t bytes =
-      ExtractChunkAt(state, file, *offset, kUnlimitedRules.length, dest, &state.StopRequested);
-  out << "find " << number << " at offset " << *offset << " -> " << Printable(dest) << " (" << bytes
-      << " bytes)\n";
+  SaveChosenFind(
+      options, state, number, *offset,
+      [&] {
+        return ExtractChunkAt(state, file, *offset, kUnlimitedRules.length, dest,
+                              &state.StopRequested);
+      },
+      out);
   return Flushed(out, err, 0);
 }
 

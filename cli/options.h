@@ -42,6 +42,7 @@ struct Options {
   bool details = false;    // scan --details
   bool unlimited = false;  // scan and extract --unlimited
   bool jsonl = false;      // scan --unlimited --jsonl
+  bool repair = false;     // extract --repair
   /// As many as the form names, in its order.
   std::vector<std::string> operands;
 
