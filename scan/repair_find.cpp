@@ -150,13 +150,14 @@ Framing FramingOf(ChunkReader& reader, const std::vector<Chunk>& before, const D
   return framing;
 }
 
-/// The frame count of the repaired data: a kept length keeps a count that
-/// the data holds (a codec's last block may be padded); else the count is
-/// what the data holds.
-std::uint32_t CountAfter(const Framing& framing, std::int64_t sound, bool dataTrusted) {
+/// The frame count of the repaired data: a believable count that the data
+/// holds is kept (a codec's last block may be padded), any other count
+/// becomes what the data holds.
+std::uint32_t CountAfter(const Framing& framing, std::int64_t sound) {
   const std::optional<std::int64_t> held = framing.FramesIn(sound);
   if (!framing.countAt || !held) return framing.count;
-  const std::int64_t count = dataTrusted ? std::min<std::int64_t>(framing.count, *held) : *held;
+  const std::int64_t count =
+      Believable(framing.count) ? std::min<std::int64_t>(framing.count, *held) : *held;
   return static_cast<std::uint32_t>(count);
 }
 
@@ -232,7 +233,7 @@ RepairPlan PlanRepair(ByteSource& bytes, std::int64_t offset) {
   // from the bytes there ends at the last whole frame.
   if (!dataTrusted) sound -= sound % framing.frameSize;
   const std::int64_t dataAfter = dialect->dataLead + sound;
-  const std::uint32_t countAfter = CountAfter(framing, sound, dataTrusted);
+  const std::uint32_t countAfter = CountAfter(framing, sound);
 
   // After data of a kept length: the whole chunks up to the first that is not.
   std::vector<Chunk> after;

@@ -302,6 +302,52 @@ TEST(RepairFindTest, BlockCodecFramesAreWhatTheWholeBlocksHold) {
   }
 }
 
+TEST(RepairFindTest, StreamsSoxWroteToAPipeAreRepairedToTheirLength) {
+  // A pipe cannot be sought back on: sox leaves its placeholder lengths.
+  const struct {
+    const char* name;
+    std::string output;
+    bool wave;
+  } cases[] = {
+      {"PCM wave", "-t wav -e signed -b 16", true},
+      {"MS ADPCM wave", "-t wav -e ms-adpcm", true},
+      {"IMA ADPCM wave", "-t wav -e ima-adpcm", true},
+      {"GSM 6.10 wave", "-t wav -e gsm", true},
+      {"AIFF", "-t aiff -b 16", false},
+  };
+  constexpr std::int64_t kFrames = 8000;  // one second of mono 8000 Hz
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string stream = dir.Path("stream");
+    const auto sox = testing::RunProgram(
+        "sh", {"-c", "head -c " + std::to_string(2 * kFrames) +
+                         " /dev/zero | sox -t raw -r 8000 -e signed -b 16 -c 1 - " + c.output +
+                         " - synth sine 440 | cat > " + stream});
+    ASSERT_EQ(sox.status, 0) << sox.err;
+    const Saved saved =
+        Repair(dir, Cat({Bytes("lead\1"), ReadAll(stream)}), c.wave ? "out.wav" : "out.aiff");
+    EXPECT_TRUE(saved.sizes.repaired);
+    EXPECT_TRUE(SoxReadsQuietly(saved.path));
+    const std::int64_t frames = SndfileFrames(saved.path);
+    EXPECT_EQ(static_cast<std::int64_t>(testing::DecodedSamples(saved.path).size()), frames);
+    if (!c.wave) {
+      EXPECT_EQ(frames, kFrames);
+      continue;
+    }
+    const FindDetails found = DescribeFinds(saved.path, {0}).at(0);
+    EXPECT_EQ(found.verdict, Verdict::Ok);
+    ASSERT_TRUE(found.format && found.frames);
+    // Whole blocks: the last one may hold padding after the sound.
+    const std::int64_t perBlock = FramesPerBlock(*found.format).value_or(1);
+    EXPECT_GE(*found.frames, kFrames);
+    EXPECT_LT(*found.frames, kFrames + perBlock);
+    // libsndfile decodes GSM's pad byte as one more block.
+    EXPECT_GE(frames, *found.frames);
+    EXPECT_LE(frames, *found.frames + (perBlock > 1 ? perBlock : 0));
+  }
+}
+
 TEST(RepairFindTest, NothingIsWrittenWhenARepairFails) {
   struct Case {
     const char* name;
