@@ -51,6 +51,13 @@ TEST(CliRepairTest, ExtractRepairSaysTheSizesBeforeAndAfter) {
     EXPECT_EQ(ReadAll(dest), Wave(436, 400));
     EXPECT_TRUE(SoxReadsQuietly(dest));
   }
+  const auto full =
+      testing::RunProgram(TOLVANE_CLI, {"extract", "--repair", file, "1", "/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.out, "");
+  EXPECT_EQ(full.err,
+            "tolvane-cli: Kapazität der Diskette/Festplatte erschöpft.\n"
+            "tolvane-cli: /dev/full: no space left on the device\n");
 }
 
 TEST(CliRepairTest, AllRepairedListsEachRepairInTheManifestAndText) {

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 
@@ -398,6 +399,15 @@ TEST(RepairFindTest, NothingIsWrittenWhenARepairFails) {
     EXPECT_EQ(dir.Names(), before);
     EXPECT_EQ(ReadAll(kept), Bytes("the user's file"));
   }
+  // A stop ends the copy as an error does.
+  TempDir dir;
+  const std::string source = dir.Write("source.bin", Cat({Bytes("lead\1"), Wave(0, 0, Tone())}));
+  const auto before = dir.Names();
+  ScanState state;
+  const std::atomic<bool> stop = true;
+  EXPECT_THROW(ExtractRepairedAt(state, source, kLead, dir.Path("new.wav"), &stop), Interrupted);
+  EXPECT_FALSE(state.SourceFile.IsOpen());
+  EXPECT_EQ(dir.Names(), before);
 }
 
 }  // namespace
