@@ -141,8 +141,9 @@ Framing FramingOf(ChunkReader& reader, const std::vector<Chunk>& before, const D
   framing.wave = ParseFmt(fmt.data(), fmt.size());
   if (!framing.wave) throw UnrepairableError("Formatchunk zu kurz");
   framing.frameSize = std::max<std::int64_t>(1, framing.wave->blockAlign);
+  // Frames of one size are counted from the data; readers ignore "fact" then.
   const auto fact = find("fact");
-  if (fact == before.end()) return framing;
+  if (fact == before.end() || IsFixedFrameCodec(*framing.wave)) return framing;
   const std::vector<std::uint8_t> count = reader.Body(*fact, 4);
   if (count.size() < 4) return framing;
   framing.countAt = fact->Body();

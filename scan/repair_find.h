@@ -53,9 +53,9 @@ struct RepairPlan {
 /// - a pad byte follows data of an odd length;
 /// - the chunks before the data are kept; after data of a kept length, every
 ///   whole chunk up to the first cut or unreadable one is kept;
-/// - a frame count ("fact", AIFF's in "COMM") that is larger than the
-///   data's whole frames or blocks hold, or unbelievable, becomes what they
-///   hold;
+/// - a frame count (a block codec's "fact", AIFF's in "COMM") that is
+///   larger than the data's whole frames or blocks hold, or unbelievable,
+///   becomes what they hold;
 /// - the RIFF/FORM length is recomputed.
 /// Reads a bounded number of headers, never the data. Raises
 /// UnrepairableError when there is no RIFF WAVE or FORM AIFF/AIFC at offset,

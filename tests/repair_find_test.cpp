@@ -231,6 +231,10 @@ TEST(RepairFindTest, ASoundFindIsSavedByteForByte) {
   }
   finds.emplace_back("hand-built, a LIST after the data",
                      Wave(436 + 30, 400, Cat({Tone(), kList})));
+  // Readers count PCM frames from the data, whatever "fact" says.
+  finds.emplace_back("hand-built, PCM with a \"fact\" past its data",
+                     Cat({Bytes("RIFF"), Le32(436 + 12), Bytes("WAVE"), Sub("fmt ", Pcm16Stereo()),
+                          Sub("fact", Le32(99999)), Sub("data", Tone())}));
   finds.emplace_back("hand-built AIFF", Aiff(4 + 26 + 8 + 408, 100, 408, Tone()));
   for (const auto& [name, find] : finds) {
     SCOPED_TRACE(name);
