@@ -94,6 +94,13 @@ const std::vector<OptionSpec>& OptionTable() {
          o.formats = ParseFormats(value);
          if (o.FindsSounds()) o.unlimited = true;
        }},
+      {.id = Repair,
+       .name = "--repair",
+       .help = "save a damaged RIFF WAVE or AIFF find as a file that every\n"
+               "reader opens: lengths rebuilt from the bytes there, whole\n"
+               "frames, whole chunks after the data kept; a sound find is\n"
+               "saved as it is",
+       .read = &Switch<&Options::repair>},
   };
   return table;
 }
@@ -117,12 +124,11 @@ const std::vector<CommandSpec>& CommandTable() {
                "or, with --all or --numbers, the finds into DIR (made if missing),\n"
                "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
                "extension, NNNN the find's number, OFFSET its offset in hex",
-       .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats)},
+       .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Repair)},
                   {"FILE", "NUMBER", "DEST"},
                   &RunExtract},
-                 {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Json),
-                   Optional(Force),
-                   Required({All, Numbers})},
+                 {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Repair),
+                   Optional(Json), Optional(Force), Required({All, Numbers})},
                   {"FILE", "DIR"},
                   &RunExtractAll}},
        .misplaced = {{Json, "--json and --force go with --all or --numbers"},

@@ -81,6 +81,10 @@ std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t
     case ErrorKind::ChunkLength: return source + ": the chunk's length field is negative";
     case ErrorKind::Exists:
       return Printable(files.dest) + " exists and is kept (--force replaces files)";
+    case ErrorKind::Unrepairable:
+      return source +
+             ": the find is not a RIFF WAVE or AIFF sound with a format chunk and the "
+             "header of its data, which a repair needs";
   }
   return source;
 }

@@ -10,6 +10,7 @@
 #include "interrupt_as_stop.h"
 #include "json.h"
 #include "progress_line.h"
+#include "repair_report.h"
 #include "scan/find_sink.h"
 #include "scan/save_finds.h"
 #include "search_for_finds.h"
@@ -121,11 +122,13 @@ void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
                const Outcome& outcome) {
   Json finds = Json::array();
   for (const SavedFind& find : outcome.finds) {
-    finds.push_back({{"number", find.number},
-                     {"offset", find.offset},
-                     {"path", find.path},
-                     {"size", find.size},
-                     {"error", ErrorJson(find.error)}});
+    Json entry{{"number", find.number},
+               {"offset", find.offset},
+               {"path", find.path},
+               {"size", find.size},
+               {"error", ErrorJson(find.error)}};
+    if (options.repair) entry["repair"] = RepairJson(find.repair);
+    finds.push_back(std::move(entry));
   }
   const Json manifest{{"file", options.operands[0]},       {"method", MethodName(options.method)},
                       {"directory", options.operands[1]},  {"count", count},
@@ -145,6 +148,7 @@ void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
           << "tolvane-cli: " << Explain(*find.error, {file, find.path}) << "\n";
     } else {
       out << what << " (" << find.size << " bytes)\n";
+      if (find.repair) out << RepairText(*find.repair) << "\n";
       ++saved;
     }
   }
@@ -168,7 +172,8 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
   // Over the whole command: a signal never ends the program inside a copy,
   // so that the file under way is always removed.
   const InterruptAsStop interrupt(&state.StopRequested);
-  const Found found = SearchForChosenFinds(options, state, err);
+  Found found = SearchForChosenFinds(options, state, err);
+  found.chosen.repair = options.repair;
   Outcome outcome;
   outcome.stopped = InterruptAsStop::Requested();
   if (!outcome.stopped) {

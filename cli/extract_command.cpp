@@ -1,13 +1,35 @@
 // extract FILE NUMBER DEST: one find copied out, found with the table or,
 // with --unlimited, by a search that ends at it.
+#include <functional>
+#include <optional>
+
 #include "commands.h"
 #include "interrupt_as_stop.h"
+#include "repair_report.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
+#include "scan/repair_find.h"
 #include "search_for_finds.h"
 
 namespace tolvane::cli {
 namespace {
+
+/// Saves the find at place to DEST, repaired with --repair where a repair
+/// applies, and says so on out; copy saves it as it is and returns the
+/// bytes written.
+void SaveChosenFind(const Options& options, ScanState& state, const FindPlace& place,
+                    const std::function<std::int64_t()>& copy, std::ostream& out) {
+  const std::string& dest = options.operands[2];
+  std::optional<RepairSizes> repair;
+  if (options.repair && Repairable(place)) {
+    repair = ExtractRepairedAt(state, options.operands[0], place.offset, dest,
+                               &state.StopRequested);
+  }
+  const std::int64_t bytes = repair ? repair->sizeAfter : copy();
+  out << "find " << place.number << " at offset " << place.offset << " -> " << Printable(dest)
+      << " (" << bytes << " bytes)\n";
+  if (repair) out << RepairText(*repair) << "\n";
+}
 
 int ExtractWithTable(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.operands[0];
@@ -15,9 +37,9 @@ int ExtractWithTable(const Options& options, std::ostream& out, std::ostream& er
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
   const int number = SearchForChosenFind(options, state, err);
-  const std::int64_t bytes = ExtractChunk(state, file, number, dest, &state.StopRequested);
-  out << "find " << number << " at offset " << state.Waves.WavePositions(number) << " -> "
-      << Printable(dest) << " (" << bytes << " bytes)\n";
+  SaveChosenFind(
+      options, state, {number, state.Waves.WavePositions(number), std::nullopt},
+      [&] { return ExtractChunk(state, file, number, dest, &state.StopRequested); }, out);
   return Flushed(out, err, 0);
 }
 
@@ -26,12 +48,14 @@ int ExtractUnlimited(const Options& options, std::ostream& out, std::ostream& er
   const std::string& dest = options.operands[2];
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
-  const int number = ParseWaveNumber(options.operands[1]);
-  const FindPlace place = LocateFind(options, state, number);
-  const std::int64_t bytes =
-      ExtractChunkAt(state, file, place, kUnlimitedRules.length, dest, &state.StopRequested);
-  out << "find " << number << " at offset " << place.offset << " -> " << Printable(dest) << " ("
-      << bytes << " bytes)\n";
+  const FindPlace place = LocateFind(options, state, ParseWaveNumber(options.operands[1]));
+  SaveChosenFind(
+      options, state, place,
+      [&] {
+        return ExtractChunkAt(state, file, place, kUnlimitedRules.length, dest,
+                              &state.StopRequested);
+      },
+      out);
   return Flushed(out, err, 0);
 }
 

@@ -46,6 +46,7 @@ struct Options {
   /// --formats: the sound formats searched for; any but wave alone turns
   /// the 64-bit engine on, as --unlimited does.
   FormatSet formats = FormatSet::Only(SoundFormat::Wave);
+  bool repair = false;     // extract --repair
   /// As many as the form names, in its order.
   std::vector<std::string> operands;
 

@@ -36,6 +36,9 @@ SameFileError::SameFileError()
 ChunkLengthError::ChunkLengthError()
     : Error(ErrorKind::ChunkLength, "Ungültige Chunk-Länge (negativ)") {}
 
+UnrepairableError::UnrepairableError(const std::string& why)
+    : Error(ErrorKind::Unrepairable, "Nicht reparierbar: " + why) {}
+
 ExistsError::ExistsError(std::vector<std::string> names)
     : Error(ErrorKind::Exists, ExistsText(names)), names_(std::move(names)) {}
 
@@ -55,6 +58,7 @@ const char* KindName(ErrorKind kind) {
     case ErrorKind::SameFile: return "same-file";
     case ErrorKind::ChunkLength: return "chunk-length";
     case ErrorKind::Exists: return "exists";
+    case ErrorKind::Unrepairable: return "unrepairable";
   }
   return "unknown";
 }

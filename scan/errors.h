@@ -10,7 +10,7 @@
 
 namespace tolvane {
 
-enum class ErrorKind { Io, Range, Overflow, Memory, SameFile, ChunkLength, Exists };
+enum class ErrorKind { Io, Range, Overflow, Memory, SameFile, ChunkLength, Exists, Unrepairable };
 
 /// Base of every error the core raises. what() is the plain text (German, as
 /// the runtime words it); MessageText() adds the closing full stop.
@@ -62,6 +62,13 @@ class SameFileError : public Error {
 class ChunkLengthError : public Error {
  public:
   ChunkLengthError();
+};
+
+/// A find lacks what a repair rebuilds it from: a RIFF WAVE or AIFF form
+/// with its format chunk and the header of its sound data. why says which.
+class UnrepairableError : public Error {
+ public:
+  explicit UnrepairableError(const std::string& why);
 };
 
 /// Files that must not be overwritten are there already. Names() lists

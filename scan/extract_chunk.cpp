@@ -8,25 +8,18 @@
 #include "errors.h"
 
 namespace tolvane {
-namespace {
 
-/// Opens the source, runs copy over it and closes it; copy asks for the
-/// find's place once the source is open, so that a source that cannot be
-/// opened is reported before a wave number that names no find.
-std::int64_t Copy(ScanState& state, const std::string& sourceName,
-                  const std::function<std::int64_t(CheckedFile& source)>& copy) {
-  std::int64_t written = 0;
+void ExtractWith(ScanState& state, const std::string& sourceName,
+                 const std::function<std::int64_t()>& offsetOf,
+                 const std::function<void(CheckedFile& source, std::int64_t offset)>& save) {
   WithMemoryError([&] {
     CheckedFile& source = state.SourceFile;
     CloseOnError sourceGuard(source);
     source.OpenExisting(sourceName);
-    written = copy(source);
+    save(source, offsetOf());
     source.Close();
   });
-  return written;
 }
-
-}  // namespace
 
 std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField lengthField,
                        const std::string& destName, AtomicFile::Overwrite overwrite,
@@ -72,18 +65,26 @@ std::int64_t CopyFind(CheckedFile& source, const FindPlace& place, LengthField l
 
 std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
                           const std::string& destName, const std::atomic<bool>* stop) {
-  return Copy(state, sourceName, [&](CheckedFile& source) {
-    return CopyChunk(source, state.Waves.WavePositions(waveNumber), LengthField::Signed, destName,
-                     AtomicFile::Overwrite::Yes, stop);
-  });
+  std::int64_t written = 0;
+  ExtractWith(
+      state, sourceName, [&] { return std::int64_t{state.Waves.WavePositions(waveNumber)}; },
+      [&](CheckedFile& source, std::int64_t offset) {
+        written = CopyChunk(source, offset, LengthField::Signed, destName,
+                            AtomicFile::Overwrite::Yes, stop);
+      });
+  return written;
 }
 
 std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName,
                             const FindPlace& place, LengthField length,
                             const std::string& destName, const std::atomic<bool>* stop) {
-  return Copy(state, sourceName, [&](CheckedFile& source) {
-    return CopyFind(source, place, length, destName, AtomicFile::Overwrite::Yes, stop);
-  });
+  std::int64_t written = 0;
+  ExtractWith(
+      state, sourceName, [&] { return place.offset; },
+      [&](CheckedFile& source, std::int64_t) {
+        written = CopyFind(source, place, length, destName, AtomicFile::Overwrite::Yes, stop);
+      });
+  return written;
 }
 
 }  // namespace tolvane

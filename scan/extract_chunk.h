@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "atomic_file.h"
@@ -39,6 +40,15 @@ std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int w
 std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField lengthField,
                        const std::string& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop);
+
+/// The frame of every extraction: opens sourceName as state.SourceFile, asks
+/// offsetOf where the find lies once the source is open (so that a source
+/// that cannot be opened is reported first), then has save write it out.
+/// The source is closed whatever happens; a failed allocation raises
+/// OutOfMemoryError.
+void ExtractWith(ScanState& state, const std::string& sourceName,
+                 const std::function<std::int64_t()>& offsetOf,
+                 const std::function<void(CheckedFile& source, std::int64_t offset)>& save);
 
 /// The same copy, with the same guarantees and errors, of the find at
 /// place (any 64-bit offset, as SearchInto() reports it) instead of a table

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "byte_order.h"
 #include "find_nesting.h"
 #include "wave_codecs.h"
 
@@ -14,14 +15,7 @@ namespace {
 constexpr int kMaxSubChunks = 64;
 constexpr int kMaxInfoEntries = 32;
 constexpr std::size_t kMaxTitle = 256;
-// The longest "fmt " body we look at: WAVE_FORMAT_EXTENSIBLE's.
-constexpr std::size_t kFmtRead = 40;
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 std::string Tag(const std::uint8_t* p) { return std::string(reinterpret_cast<const char*>(p), 4); }
 
 }  // namespace
@@ -35,23 +29,6 @@ struct FindDescriber::Walk {
   bool overrun = false;   // a sub-chunk runs past the RIFF chunk's end
   bool shortFmt = false;  // a "fmt " chunk too short to hold a format
 };
-
-namespace {
-
-std::optional<WaveFormat> ParseFmt(const std::uint8_t* body, std::size_t size) {
-  if (size < 16) return std::nullopt;
-  WaveFormat format;
-  format.codec = Le16(body);
-  format.channels = Le16(body + 2);
-  format.rate = Le32(body + 4);
-  format.blockAlign = Le16(body + 12);
-  format.bits = Le16(body + 14);
-  // The sub-format GUID's first two bytes are the format tag it stands for.
-  if (format.codec == kCodecExtensible && size >= 40) format.subFormat = Le16(body + 24);
-  return format;
-}
-
-}  // namespace
 
 FindDescriber::FindDescriber(const std::string& fileName)
     : file_(std::make_shared<WindowReader>(fileName)) {}
@@ -92,9 +69,9 @@ FindDescriber::Walk FindDescriber::WalkWave(std::int64_t pos, std::int64_t end,
                       " bytes more than the RIFF chunk holds");
     }
     if (tag == "fmt " && !found.format) {
-      std::array<std::uint8_t, kFmtRead> fmt{};
+      std::array<std::uint8_t, kFmtParsed> fmt{};
       const std::size_t got =
-          file_->ReadAt(body, fmt.data(), std::min<std::size_t>(size, kFmtRead));
+          file_->ReadAt(body, fmt.data(), std::min<std::size_t>(size, kFmtParsed));
       found.format = ParseFmt(fmt.data(), got);
       found.shortFmt = !found.format;
     } else if (tag == "fact" && size >= 4 && !found.factFrames) {
@@ -120,13 +97,26 @@ FindDescriber::Walk FindDescriber::WalkWave(std::int64_t pos, std::int64_t end,
 
 namespace {
 
-/// Frames from the data size where every frame has the same size, else from "fact".
+/// Frames from the data size where every frame has the same size; for a
+/// block codec the fewer of what "fact" says and what the whole blocks hold.
 void SetFrames(FindDetails& details, const std::optional<std::uint32_t>& factFrames) {
   const WaveFormat& format = *details.format;
-  if (IsFixedFrameCodec(format) && format.blockAlign > 0) {
-    details.frames = *details.dataSize / format.blockAlign;
+  const std::optional<std::int64_t> held = FramesHeld(format, *details.dataSize);
+  if (IsFixedFrameCodec(format)) {
+    details.frames = held;
+  } else if (factFrames && held) {
+    details.frames = std::min<std::int64_t>(*factFrames, *held);
+    // Up to a block's worth of padding after the last frame is normal.
+    if (*factFrames > *held || *held - *factFrames >= *FramesPerBlock(format)) {
+      details.notes.push_back("\"fact\" says " + std::to_string(*factFrames) +
+                              " frames, the data's whole blocks hold " + std::to_string(*held));
+    }
   } else if (factFrames) {
     details.frames = *factFrames;
+  } else if (held) {
+    details.frames = held;
+    details.notes.emplace_back(
+        "no \"fact\" chunk: the frames are what the data's whole blocks hold");
   } else {
     details.notes.emplace_back("compressed without a \"fact\" chunk: the frame count is unknown");
   }

@@ -35,6 +35,8 @@ struct WaveFormat {
   std::uint32_t rate = 0;
   std::uint16_t bits = 0;
   std::uint16_t blockAlign = 0;
+  /// A block codec's samples per block, from the "fmt " extension.
+  std::optional<std::uint16_t> samplesPerBlock;
 };
 
 struct FindDetails {

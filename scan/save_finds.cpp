@@ -49,6 +49,11 @@ std::string FindFileName(const std::string& sourceName, std::int64_t number, std
   return Stem(sourceName) + suffix + std::string(extension);
 }
 
+bool Repairable(const FindPlace& place) {
+  return !place.sound || place.sound->format == SoundFormat::Wave ||
+         place.sound->format == SoundFormat::Aiff;
+}
+
 FindPlace PlaceOf(std::uint64_t number, const Find& find) {
   FindPlace place{static_cast<std::int64_t>(number), find.offset, std::nullopt};
   if (find.extent != nullptr) place.sound = SoundSpan{find.format, find.extent->size};
@@ -75,7 +80,7 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
           place.sound ? FormatExtension(place.sound->format) : std::string_view(".wav");
       finds.push_back({place.number, place.offset,
                        prefix + FindFileName(sourceName, place.number, place.offset, extension), 0,
-                       {}});
+                       {}, {}});
     }
     MakeDirectory(directory);
     if (overwrite == AtomicFile::Overwrite::No) {
@@ -90,7 +95,13 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     for (std::size_t i = 0; i < finds.size(); ++i) {
       SavedFind& find = finds[i];
       try {
-        find.size = CopyFind(source, chosen.places[i], chosen.length, find.path, overwrite, stop);
+        const FindPlace& place = chosen.places[i];
+        if (chosen.repair && Repairable(place)) {
+          find.repair = SaveRepaired(source, find.offset, find.path, overwrite, stop);
+          find.size = find.repair->sizeAfter;
+        } else {
+          find.size = CopyFind(source, place, chosen.length, find.path, overwrite, stop);
+        }
         bytes += find.size;
       } catch (const Error& error) {
         find.error = error;

@@ -12,6 +12,7 @@
 #include "atomic_file.h"
 #include "errors.h"
 #include "find_sink.h"
+#include "repair_find.h"
 #include "scan_state.h"
 #include "sound_format.h"
 
@@ -43,6 +44,11 @@ struct FindPlace {
   std::optional<SoundSpan> sound;
 };
 
+/// Whether a repair applies to the find: a wave of the classic searches, or
+/// a wave or AIFF its recognizer found; a sound of another format is saved
+/// as it is.
+bool Repairable(const FindPlace& place);
+
 /// The place of a find as a search delivers it.
 FindPlace PlaceOf(std::uint64_t number, const Find& find);
 
@@ -51,6 +57,8 @@ FindPlace PlaceOf(std::uint64_t number, const Find& find);
 struct ChosenFinds {
   std::vector<FindPlace> places;
   LengthField length = LengthField::Signed;
+  /// Each saved as SaveRepaired() writes it rather than copied as it is.
+  bool repair = false;
 };
 
 /// Every find waves holds, 1 to min(WaveCount, MaxWaves), with the table's
@@ -62,11 +70,13 @@ struct SavedFind {
   std::int64_t number = 0;
   std::int64_t offset = 0;
   std::string path;
-  /// Bytes written: 8 + the chunk's length, or the sound's size; 0 when it
-  /// failed.
+  /// Bytes written: 8 + the chunk's length, the sound's size, or when
+  /// repaired its new size; 0 when it failed.
   std::int64_t size = 0;
   /// Why nothing was written, when something failed.
   std::optional<Error> error;
+  /// What the repair did, for a find saved repaired.
+  std::optional<RepairSizes> repair;
 };
 
 /// How SaveFinds reports to whoever started it.
@@ -86,8 +96,9 @@ class SaveObserver {
 /// already raise ExistsError listing every one of them (a name that appears
 /// later keeps its file and fails that find alone); the source cannot be
 /// opened, or directory cannot be made: IoError.
-/// Then each find is copied as ExtractChunk copies one (committed on
-/// success, so a failure leaves no partial file); a find that fails is
+/// Then each find is copied as ExtractChunk copies one, or repaired as
+/// SaveRepaired writes one (committed on success, so a failure leaves no
+/// partial file); a find that fails is
 /// reported with its error and the next one is tried; files written stay.
 /// stop, when given, is read between the blocks of every copy: once it is
 /// set the whole run ends with Interrupted, the file under way removed.

@@ -126,39 +126,55 @@ TEST(FindDetailsTest, FormatFramesDurationAndTitleOfAWave) {
   EXPECT_TRUE(found.notes.empty()) << found.notes.front();
 }
 
-TEST(FindDetailsTest, CodecNamesAndFramesFromFactWhereTheCodecNeedsIt) {
+TEST(FindDetailsTest, CodecNamesAndFramesOfEachKindOfCodec) {
   Data extensible = FmtBody(0xFFFE, 6, 48000, 24, 18);
   extensible = Cat({extensible, Le16(22), Le16(24), Le32(0x3F), Le16(3),
                     Bytes("\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71")});
+  // 1000 data bytes: 3 MS ADPCM blocks of 256 bytes hold 3 * 500 frames
+  // (2 header samples + 249 bytes of nibbles), 1 IMA block of 512 bytes in
+  // stereo 505 (1 + 252 bytes of nibbles per channel), 15 GSM blocks 15 * 320.
+  const Data msWith100PerBlock = Cat({FmtBody(2, 1, 22050, 4, 256), Le16(2), Le16(100)});
   const struct {
     const char* name;
     Data fmt;
     Data fact;
     std::string format;
     std::optional<std::int64_t> frames;
+    bool noted;
   } cases[] = {
-      {"float", FmtBody(3, 1, 8000, 32, 4), {}, "IEEE float 32-bit 1 ch 8000 Hz", 250},
-      {"A-law", FmtBody(6, 1, 8000, 8, 1), {}, "A-law 8-bit 1 ch 8000 Hz", 1000},
-      {"mu-law", FmtBody(7, 2, 8000, 8, 2), {}, "\u00b5-law 8-bit 2 ch 8000 Hz", 500},
-      {"MS ADPCM", FmtBody(2, 1, 22050, 4, 256), Sub("fact", Le32(1234)),
-       "MS ADPCM 4-bit 1 ch 22050 Hz", 1234},
-      {"IMA ADPCM", FmtBody(0x11, 2, 22050, 4, 512), Sub("fact", Le32(999)),
-       "IMA ADPCM 4-bit 2 ch 22050 Hz", 999},
+      {"float", FmtBody(3, 1, 8000, 32, 4), {}, "IEEE float 32-bit 1 ch 8000 Hz", 250, false},
+      {"A-law", FmtBody(6, 1, 8000, 8, 1), {}, "A-law 8-bit 1 ch 8000 Hz", 1000, false},
+      {"mu-law", FmtBody(7, 2, 8000, 8, 2), {}, "\u00b5-law 8-bit 2 ch 8000 Hz", 500, false},
+      {"MS ADPCM, fact in the last block", FmtBody(2, 1, 22050, 4, 256), Sub("fact", Le32(1234)),
+       "MS ADPCM 4-bit 1 ch 22050 Hz", 1234, false},
+      {"MS ADPCM, fact a whole block short", FmtBody(2, 1, 22050, 4, 256), Sub("fact", Le32(1000)),
+       "MS ADPCM 4-bit 1 ch 22050 Hz", 1000, true},
+      {"MS ADPCM, samples per block from the extension", msWith100PerBlock, Sub("fact", Le32(1234)),
+       "MS ADPCM 4-bit 1 ch 22050 Hz", 300, true},
+      {"IMA ADPCM, fact in the block", FmtBody(0x11, 2, 22050, 4, 512), Sub("fact", Le32(500)),
+       "IMA ADPCM 4-bit 2 ch 22050 Hz", 500, false},
+      {"IMA ADPCM, fact past the data", FmtBody(0x11, 2, 22050, 4, 512), Sub("fact", Le32(999)),
+       "IMA ADPCM 4-bit 2 ch 22050 Hz", 505, true},
       {"GSM without fact",
        FmtBody(0x31, 1, 8000, 0, 65),
        {},
        "GSM 6.10 0-bit 1 ch 8000 Hz",
-       std::nullopt},
+       4800,
+       true},
       {"extensible float",
        extensible,
        {},
        "extensible (IEEE float) 24-bit 6 ch 48000 Hz",
-       1000 / 18},
-      {"unknown tag",
-       FmtBody(0x1234, 1, 8000, 8, 1),
+       1000 / 18,
+       false},
+      {"MPEG without fact",
+       FmtBody(0x50, 1, 8000, 0, 1),
        {},
-       "0x1234 8-bit 1 ch 8000 Hz",
-       std::nullopt},
+       "MPEG 0-bit 1 ch 8000 Hz",
+       std::nullopt,
+       true},
+      {"unknown tag", FmtBody(0x1234, 1, 8000, 8, 1), Sub("fact", Le32(77)),
+       "0x1234 8-bit 1 ch 8000 Hz", 77, false},
   };
   for (const auto& c : cases) {
     const FindDetails found =
@@ -167,7 +183,7 @@ TEST(FindDetailsTest, CodecNamesAndFramesFromFactWhereTheCodecNeedsIt) {
     EXPECT_EQ(FormatText(*found.format), c.format) << c.name;
     EXPECT_EQ(found.frames, c.frames) << c.name;
     EXPECT_EQ(found.verdict, Verdict::Ok) << c.name;
-    EXPECT_EQ(found.notes.empty(), c.frames.has_value()) << c.name;
+    EXPECT_EQ(!found.notes.empty(), c.noted) << c.name;
   }
 }
 
