@@ -408,7 +408,7 @@ TEST(OggFind, StreamsEndWhereTheirPagesSay) {
        {{kBos, 1, 1000000, true}},
        64,
        SoundEnd::Exact,
-       {"no end-of-stream page: ends after page 64"}},
+       {"more than 64 streams at once", "no end-of-stream page: ends after page 64"}},
   };
   for (const OggCase& c : cases) {
     SCOPED_TRACE(c.name);
