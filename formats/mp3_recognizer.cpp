@@ -14,19 +14,24 @@
 namespace tolvane {
 namespace {
 
-/// Frames in a row that make a sound without a tag in front of them.
+/// Frames in a row that make a sound without a tag in front of them. Layer
+/// 1, rare in sounds, is what tables of small negative numbers in programs
+/// look like (0xFFFF...), often for a few "frames" in a row.
 constexpr int kUntaggedFrames = 4;
+constexpr int kUntaggedLayer1Frames = 8;
 constexpr std::size_t kId3v2HeaderSize = 10;
 constexpr std::size_t kId3v1Size = 128;
 constexpr std::size_t kApeHeaderSize = 32;
-/// Enough of a frame to hold a Xing, Info or VBRI header's byte count.
-constexpr std::size_t kVbrTagSpan = 64;
+/// Enough of a frame to hold a Xing, Info or VBRI header's byte count, and
+/// a layer 1 frame's bit allocation.
+constexpr std::size_t kFrameStart = 64;
 
 struct Frame {
   int version = 0;  // the header's two bits: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
   int layer = 0;
   int rateIndex = 0;
   int channelMode = 0;
+  int modeExtension = 0;
   bool protectedByCrc = false;
   std::int64_t size = 0;
 
@@ -68,6 +73,7 @@ std::optional<Frame> ParseFrame(const std::uint8_t* p) {
   frame.layer = 4 - layerBits;
   frame.protectedByCrc = (p[1] & 1) == 0;
   frame.channelMode = p[3] >> 6;
+  frame.modeExtension = (p[3] >> 4) & 3;
   const bool mpeg1 = frame.version == 3;
   const std::int64_t bitrate = 1000 * kBitrates[mpeg1][frame.layer - 1][bitrateIndex - 1];
   const std::int64_t rate = kRates[frame.rateIndex] >> (mpeg1 ? 0 : frame.version == 2 ? 1 : 2);
@@ -79,6 +85,23 @@ std::optional<Frame> ParseFrame(const std::uint8_t* p) {
     frame.size = perSample * bitrate / rate + padding;
   }
   return frame;
+}
+
+/// Whether a frame's first bytes can start its kind of frame. A layer 1
+/// frame's bit allocation (4 bits per subband and channel) never holds 15,
+/// where the tables in programs that look like layer 1 frames mostly do.
+bool PlausibleStart(const Frame& frame, std::span<const std::uint8_t> bytes) {
+  if (frame.layer != 1) return true;
+  const std::size_t jointBound = 4 * (static_cast<std::size_t>(frame.modeExtension) + 1);
+  const std::size_t allocations = frame.channelMode == 3   ? 32
+                                  : frame.channelMode == 1 ? 32 + jointBound
+                                                           : 64;
+  const std::size_t start = 4 + (frame.protectedByCrc ? 2 : 0);
+  for (std::size_t i = 0; i < allocations && start + i / 2 < bytes.size(); ++i) {
+    const std::uint8_t byte = bytes[start + i / 2];
+    if (((i % 2 == 0 ? byte >> 4 : byte) & 0x0F) == 0x0F) return false;
+  }
+  return true;
 }
 
 /// The byte count of a Xing, Info or VBRI header in a frame's first bytes:
@@ -207,7 +230,7 @@ class Mp3Recognizer final : public SoundRecognizer {
   }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
-    std::array<std::uint8_t, kId3v2HeaderSize> head{};
+    std::array<std::uint8_t, kFrameStart> head{};
     const std::size_t got = source.ReadAt(offset, head.data(), head.size());
     if (const auto tag = Id3v2Size(std::span(head).first(got))) {
       const auto first = FrameAt(source, offset + *tag);
@@ -216,10 +239,11 @@ class Mp3Recognizer final : public SoundRecognizer {
     }
     if (got < 4) return std::nullopt;
     const auto first = ParseFrame(head.data());
-    if (!first) return std::nullopt;
+    if (!first || !PlausibleStart(*first, std::span(head).first(got))) return std::nullopt;
     const auto second = FrameAt(source, offset + first->size);
     if (!second || !second->SameStream(*first)) return std::nullopt;
-    return Walk(source, offset, offset, *first, kUntaggedFrames);
+    return Walk(source, offset, offset, *first,
+                first->layer == 1 ? kUntaggedLayer1Frames : kUntaggedFrames);
   }
 
  private:
@@ -235,10 +259,10 @@ class Mp3Recognizer final : public SoundRecognizer {
     int frames = 0;
     bool cut = false;  // whether the source ends inside the last frame
     while (pos < limit) {
-      const auto bytes = reader.At(pos, kVbrTagSpan);
+      const auto bytes = reader.At(pos, kFrameStart);
       if (bytes.size() < 4) break;
       const auto frame = ParseFrame(bytes.data());
-      if (!frame || !frame->SameStream(first)) break;
+      if (!frame || !frame->SameStream(first) || !PlausibleStart(*frame, bytes)) break;
       const auto count = VbrByteCount(*frame, bytes);
       if (frames > 0 && count) break;  // the first frame of the next stream
       if (count && *count >= frame->size) {

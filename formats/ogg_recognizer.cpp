@@ -131,8 +131,11 @@ class OggWalk {
     const auto stream = std::find(live_.begin(), live_.end(), header.serial);
     if (header.flags & kBeginning) {
       // Beginning pages come first in a group, before any other page of it.
-      if ((header.flags & kContinued) || stream != live_.end() || live_.size() == kMaxStreams ||
-          (!live_.empty() && !opening_)) {
+      if ((header.flags & kContinued) || stream != live_.end() || (!live_.empty() && !opening_)) {
+        return false;
+      }
+      if (live_.size() == kMaxStreams) {
+        extent_.notes.push_back("more than " + std::to_string(kMaxStreams) + " streams at once");
         return false;
       }
       if (live_.empty()) opening_ = true;

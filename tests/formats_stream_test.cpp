@@ -408,7 +408,7 @@ TEST(OggFind, StreamsEndWhereTheirPagesSay) {
        {{kBos, 1, 1000000, true}},
        64,
        SoundEnd::Exact,
-       {"no end-of-stream page: ends after page 64"}},
+       {"more than 64 streams at once", "no end-of-stream page: ends after page 64"}},
   };
   for (const OggCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -536,33 +536,40 @@ TEST(Mp3Find, EveryVersionAndLayerHasItsFrameLength) {
   struct Case {
     const char* name;
     std::array<std::uint8_t, 4> header;
-    std::size_t frameSize;  // 0: not a frame
-    const char* codec = "";
+    std::size_t frameSize;
+    const char* codec;  // nullptr: no find
+    int frames = 8;
+    std::uint8_t fill = 0;  // the bytes after each header
   };
+  const std::array<std::uint8_t, 4> layer1{0xFF, 0xFF, 0xC4, 0x64};
+  const std::array<std::uint8_t, 4> layer3{0xFF, 0xFB, 0x90, 0x64};
   const std::vector<Case> cases{
-      {"MPEG-1 layer 1, 384 kbit/s, 48 kHz", {0xFF, 0xFF, 0xC4, 0x64}, 384, "layer 1"},
+      {"MPEG-1 layer 1, 384 kbit/s, 48 kHz", layer1, 384, "layer 1"},
       {"MPEG-1 layer 2, 192 kbit/s, 48 kHz", {0xFF, 0xFD, 0xA4, 0x64}, 576, "layer 2"},
       {"MPEG-1 layer 3, 128 kbit/s, 44.1 kHz, padded", {0xFF, 0xFB, 0x92, 0x64}, 418, "layer 3"},
       {"MPEG-2 layer 1, 256 kbit/s, 16 kHz", {0xFF, 0xF7, 0xE8, 0xC4}, 768, "layer 1"},
       {"MPEG-2 layer 3, 64 kbit/s, 22.05 kHz", {0xFF, 0xF3, 0x80, 0xC4}, 208, "layer 3"},
       {"MPEG-2.5 layer 3, 8 kbit/s, 8 kHz", {0xFF, 0xE3, 0x18, 0xC4}, 72, "layer 3"},
-      {"free format", {0xFF, 0xFB, 0x00, 0x64}, 0},
-      {"bitrate index 15", {0xFF, 0xFB, 0xF0, 0x64}, 0},
-      {"reserved version", {0xFF, 0xEB, 0x90, 0x64}, 0},
-      {"reserved layer", {0xFF, 0xF9, 0x90, 0x64}, 0},
-      {"reserved rate", {0xFF, 0xFB, 0x9C, 0x64}, 0},
-      {"reserved emphasis", {0xFF, 0xFB, 0x90, 0x66}, 0},
+      {"four layer 3 frames", layer3, 417, "layer 3", 4},
+      {"four layer 1 frames", layer1, 384, nullptr, 4},
+      {"layer 1 allocating 15 bits", layer1, 384, nullptr, 8, 0xFF},
+      {"free format", {0xFF, 0xFB, 0x00, 0x64}, 417, nullptr},
+      {"bitrate index 15", {0xFF, 0xFB, 0xF0, 0x64}, 417, nullptr},
+      {"reserved version", {0xFF, 0xEB, 0x90, 0x64}, 417, nullptr},
+      {"reserved layer", {0xFF, 0xF9, 0x90, 0x64}, 417, nullptr},
+      {"reserved rate", {0xFF, 0xFB, 0x9C, 0x64}, 417, nullptr},
+      {"reserved emphasis", {0xFF, 0xFB, 0x90, 0x66}, 417, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Data frame(c.frameSize != 0 ? c.frameSize : 417, 0);
+    Data frame(c.frameSize, c.fill);
     std::copy(c.header.begin(), c.header.end(), frame.begin());
     Data data = Bytes("lead!!!");
-    for (int i = 0; i < 4; ++i) data.insert(data.end(), frame.begin(), frame.end());
+    for (int i = 0; i < c.frames; ++i) data.insert(data.end(), frame.begin(), frame.end());
     const auto extent = RecognizeAt(*MakeMp3Recognizer(), data, 7);
-    ASSERT_EQ(extent.has_value(), c.frameSize != 0);
+    ASSERT_EQ(extent.has_value(), c.codec != nullptr);
     if (!extent) continue;
-    EXPECT_EQ(extent->size, static_cast<std::int64_t>(4 * c.frameSize));
+    EXPECT_EQ(extent->size, static_cast<std::int64_t>(c.frames * c.frameSize));
     EXPECT_EQ(extent->codec, c.codec);
   }
 }
