@@ -65,7 +65,8 @@ std::string DetailColumns(const FindDetails& details) {
 
 const char* SoundVerdict(const SoundReport& report) {
   if (report.end == SoundEnd::Truncated) return "truncated";
-  return report.facts.playable ? "ok" : "undecodable";
+  if (!report.facts.playable) return "undecodable";
+  return report.doubtful ? "doubtful" : "ok";
 }
 
 void AddSoundDetails(Json& find, const SoundReport& report) {

@@ -30,10 +30,12 @@ std::string DetailColumns(const FindDetails& details);
 /// what the decoder makes of it.
 struct SoundReport {
   SoundEnd end = SoundEnd::Exact;
+  bool doubtful = false;
   SoundFacts facts;
 };
 
-/// "ok", "truncated" (it runs past the end of the file) or "undecodable".
+/// "ok", "truncated" (it runs past the end of the file), "undecodable" or
+/// "doubtful" (SoundExtent::doubtful: decodable, but perhaps no sound).
 const char* SoundVerdict(const SoundReport& report);
 
 /// Adds a sound's verdict, playable, encoding, channels, rate, frames and

@@ -85,7 +85,8 @@ class StreamedFinds final : public FindSink {
       // Opened at the first find, once the search has found the file fit to
       // be read (no FIFO, no directory).
       if (!file_) file_ = std::make_shared<WindowReader>(details_);
-      report = SoundReport{extent.end, DescribeSound(file_, find.offset, extent.size)};
+      report = SoundReport{extent.end, extent.doubtful,
+                           DescribeSound(file_, find.offset, extent.size)};
     }
     if (jsonl_) {
       Json line{{"number", number},

@@ -19,6 +19,9 @@ namespace {
 /// look like (0xFFFF...), often for a few "frames" in a row.
 constexpr int kUntaggedFrames = 4;
 constexpr int kUntaggedLayer1Frames = 8;
+/// Fewer frames than this with no tag and no encoder's count make a
+/// doubtful sound: chance bytes in programs give runs of up to about eight.
+constexpr int kVouchingFrames = 16;
 constexpr std::size_t kId3v2HeaderSize = 10;
 constexpr std::size_t kId3v1Size = 128;
 constexpr std::size_t kApeHeaderSize = 32;
@@ -287,6 +290,12 @@ class Mp3Recognizer final : public SoundRecognizer {
       extent.size = size - offset;
     } else {
       extent.size = PastTrailingTags(reader, pos) - offset;
+    }
+    const bool tagged = start != offset || claimed != 0 || extent.size != pos - offset;
+    if (!tagged && frames < kVouchingFrames) {
+      extent.doubtful = true;
+      extent.notes.push_back(std::to_string(frames) +
+                             " frames with no tag or encoder's count: perhaps chance bytes");
     }
     return extent;
   }

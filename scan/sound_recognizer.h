@@ -59,6 +59,10 @@ struct SoundExtent {
   /// Oddities met on the way, in words for a person ("page 12: CRC
   /// mismatch", "no terminator block: ends at the last whole block").
   std::vector<std::string> notes;
+  /// Whether nothing but a short run of headers vouches for it, as chance
+  /// bytes in programs can give (a few MPEG frame headers in a row, with no
+  /// tag and no encoder's count): listed, but not taken for a sound.
+  bool doubtful = false;
 };
 
 class SoundRecognizer {
