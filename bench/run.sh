@@ -93,6 +93,10 @@ row "D 1 MiB chunks 1 GiB, alternate" 0.1 "$DATA/chunks.bin" "cat $DATA/chunks.b
 row "extract 400 MiB chunk" 1.3 "$DATA/chunk.bin" \
   "cat $DATA/chunk.bin > $OUT/cat.wav && sync $OUT/cat.wav" \
   "$CLI extract --method alternate $DATA/chunk.bin 1 $OUT/chunk.wav > /dev/null" 32
+row "A random 1 GiB, --formats all" 1.3 "$DATA/random.bin" "cat $DATA/random.bin > /dev/null" \
+  "$CLI scan --formats all $DATA/random.bin > /dev/null" 16
+row "A random 1 GiB, formats but mp3" 1.3 "$DATA/random.bin" "cat $DATA/random.bin > /dev/null" \
+  "$CLI scan --formats wave,rifx,rf64,bw64,w64,aiff,au,voc,caf,flac,ogg $DATA/random.bin > /dev/null" 16
 row "A random 1 GiB, scan --details" 1.2 "$DATA/random.bin" "$CLI scan $DATA/random.bin > /dev/null" \
   "$CLI scan --details --json $DATA/random.bin > /dev/null" 16 scan
 
