@@ -28,6 +28,9 @@ void Switch(Options& options, const std::string&) {
 /// [--option]
 Slot Optional(OptionId id) { return {{id}, false}; }
 
+/// [--one | --other]: at most one of them.
+Slot Either(std::vector<OptionId> ids) { return {std::move(ids), false}; }
+
 /// --option, or (--one | --other): one of them, which selects the form.
 Slot Required(std::vector<OptionId> ids) { return {std::move(ids), true}; }
 
@@ -101,6 +104,12 @@ const std::vector<OptionSpec>& OptionTable() {
                "frames, whole chunks after the data kept; a sound find is\n"
                "saved as it is",
        .read = &Switch<&Options::repair>},
+      {.id = AsWav,
+       .name = "--as-wav",
+       .help = "save each find decoded into a plain wave (.wav): 16-bit\n"
+               "PCM from 16-bit and smaller integer sources and lossy\n"
+               "codecs, 24- and 32-bit PCM and float kept",
+       .read = &Switch<&Options::asWav>},
   };
   return table;
 }
@@ -124,11 +133,13 @@ const std::vector<CommandSpec>& CommandTable() {
                "or, with --all or --numbers, the finds into DIR (made if missing),\n"
                "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
                "extension, NNNN the find's number, OFFSET its offset in hex",
-       .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Repair)},
+       .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats),
+                   Either({Repair, AsWav})},
                   {"FILE", "NUMBER", "DEST"},
                   &RunExtract},
-                 {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Repair),
-                   Optional(Json), Optional(Force), Required({All, Numbers})},
+                 {{Optional(Unlimited), Optional(Method), Optional(Formats),
+                   Either({Repair, AsWav}), Optional(Json), Optional(Force),
+                   Required({All, Numbers})},
                   {"FILE", "DIR"},
                   &RunExtractAll}},
        .misplaced = {{Json, "--json and --force go with --all or --numbers"},

@@ -85,6 +85,8 @@ std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t
       return source +
              ": the find is not a RIFF WAVE or AIFF sound with a format chunk and the "
              "header of its data, which a repair needs";
+    case ErrorKind::Undecodable:
+      return source + ": the find cannot be decoded, so it cannot be saved as a wave";
   }
   return source;
 }

@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
+#include "media/decoded_wave.h"
 #include "progress_line.h"
 #include "repair_report.h"
 #include "scan/find_sink.h"
@@ -178,7 +179,12 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
   outcome.stopped = InterruptAsStop::Requested();
   if (!outcome.stopped) {
     SaveProgress progress(outcome.finds);
+    std::optional<DecodedWaves> decoded;
     try {
+      if (options.asWav) {
+        decoded.emplace(file);
+        found.chosen.writer = &*decoded;
+      }
       SaveFinds(state, file, found.chosen, options.operands[1],
                 options.force ? AtomicFile::Overwrite::Yes : AtomicFile::Overwrite::No, progress,
                 &state.StopRequested);

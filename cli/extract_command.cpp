@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "interrupt_as_stop.h"
+#include "media/decoded_wave.h"
 #include "repair_report.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
@@ -14,18 +15,29 @@
 namespace tolvane::cli {
 namespace {
 
-/// Saves the find at place to DEST, repaired with --repair where a repair
-/// applies, and says so on out; copy saves it as it is and returns the
-/// bytes written.
+/// Saves the find at place to DEST, decoded with --as-wav, repaired with
+/// --repair where a repair applies, and says so on out; copy saves it as it
+/// is and returns the bytes written.
 void SaveChosenFind(const Options& options, ScanState& state, const FindPlace& place,
                     const std::function<std::int64_t()>& copy, std::ostream& out) {
   const std::string& dest = options.operands[2];
   std::optional<RepairSizes> repair;
-  if (options.repair && Repairable(place)) {
+  std::int64_t bytes = 0;
+  if (options.asWav) {
+    DecodedWaves decoded(options.operands[0]);
+    ExtractWith(
+        state, options.operands[0], [&] { return place.offset; },
+        [&](CheckedFile& source, std::int64_t) {
+          bytes = WriteFind(source, place, decoded, dest, AtomicFile::Overwrite::Yes,
+                            &state.StopRequested);
+        });
+  } else if (options.repair && Repairable(place)) {
     repair = ExtractRepairedAt(state, options.operands[0], place.offset, dest,
                                &state.StopRequested);
+    bytes = repair->sizeAfter;
+  } else {
+    bytes = copy();
   }
-  const std::int64_t bytes = repair ? repair->sizeAfter : copy();
   out << "find " << place.number << " at offset " << place.offset << " -> " << Printable(dest)
       << " (" << bytes << " bytes)\n";
   if (repair) out << RepairText(*repair) << "\n";

@@ -54,6 +54,7 @@ SndfileFunctions LoadSndfile() {
   library.Bind(f.open, "sf_open");
   library.Bind(f.open_virtual, "sf_open_virtual");
   library.Bind(f.readf_float, "sf_readf_float");
+  library.Bind(f.readf_double, "sf_readf_double");
   library.Bind(f.strerror, "sf_strerror");
   library.Bind(f.close, "sf_close");
   library.Bind(f.command, "sf_command");

@@ -31,6 +31,7 @@ struct SndfileFunctions {
   decltype(&::sf_open) open;
   decltype(&::sf_open_virtual) open_virtual;
   decltype(&::sf_readf_float) readf_float;
+  decltype(&::sf_readf_double) readf_double;
   decltype(&::sf_strerror) strerror;
   decltype(&::sf_close) close;
   decltype(&::sf_command) command;

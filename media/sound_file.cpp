@@ -44,6 +44,12 @@ void SoundFile::CheckOpened(SoundKinds kinds) {
   }
 }
 
+std::size_t SoundFile::ReadFrames(double* out, std::size_t frames) noexcept {
+  const sf_count_t read =
+      media::Sndfile().readf_double(file_.get(), out, static_cast<sf_count_t>(frames));
+  return read > 0 ? static_cast<std::size_t>(read) : 0;
+}
+
 std::string SoundFile::Encoding() const {
   SF_FORMAT_INFO format{};
   format.format = info_.format & SF_FORMAT_SUBMASK;

@@ -41,6 +41,11 @@ class SoundFile {
   /// formats scaled to [-1, 1). Returns how many it decoded: fewer than asked
   /// only at the end of the data or where the data cannot be decoded further.
   std::size_t ReadFrames(float* out, std::size_t frames) noexcept;
+  /// The same as doubles, which hold every integer sample of up to 32 bits
+  /// exactly.
+  std::size_t ReadFrames(double* out, std::size_t frames) noexcept;
+  /// The encoding, as libsndfile's SF_FORMAT_ subtype (SF_FORMAT_PCM_16, ...).
+  int Subtype() const noexcept { return info_.format & SF_FORMAT_SUBMASK; }
 
  private:
   struct Closer {

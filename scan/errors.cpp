@@ -39,6 +39,9 @@ ChunkLengthError::ChunkLengthError()
 UnrepairableError::UnrepairableError(const std::string& why)
     : Error(ErrorKind::Unrepairable, "Nicht reparierbar: " + why) {}
 
+UndecodableError::UndecodableError(const std::string& why)
+    : Error(ErrorKind::Undecodable, "Nicht dekodierbar: " + why) {}
+
 ExistsError::ExistsError(std::vector<std::string> names)
     : Error(ErrorKind::Exists, ExistsText(names)), names_(std::move(names)) {}
 
@@ -59,6 +62,7 @@ const char* KindName(ErrorKind kind) {
     case ErrorKind::ChunkLength: return "chunk-length";
     case ErrorKind::Exists: return "exists";
     case ErrorKind::Unrepairable: return "unrepairable";
+    case ErrorKind::Undecodable: return "undecodable";
   }
   return "unknown";
 }

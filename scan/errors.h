@@ -10,7 +10,17 @@
 
 namespace tolvane {
 
-enum class ErrorKind { Io, Range, Overflow, Memory, SameFile, ChunkLength, Exists, Unrepairable };
+enum class ErrorKind {
+  Io,
+  Range,
+  Overflow,
+  Memory,
+  SameFile,
+  ChunkLength,
+  Exists,
+  Unrepairable,
+  Undecodable
+};
 
 /// Base of every error the core raises. what() is the plain text (German, as
 /// the runtime words it); MessageText() adds the closing full stop.
@@ -69,6 +79,13 @@ class ChunkLengthError : public Error {
 class UnrepairableError : public Error {
  public:
   explicit UnrepairableError(const std::string& why);
+};
+
+/// A find that was to be saved decoded cannot be decoded; why says what the
+/// decoder reports.
+class UndecodableError : public Error {
+ public:
+  explicit UndecodableError(const std::string& why);
 };
 
 /// Files that must not be overwritten are there already. Names() lists

@@ -56,6 +56,15 @@ std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t si
   return there;
 }
 
+std::int64_t WriteFind(const CheckedFile& source, const FindPlace& place, FindWriter& writer,
+                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       const std::atomic<bool>* stop) {
+  AtomicFile dest(destName, source, overwrite);
+  const std::int64_t written = writer.Write(place, dest.File(), stop);
+  dest.Commit();
+  return written;
+}
+
 std::int64_t CopyFind(CheckedFile& source, const FindPlace& place, LengthField length,
                       const std::string& destName, AtomicFile::Overwrite overwrite,
                       const std::atomic<bool>* stop) {

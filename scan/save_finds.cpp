@@ -77,7 +77,9 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     finds.reserve(chosen.places.size());
     for (const FindPlace& place : chosen.places) {
       const std::string_view extension =
-          place.sound ? FormatExtension(place.sound->format) : std::string_view(".wav");
+          chosen.writer != nullptr ? chosen.writer->Extension()
+          : place.sound            ? FormatExtension(place.sound->format)
+                                   : std::string_view(".wav");
       finds.push_back({place.number, place.offset,
                        prefix + FindFileName(sourceName, place.number, place.offset, extension), 0,
                        {}, {}});
@@ -96,7 +98,9 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
       SavedFind& find = finds[i];
       try {
         const FindPlace& place = chosen.places[i];
-        if (chosen.repair && Repairable(place)) {
+        if (chosen.writer != nullptr) {
+          find.size = WriteFind(source, place, *chosen.writer, find.path, overwrite, stop);
+        } else if (chosen.repair && Repairable(place)) {
           find.repair = SaveRepaired(source, find.offset, find.path, overwrite, stop);
           find.size = find.repair->sizeAfter;
         } else {

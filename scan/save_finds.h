@@ -52,6 +52,19 @@ bool Repairable(const FindPlace& place);
 /// The place of a find as a search delivers it.
 FindPlace PlaceOf(std::uint64_t number, const Find& find);
 
+/// Writes finds in a form of its own rather than as their bytes (decoded
+/// into a plain wave, for one). What it writes is committed as a copy is.
+class FindWriter {
+ public:
+  virtual ~FindWriter() = default;
+  /// The extension of the files it writes, dot included.
+  virtual std::string_view Extension() const = 0;
+  /// Writes the find at place into dest; returns the bytes written. Raises
+  /// Error (also for a find it cannot write) or Interrupted once stop is set.
+  virtual std::int64_t Write(const FindPlace& place, CheckedFile& dest,
+                             const std::atomic<bool>* stop) = 0;
+};
+
 /// The finds to save, in the order given, and how the length fields of
 /// their chunks are read: as the search that met them read them.
 struct ChosenFinds {
@@ -59,6 +72,8 @@ struct ChosenFinds {
   LengthField length = LengthField::Signed;
   /// Each saved as SaveRepaired() writes it rather than copied as it is.
   bool repair = false;
+  /// When given, each is saved as it writes it, with its extension.
+  FindWriter* writer = nullptr;
 };
 
 /// Every find waves holds, 1 to min(WaveCount, MaxWaves), with the table's

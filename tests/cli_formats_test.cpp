@@ -132,6 +132,30 @@ TEST(CliFormatsTest, DetailsSayWhatTheDecoderMakesOfEachSound) {
       << "the classic search says what a find is through the table";
 }
 
+TEST(CliFormatsTest, AsWavSavesEachSoundDecodedIntoAPlainWave) {
+  const Archive archive;
+  const std::string out = archive.dir.Path("decoded");
+  const auto all = RunCli({"extract", "--formats", "all", "--as-wav", "--all", archive.path, out});
+  ASSERT_EQ(all.status, 0) << all.err;
+  const std::vector<std::string> names = testing::Listing(out);
+  ASSERT_EQ(names.size(), archive.sounds.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(names[i].ends_with(".wav")) << names[i];
+    const std::string wave = out + "/" + names[i];
+    EXPECT_EQ(DecodedSamples(wave), DecodedSamples(archive.sounds[i].path)) << names[i];
+    const auto check = testing::RunProgram("sox", {wave, "-n"});
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.err, "") << "sox reads it without a warning";
+  }
+  // A find the decoder cannot read fails alone, leaving no file.
+  const std::string broken = archive.dir.Write(
+      "broken.bin", samples::RiffChunk("WAVE", samples::JunkBytes(64, 9)));
+  const auto refused = RunCli({"extract", "--as-wav", broken, "1", archive.dir.Path("x.wav")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Nicht dekodierbar"), std::string::npos) << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(archive.dir.Path("x.wav")));
+}
+
 TEST(CliFormatsTest, PlayPlaysAFindOfAnotherFormat) {
   const Archive archive;
   DiskAudio disk(archive.dir.Path("played.raw"));
