@@ -46,4 +46,8 @@ bool MediaPlayer::Finished() const {
   return !impl_->playback || impl_->playback->stream.Finished();
 }
 
+double MediaPlayer::Position() const {
+  return impl_->playback ? impl_->playback->stream.Position() : 0.0;
+}
+
 }  // namespace tolvane

@@ -42,6 +42,9 @@ class MediaPlayer {
   bool IsOpen() const;
   /// Whether everything opened has been played (true when nothing is open).
   bool Finished() const;
+  /// Seconds from the start of the sound to where it plays now (within a
+  /// device buffer's time); 0 when nothing is open.
+  double Position() const;
 
  private:
   struct Impl;

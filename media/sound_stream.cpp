@@ -26,6 +26,7 @@ void SoundStream::Fill(float* out, std::size_t count) noexcept {
   std::size_t decoded = 0;
   if (!exhausted_) {
     decoded = converter_ ? converter_->Read(file_, out, frames) : file_.ReadFrames(out, frames);
+    delivered_.fetch_add(static_cast<std::int64_t>(decoded), std::memory_order_relaxed);
   }
   std::fill(out + decoded * channels, out + count, 0.0f);
   if (!exhausted_) {

@@ -131,6 +131,21 @@ TEST(MediaPlayerTest, OpenHoldsTheFileAndADeviceUntilCloseAndPlaysNothingBeforeP
   EXPECT_EQ(player.FileName(), wave);
 }
 
+TEST(MediaPlayerTest, PositionFollowsTheSoundFromItsStartToItsEnd) {
+  TempDir dir;
+  const std::string wave = dir.Write("tone.wav", samples::ToneWave(440, 0.25, 8000));
+  DiskAudio disk(dir.Path("played.raw"));
+  MediaPlayer player;
+  EXPECT_EQ(player.Position(), 0.0);
+  player.SetFileName(wave);
+  player.Open();
+  EXPECT_EQ(player.Position(), 0.0) << "nothing plays before Play";
+  PlayToTheEnd(player);
+  EXPECT_NEAR(player.Position(), 0.25, 0.001);
+  player.Close();
+  EXPECT_EQ(player.Position(), 0.0);
+}
+
 TEST(MediaPlayerTest, WithNothingOpenPlayAndCloseDoNothing) {
   ScopedEnv env;
   env.Set("SDL_AUDIODRIVER", "dummy");
