@@ -48,6 +48,28 @@ std::string FindFileName(const std::string& sourceName, std::int64_t number, std
   return Stem(sourceName) + suffix;
 }
 
+std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
+                                  const std::string& directory) {
+  const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
+  std::vector<FindPlace> taken;
+  for (const FindPlace& place : chosen.places) {
+    const std::string path = prefix + FindFileName(sourceName, place.number, place.offset);
+    struct stat status {};
+    if (sys::Active().lstat(path.c_str(), &status) == 0) taken.push_back(place);
+  }
+  return taken;
+}
+
+ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& left) {
+  ChosenFinds rest{{}, chosen.length};
+  for (const FindPlace& place : chosen.places) {
+    const bool leave = std::any_of(left.begin(), left.end(),
+                                   [&](const FindPlace& l) { return l.number == place.number; });
+    if (!leave) rest.places.push_back(place);
+  }
+  return rest;
+}
+
 ChosenFinds StoredFindNumbers(const WaveTable& waves) {
   ChosenFinds chosen{{}, kTableRules.length};
   for (int number = 1; number <= waves.StoredFinds(); ++number) {

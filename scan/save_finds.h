@@ -40,6 +40,15 @@ struct ChosenFinds {
 /// length rule.
 ChosenFinds StoredFindNumbers(const WaveTable& waves);
 
+/// The finds of chosen whose names are taken in directory already (an
+/// entry of any kind), in chosen's order: what a run that skips existing
+/// files leaves alone, or what a run that replaces them overwrites.
+std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
+                                  const std::string& directory);
+
+/// chosen without the finds of these numbers.
+ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& left);
+
 /// One find, written or not.
 struct SavedFind {
   std::int64_t number = 0;

@@ -11,6 +11,9 @@ namespace tolvane {
 
 class Dialogs {
  public:
+  /// What to do with the files a folder holds under names about to be saved.
+  enum class Taken { Replace, Skip, Cancel };
+
   virtual ~Dialogs() = default;
 
   /// Asks for a file to search; current fills the name box. nullopt when
@@ -26,6 +29,12 @@ class Dialogs {
   /// button, centred over parent (the main window; the screen when null),
   /// and returns when the user has closed it.
   virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
+  /// Asks whether to replace or skip the taken of total files whose names
+  /// folder holds already; Cancel when the user closes the question.
+  virtual Taken AskTaken(QWidget* parent, const QString& folder, int taken, int total) = 0;
+  /// Shows the outcome of a long command with the information icon and one
+  /// OK button, and returns when the user has closed it.
+  virtual void ShowSummary(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
 }  // namespace tolvane

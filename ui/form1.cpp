@@ -104,8 +104,16 @@ TForm1::TForm1(Program& program)
   save_ =
       std::make_unique<SaveCommand>(state, *OpenDialog1, *SaveDialog1, *ComboBox1, program.Form4());
   play_ = std::make_unique<PlayCommand>(state, *OpenDialog1, *ComboBox1, program.Form4());
-  saveAll_ = std::make_unique<SaveAllCommand>(state, program.FileDialogs(), *this, *OpenDialog1,
-                                              program.Form4(), *this);
+  saveAll_ =
+      std::make_unique<SaveAllCommand>(state, program.FileDialogs(), *this, *OpenDialog1, *this);
+  const auto recordSaved = [this](int number, const std::string& path) {
+    RecordSaved(number, path);
+  };
+  save_->OnSaved(recordSaved);
+  saveAll_->OnSaved(recordSaved);
+  play_->OnChange([this] {
+    if (findsWindow_ != nullptr) findsWindow_->FollowPlayback();
+  });
 
   ErrorBox& errors = program.Errors();
   errors.Connect(me1p1, &QAction::triggered, this, &TForm1::me1p1Click);
@@ -130,12 +138,18 @@ const MediaPlayer& TForm1::Player() const { return play_->Player(); }
 
 void TForm1::OpenFile(const QString& fileName) {
   if (IsBusy()) return;
+  // The list the sound belongs to is about to go.
+  play_->Stop();
   program_.Errors().Guard([&] { open_->Run(fileName); });
 }
 
-void TForm1::me1p1Click() { open_->Run(); }
+void TForm1::me1p1Click() {
+  play_->Stop();
+  open_->Run();
+}
 
 void TForm1::me1p2Click() {
+  play_->Stop();
   ShowFileName(QStringLiteral("none"));
   ShowFinds(0);
 }
@@ -169,6 +183,11 @@ void TForm1::playbuttonClick() { play_->Run(); }
 
 void TForm1::FormClose() { play_->Shutdown(); }
 
+void TForm1::RecordSaved(int number, const std::string& path) {
+  saved_[number - 1] = path;
+  if (findsWindow_ != nullptr) findsWindow_->ShowSaved(number - 1, path);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
   if (!closed_) {
     closed_ = true;
@@ -187,6 +206,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::ShowFinds(int count) {
   SetLabelText(*Label4, QString::number(count));
   ComboBox1->clear();
+  saved_.clear();
   QStringList numbers;
   for (int number = 1; number <= count; ++number) numbers.append(QString::number(number));
   ComboBox1->addItems(numbers);
@@ -206,6 +226,7 @@ void TForm1::UpdateCommands() {
   playbutton->setEnabled(findsAvailable);
   savebutton->setEnabled(findsAvailable);
   meSaveAll->setEnabled(findsAvailable);
+  if (findsWindow_ != nullptr) findsWindow_->UpdateCommands();
 }
 
 int TForm1::Count() const { return ComboBox1->count(); }
@@ -214,7 +235,26 @@ int TForm1::Current() const { return ComboBox1->currentIndex(); }
 
 void TForm1::Select(int index) { ComboBox1->setCurrentIndex(index); }
 
+bool TForm1::CommandsAvailable() const { return playbutton->isEnabled(); }
+
 void TForm1::Play() { playbutton->click(); }
+
+void TForm1::Stop() { play_->Stop(); }
+
+int TForm1::Playing() const { return play_->Playing() - 1; }
+
+double TForm1::PlayedSeconds() const { return play_->Player().Position(); }
+
+void TForm1::Save() { savebutton->click(); }
+
+void TForm1::SaveAll() { meSaveAll->trigger(); }
+
+void TForm1::SaveSelected(const std::vector<int>& indexes) {
+  if (!CommandsAvailable()) return;
+  std::vector<int> numbers;
+  for (const int index : indexes) numbers.push_back(index + 1);
+  program_.Errors().Guard([&] { saveAll_->RunSelected(numbers); });
+}
 
 std::string TForm1::SearchedFile() const { return OpenDialog1->LocalFileName(); }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,7 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   /// Save and Save all are available otherwise when finds are listed.
   void SetBusy(bool busy) override;
   bool IsBusy() const override { return busy_; }
+  bool Closing() const override { return closed_; }
 
  protected:
   /// Any close of the window (Exit, the close button, Alt+F4) runs
@@ -71,6 +73,8 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   void savebuttonClick();
   void playbuttonClick();
   void FormClose();
+  /// A find was saved to path: the Finds window marks it.
+  void RecordSaved(int number, const std::string& path);
 
   /// The one place that decides which commands are available.
   void UpdateCommands();
@@ -85,7 +89,15 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   int Count() const override;
   int Current() const override;
   void Select(int index) override;
+  bool CommandsAvailable() const override;
   void Play() override;
+  void Stop() override;
+  int Playing() const override;
+  double PlayedSeconds() const override;
+  void Save() override;
+  void SaveAll() override;
+  void SaveSelected(const std::vector<int>& indexes) override;
+  const std::map<int, std::string>& SavedFinds() const override { return saved_; }
   std::string SearchedFile() const override;
 
   Program& program_;
@@ -104,6 +116,9 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   FileDialog* SaveDialog1;
   /// Made at the first File > Finds..., a child that goes with this window.
   FindsWindow* findsWindow_ = nullptr;
+  /// The files the listed finds were saved to, by list index; emptied when
+  /// the list is.
+  std::map<int, std::string> saved_;
 
   std::unique_ptr<OpenCommand> open_;
   std::unique_ptr<SaveCommand> save_;

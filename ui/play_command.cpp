@@ -4,10 +4,26 @@
 #include "selected_find.h"
 
 namespace tolvane {
+namespace {
+
+// Often enough for a position bar to move smoothly, seldom enough to cost
+// nothing.
+constexpr std::chrono::milliseconds kWatchInterval{40};
+
+}  // namespace
 
 PlayCommand::PlayCommand(ScanState& state, const FileDialog& openDialog,
                          const QComboBox& waveNumbers, TForm4& pleaseWait)
-    : state_(state), openDialog_(openDialog), waveNumbers_(waveNumbers), pleaseWait_(pleaseWait) {}
+    : state_(state), openDialog_(openDialog), waveNumbers_(waveNumbers), pleaseWait_(pleaseWait) {
+  watch_.setInterval(kWatchInterval);
+  QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] {
+    if (player_.Finished()) {
+      Stop();
+    } else if (changed_) {
+      changed_();
+    }
+  });
+}
 
 void PlayCommand::Run() {
   std::string copy;
@@ -15,7 +31,7 @@ void PlayCommand::Run() {
     const ShownWhile pleaseWait(pleaseWait_);
     PumpEvents();
     // The player may still hold the file that the copy rewrites.
-    if (playerOpen_) player_.Close();
+    if (playerOpen_) Stop();
     PumpEvents();
     copy = tempDir_.FilePath("temp.wav");
     ExtractChunk(state_, openDialog_.LocalFileName(), SelectedWaveNumber(waveNumbers_), copy);
@@ -28,11 +44,24 @@ void PlayCommand::Run() {
     player_.Open();
     player_.Play();
     playerOpen_ = true;
+    playing_ = SelectedWaveNumber(waveNumbers_);
+    watch_.start();
   } catch (const std::exception&) {
   }
+  if (changed_) changed_();
+}
+
+void PlayCommand::Stop() noexcept {
+  watch_.stop();
+  const bool wasPlaying = playing_ != 0;
+  player_.Close();
+  playing_ = 0;
+  if (wasPlaying && changed_) changed_();
 }
 
 void PlayCommand::Shutdown() noexcept {
+  watch_.stop();
+  playing_ = 0;
   if (playerOpen_) player_.Close();
   // With the directory, and the leftovers of copies that crashed. What is
   // missing or cannot be deleted is left alone without a word.

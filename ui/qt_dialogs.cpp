@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "frame_placement.h"
 #include "progress_window.h"
@@ -68,6 +69,30 @@ void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString
   ErrorMessageBox box(caption, text, parent);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+Dialogs::Taken QtDialogs::AskTaken(QWidget* parent, const QString& folder, int taken, int total) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Files exist"),
+                  QStringLiteral("%1 holds %2 of the %3 files to be saved already.")
+                      .arg(folder)
+                      .arg(taken)
+                      .arg(total),
+                  QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+  QPushButton* skip = box.addButton(QStringLiteral("Skip existing"), QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(skip);
+  box.exec();
+  if (box.clickedButton() == replace) return Taken::Replace;
+  if (box.clickedButton() == skip) return Taken::Skip;
+  return Taken::Cancel;
+}
+
+void QtDialogs::ShowSummary(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

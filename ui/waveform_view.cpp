@@ -20,6 +20,7 @@ WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
 
 void WaveformView::ShowFind(const std::string& fileName, const FindDetails* find) {
   columns_.clear();
+  cursor_.reset();
   reason_ = QStringLiteral("No find selected.");
   if (find != nullptr) {
     try {
@@ -29,6 +30,12 @@ void WaveformView::ShowFind(const std::string& fileName, const FindDetails* find
       reason_ = QStringLiteral("No picture: ") + QString::fromUtf8(error.what());
     }
   }
+  update();
+}
+
+void WaveformView::SetCursor(std::optional<double> fraction) {
+  if (fraction == cursor_) return;
+  cursor_ = fraction;
   update();
 }
 
@@ -62,6 +69,11 @@ void WaveformView::paintEvent(QPaintEvent*) {
       return static_cast<int>(middle - std::clamp(sample, -1.0f, 1.0f) * scale);
     };
     painter.drawLine(x, y(high), x, y(low));
+  }
+  if (cursor_) {
+    const int x = std::min(pixels - 1, static_cast<int>(*cursor_ * pixels));
+    painter.setPen(QPen(palette().text().color(), 2));
+    painter.drawLine(x, 0, x, height());
   }
 }
 

@@ -1,8 +1,10 @@
 // The picture of one find's samples below the Finds window's table: the
-// lowest and highest sample of each pixel column, or why there is none.
+// lowest and highest sample of each pixel column, or why there is none;
+// and where the sound plays.
 #pragma once
 
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,11 @@ class WaveformView final : public QWidget {
   const std::vector<WaveformColumn>& Columns() const { return columns_; }
   const QString& Reason() const { return reason_; }
 
+  /// Marks where the sound plays, as a fraction of the picture from its
+  /// left edge; nullopt takes the mark away. A new find takes it away too.
+  void SetCursor(std::optional<double> fraction);
+  std::optional<double> Cursor() const { return cursor_; }
+
   QSize sizeHint() const override { return {480, 120}; }
 
  protected:
@@ -31,6 +38,7 @@ class WaveformView final : public QWidget {
  private:
   std::vector<WaveformColumn> columns_;
   QString reason_;
+  std::optional<double> cursor_;
 };
 
 }  // namespace tolvane
