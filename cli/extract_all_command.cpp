@@ -107,6 +107,8 @@ class SaveProgress final : public SaveObserver {
 
 struct Outcome {
   std::vector<SavedFind> finds;
+  /// With --skip-existing: the paths of the finds left out as they existed.
+  std::vector<std::string> skipped;
   std::vector<std::string> conflicts;
   std::optional<Error> error;  // nothing was saved because of it
   bool stopped = false;
@@ -127,16 +129,20 @@ void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
                      {"size", find.size},
                      {"error", ErrorJson(find.error)}});
   }
-  const Json manifest{{"file", options.operands[0]},       {"method", MethodName(options.method)},
-                      {"directory", options.operands[1]},  {"count", count},
-                      {"finds", std::move(finds)},         {"conflicts", outcome.conflicts},
-                      {"error", ErrorJson(outcome.error)}, {"stopped", outcome.stopped}};
+  const Json manifest{{"file", options.operands[0]},      {"method", MethodName(options.method)},
+                      {"directory", options.operands[1]}, {"count", count},
+                      {"finds", std::move(finds)},        {"skipped", outcome.skipped},
+                      {"conflicts", outcome.conflicts},   {"error", ErrorJson(outcome.error)},
+                      {"stopped", outcome.stopped}};
   out << JsonLine(manifest) << "\n";
 }
 
 void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
                const Outcome& outcome) {
   int saved = 0;
+  for (const std::string& path : outcome.skipped) {
+    out << Printable(path) << " exists: skipped\n";
+  }
   for (const SavedFind& find : outcome.finds) {
     const std::string what = "find " + std::to_string(find.number) + " at offset " +
                              std::to_string(find.offset) + " -> " + Printable(find.path);
@@ -174,7 +180,16 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
   if (!outcome.stopped) {
     SaveProgress progress(outcome.finds);
     try {
-      SaveFinds(state, file, found.chosen, options.operands[1],
+      ChosenFinds chosen = found.chosen;
+      if (options.skipExisting) {
+        const std::vector<FindPlace> taken = TakenFinds(file, chosen, options.operands[1]);
+        for (const FindPlace& place : taken) {
+          outcome.skipped.push_back(
+              FindPath(options.operands[1], file, place.number, place.offset));
+        }
+        chosen = Without(chosen, taken);
+      }
+      SaveFinds(state, file, chosen, options.operands[1],
                 options.force ? AtomicFile::Overwrite::Yes : AtomicFile::Overwrite::No, progress,
                 &state.StopRequested);
     } catch (const ExistsError& error) {

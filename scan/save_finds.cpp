@@ -48,12 +48,17 @@ std::string FindFileName(const std::string& sourceName, std::int64_t number, std
   return Stem(sourceName) + suffix;
 }
 
+std::string FindPath(const std::string& directory, const std::string& sourceName,
+                     std::int64_t number, std::int64_t offset) {
+  return (directory.ends_with('/') ? directory : directory + "/") +
+         FindFileName(sourceName, number, offset);
+}
+
 std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
                                   const std::string& directory) {
-  const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
   std::vector<FindPlace> taken;
   for (const FindPlace& place : chosen.places) {
-    const std::string path = prefix + FindFileName(sourceName, place.number, place.offset);
+    const std::string path = FindPath(directory, sourceName, place.number, place.offset);
     struct stat status {};
     if (sys::Active().lstat(path.c_str(), &status) == 0) taken.push_back(place);
   }
@@ -82,11 +87,10 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
                const std::string& directory, AtomicFile::Overwrite overwrite,
                SaveObserver& observer, const std::atomic<bool>* stop) {
   WithMemoryError([&] {
-    const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
     std::vector<SavedFind> finds;
     finds.reserve(chosen.places.size());
     for (const auto [number, offset] : chosen.places) {
-      finds.push_back({number, offset, prefix + FindFileName(sourceName, number, offset), 0, {}});
+      finds.push_back({number, offset, FindPath(directory, sourceName, number, offset), 0, {}});
     }
     MakeDirectory(directory);
     if (overwrite == AtomicFile::Overwrite::No) {

@@ -23,6 +23,10 @@ namespace tolvane {
 /// always names an entry of the directory it is put in.
 std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset);
 
+/// The path of FindFileName's entry in directory.
+std::string FindPath(const std::string& directory, const std::string& sourceName,
+                     std::int64_t number, std::int64_t offset);
+
 /// One find to save: its number in the search and where its "RIFF" starts.
 struct FindPlace {
   std::int64_t number = 0;

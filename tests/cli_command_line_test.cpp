@@ -190,7 +190,7 @@ TEST(CliCommandLineTest, TheManualPageHasTheSynopsisAndAnEntryForEachCommandAndO
   EXPECT_EQ(commands, declared) << "the .TP entries under COMMANDS";
 
   std::map<std::string, std::string> options;  // --name -> tag and body
-  const std::regex longOption("--[a-z]+");
+  const std::regex longOption("--[a-z]+(-[a-z]+)*");
   for (const auto& [tag, text] : sections["OPTIONS"]) {
     for (std::sregex_iterator it(tag.begin(), tag.end(), longOption), end; it != end; ++it) {
       options[it->str()] = tag + "\n" + text;

@@ -12,7 +12,7 @@ _tolvane_cli() {
   local commands="scan extract play"
   local -A options_of=(
     [scan]="--method --json --details --unlimited --jsonl --"
-    [extract]="--method --unlimited --all --numbers --force --json --"
+    [extract]="--method --unlimited --all --numbers --force --skip-existing --json --"
     [play]="--method --"
   )
   local -A values_of=(
