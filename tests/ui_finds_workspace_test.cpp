@@ -9,9 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "samples/wave_builder.h"
@@ -242,6 +245,47 @@ TEST_F(FindsWorkspaceTest, SaveSelectedWritesThePickedRowsUnderTheNamesOfExtract
   EXPECT_EQ(dialogs.summaries,
             QStringList({QString::fromStdString("Saved 2 of 2 finds in " + folder + ".")}));
   EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FindsWorkspaceTest, TheWindowOpensInsideTheScreensAvailableArea) {
+  Item("me1p4").trigger();
+  const QRect area = program.Form1().screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(Finds().frameGeometry()))
+      << Finds().frameGeometry().x() << "," << Finds().frameGeometry().y() << " "
+      << Finds().frameGeometry().width() << "x" << Finds().frameGeometry().height() << " in "
+      << area.width() << "x" << area.height();
+}
+
+TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStory) {
+  Item("me1p4").trigger();
+  const auto status = [&] { return Child<QLabel>(Finds(), "FindsStatus").text(); };
+  EXPECT_EQ(status(), "");
+
+  Data file;
+  const Data wave = samples::ToneWave(440, 0.001, 8000);
+  for (int i = 0; i < 1100; ++i) samples::Append(file, wave);
+  const std::string many = dir.Write("many.bin", file);
+  Open(many);
+  EXPECT_EQ(status(),
+            QString::fromStdString(many) + " \u2014 original search: 1000 listed of 1100 found");
+
+  QTimer::singleShot(0, [&] { Child<QPushButton>(program.Form3(), "stop_button").click(); });
+  Open(many, SearchMethod::Alternate);
+  EXPECT_TRUE(status().startsWith(QString::fromStdString(many) + " \u2014 alternate search: "));
+  EXPECT_TRUE(status().endsWith("; stopped \u2014 the list is partial")) << status().toStdString();
+
+  // A sparse file: 3 GiB that take no room.
+  const std::string huge = dir.Write("huge.bin", wave);
+  std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);
+  Open(huge);
+  EXPECT_EQ(dialogs.errors.size(), 1U);
+  EXPECT_EQ(status(), QString::fromStdString(huge) +
+                          " \u2014 original search: the file is 3.0 GiB: the classic search "
+                          "reads files below 2 GiB");
+  EXPECT_EQ(Table().model()->rowCount(), 0);
+
+  Item("me1p2").trigger();
+  EXPECT_EQ(status(), "");
 }
 
 }  // namespace

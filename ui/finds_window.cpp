@@ -48,6 +48,7 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
       filterText_(new QLineEdit(this)),
       verdicts_(new QComboBox(this)),
       shown_(new QLabel(this)),
+      status_(new QLabel(this)),
       play_(AddAction(this, "FindsPlay", QStringLiteral("Play"))),
       stop_(AddAction(this, "FindsStop", QStringLiteral("Stop"))),
       save_(AddAction(this, "FindsSave", QStringLiteral("Save..."))),
@@ -78,6 +79,9 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
     verdicts_->addItem(name, name);
   }
   shown_->setObjectName(QStringLiteral("FindsShown"));
+  status_->setObjectName(QStringLiteral("FindsStatus"));
+  status_->setTextFormat(Qt::PlainText);
+  status_->setWordWrap(true);
   auto* filterRow = new QHBoxLayout;
   filterRow->addWidget(filterText_, 1);
   filterRow->addWidget(verdicts_);
@@ -107,7 +111,9 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
   layout->addLayout(filterRow);
   layout->addWidget(table_, 3);
   layout->addWidget(waveform_, 1);
-  resize(720, 480);
+  layout->addWidget(status_);
+  // Room for a long list; PlaceBeside() shrinks it to fit smaller screens.
+  resize(960, 640);
 
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &FindsWindow::RowChanged);
@@ -145,6 +151,7 @@ void FindsWindow::Refresh() {
   model_.Reset(list_.SearchedFile(), std::move(offsets));
   for (const auto& [index, path] : list_.SavedFinds()) model_.SetSaved(index, path);
   model_.SetPlaying(list_.Playing());
+  status_->setText(list_.SearchStatus());
   waveform_->ShowFind({}, nullptr);
   SizeColumns();
   FollowList(list_.Current());

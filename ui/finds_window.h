@@ -8,6 +8,7 @@
 // stops, Esc closes the window.
 #pragma once
 
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <map>
@@ -61,6 +62,8 @@ class FindList {
   virtual const std::map<int, std::string>& SavedFinds() const = 0;
   /// The file the listed finds are in.
   virtual std::string SearchedFile() const = 0;
+  /// What the last search did, for the status line; "" without one.
+  virtual QString SearchStatus() const = 0;
 
  protected:
   ~FindList() = default;
@@ -113,6 +116,7 @@ class FindsWindow final : public QWidget {
   QLineEdit* filterText_;
   QComboBox* verdicts_;
   QLabel* shown_;
+  QLabel* status_;
   QAction* play_;
   QAction* stop_;
   QAction* save_;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -17,6 +18,8 @@
 #include "program.h"
 #include "save_all_command.h"
 #include "save_command.h"
+#include "search_status.h"
+#include "window_fit.h"
 #include "window_layout.h"
 
 namespace tolvane {
@@ -138,14 +141,20 @@ const MediaPlayer& TForm1::Player() const { return play_->Player(); }
 
 void TForm1::OpenFile(const QString& fileName) {
   if (IsBusy()) return;
-  // The list the sound belongs to is about to go.
-  play_->Stop();
+  SearchStarts();
   program_.Errors().Guard([&] { open_->Run(fileName); });
 }
 
 void TForm1::me1p1Click() {
-  play_->Stop();
+  SearchStarts();
   open_->Run();
+}
+
+void TForm1::SearchStarts() {
+  // The list the sound belongs to is about to go.
+  play_->Stop();
+  originalSearch_ = me2p1->isChecked();
+  searchesBefore_ = program_.State().Waves.Searches();
 }
 
 void TForm1::me1p2Click() {
@@ -167,6 +176,7 @@ void TForm1::me1p4Click() {
   if (findsWindow_ == nullptr) {
     findsWindow_ = new FindsWindow(*this, *this, program_.State().Waves);
     connect(ComboBox1, &QComboBox::currentIndexChanged, findsWindow_, &FindsWindow::FollowList);
+    PlaceBeside(*findsWindow_, *this);
   }
   findsWindow_->show();
   findsWindow_->raise();
@@ -204,6 +214,20 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::ShowFinds(int count) {
+  // Open shows its finds while busy; File > Close empties the list when not.
+  SearchFacts facts;
+  if (busy_) {
+    const ScanState& state = program_.State();
+    const QFileInfo file(OpenDialog1->FileName());
+    facts = {OpenDialog1->FileName(),
+             originalSearch_ ? SearchMethod::Original : SearchMethod::Alternate,
+             open_->Found(),
+             count,
+             state.StopRequested,
+             state.Waves.Searches() == searchesBefore_,
+             file.exists() ? file.size() : -1};
+  }
+  searchStatus_ = tolvane::SearchStatus(facts);
   SetLabelText(*Label4, QString::number(count));
   ComboBox1->clear();
   saved_.clear();

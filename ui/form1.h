@@ -99,6 +99,10 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   void SaveSelected(const std::vector<int>& indexes) override;
   const std::map<int, std::string>& SavedFinds() const override { return saved_; }
   std::string SearchedFile() const override;
+  QString SearchStatus() const override { return searchStatus_; }
+
+  /// Notes what an Open about to run needs for its status line afterwards.
+  void SearchStarts();
 
   Program& program_;
   bool busy_ = false;
@@ -119,6 +123,11 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   /// The files the listed finds were saved to, by list index; emptied when
   /// the list is.
   std::map<int, std::string> saved_;
+  /// The status line of the last search (search_status.h), and what an
+  /// Open notes before it runs to make it.
+  QString searchStatus_;
+  bool originalSearch_ = true;
+  std::uint32_t searchesBefore_ = 0;
 
   std::unique_ptr<OpenCommand> open_;
   std::unique_ptr<SaveCommand> save_;
