@@ -4,12 +4,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
 #include <algorithm>
+#include <cerrno>
 
 #include "controls.h"
 #include "file_drop.h"
@@ -18,6 +20,7 @@
 #include "program.h"
 #include "save_all_command.h"
 #include "save_command.h"
+#include "scan/io_codes.h"
 #include "search_status.h"
 #include "window_fit.h"
 #include "window_layout.h"
@@ -127,10 +130,14 @@ TForm1::TForm1(Program& program)
   errors.Connect(me3, &QAction::triggered, this, &TForm1::me3Click);
   errors.Connect(playbutton, &QPushButton::clicked, this, &TForm1::playbuttonClick);
   errors.Connect(savebutton, &QPushButton::clicked, this, &TForm1::savebuttonClick);
+  errors.SetFiles([this] {
+    return errorFiles_ ? errorFiles_() : CommandFiles{OpenDialog1->LocalFileName(), {}};
+  });
   // A file dropped here is opened as File > Open opens a chosen one, never
-  // while busy.
+  // while busy; anything else is refused.
   new FileDrop(
-      *this, [this] { return !IsBusy(); }, [this](const QString& file) { OpenFile(file); });
+      *this, [this] { return !IsBusy(); }, [this](const QString& file) { DropFile(file); },
+      [this](const QString& refusal) { program_.Errors().Refuse(refusal); });
 }
 
 TForm1::~TForm1() = default;
@@ -141,13 +148,29 @@ const MediaPlayer& TForm1::Player() const { return play_->Player(); }
 
 void TForm1::OpenFile(const QString& fileName) {
   if (IsBusy()) return;
+  errorFiles_ = nullptr;
   SearchStarts();
   program_.Errors().Guard([&] { open_->Run(fileName); });
 }
 
 void TForm1::me1p1Click() {
+  errorFiles_ = nullptr;
   SearchStarts();
   open_->Run();
+}
+
+void TForm1::DropFile(const QString& fileName) {
+  const QFileInfo file(fileName);
+  if (file.exists() && !file.isDir() && file.isReadable()) {
+    OpenFile(fileName);
+    return;
+  }
+  // The error a search of it would meet, without the search that would
+  // empty the list.
+  const std::string name = QFile::encodeName(fileName).toStdString();
+  errorFiles_ = [name] { return CommandFiles{name, {}}; };
+  const int error = !file.exists() ? ENOENT : file.isDir() ? EISDIR : EACCES;
+  program_.Errors().Guard([&] { throw IoError(IoCodeForErrno(error, name)); });
 }
 
 void TForm1::SearchStarts() {
@@ -183,13 +206,28 @@ void TForm1::me1p4Click() {
   findsWindow_->activateWindow();
 }
 
-void TForm1::meSaveAllClick() { saveAll_->Run(); }
+void TForm1::meSaveAllClick() {
+  errorFiles_ = [this] { return SaveAllFiles(); };
+  saveAll_->Run();
+}
+
+CommandFiles TForm1::SaveAllFiles() const {
+  return {OpenDialog1->LocalFileName(), QFile::encodeName(saveAll_->Folder()).toStdString()};
+}
 
 void TForm1::me3Click() { program_.Form2().exec(); }
 
-void TForm1::savebuttonClick() { save_->Run(); }
+void TForm1::savebuttonClick() {
+  errorFiles_ = [this] {
+    return CommandFiles{OpenDialog1->LocalFileName(), SaveDialog1->LocalFileName()};
+  };
+  save_->Run();
+}
 
-void TForm1::playbuttonClick() { play_->Run(); }
+void TForm1::playbuttonClick() {
+  errorFiles_ = nullptr;
+  play_->Run();
+}
 
 void TForm1::FormClose() { play_->Shutdown(); }
 
@@ -277,6 +315,7 @@ void TForm1::SaveSelected(const std::vector<int>& indexes) {
   if (!CommandsAvailable()) return;
   std::vector<int> numbers;
   for (const int index : indexes) numbers.push_back(index + 1);
+  errorFiles_ = [this] { return SaveAllFiles(); };
   program_.Errors().Guard([&] { saveAll_->RunSelected(numbers); });
 }
 

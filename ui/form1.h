@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,11 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   void savebuttonClick();
   void playbuttonClick();
   void FormClose();
+  /// A file dropped on the window: searched unless it is a folder, missing
+  /// or unreadable, which the error box refuses, the list left as it was.
+  void DropFile(const QString& fileName);
+  /// The searched file and the folder of the last Save all.
+  CommandFiles SaveAllFiles() const;
   /// A find was saved to path: the Finds window marks it.
   void RecordSaved(int number, const std::string& path);
 
@@ -126,6 +132,9 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   /// The status line of the last search (search_status.h), and what an
   /// Open notes before it runs to make it.
   QString searchStatus_;
+  /// The files the command under way works on, for the error box's
+  /// explanation; unset: the searched file alone.
+  std::function<CommandFiles()> errorFiles_;
   bool originalSearch_ = true;
   std::uint32_t searchesBefore_ = 0;
 

@@ -1,6 +1,7 @@
 #include "qt_dialogs.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -65,9 +66,15 @@ std::optional<QString> QtDialogs::AskFolder(QWidget* parent, const QString& curr
   return dialog.selectedFiles().constFirst();
 }
 
-void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
+void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text,
+                          const QString& explanation) {
   ErrorMessageBox box(caption, text, parent);
   box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(explanation);
+  // Qt takes the informative text for markup when it looks like some; a
+  // file's name is never markup.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    label->setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

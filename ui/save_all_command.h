@@ -32,6 +32,8 @@ class SaveAllCommand {
   void Run();
   /// Saves the stored finds of these numbers, in this order.
   void RunSelected(const std::vector<int>& numbers);
+  /// The folder chosen last; empty before the first.
+  const QString& Folder() const { return folder_; }
   /// Called with the find's number and the file's path after each find saved.
   void OnSaved(std::function<void(int number, const std::string& path)> saved) {
     saved_ = std::move(saved);

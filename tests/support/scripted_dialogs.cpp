@@ -34,8 +34,9 @@ std::optional<QString> ScriptedDialogs::AskFolder(QWidget*, const QString& curre
   return Answer(folderAnswers, "folder");
 }
 
-void ScriptedDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
-  errors.push_back({caption, text, parent});
+void ScriptedDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text,
+                                const QString& explanation) {
+  errors.push_back({caption, text, parent, explanation});
 }
 
 Dialogs::Taken ScriptedDialogs::AskTaken(QWidget*, const QString&, int taken, int total) {

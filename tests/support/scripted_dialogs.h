@@ -17,6 +17,7 @@ class ScriptedDialogs final : public Dialogs {
     QString caption;
     QString text;
     QWidget* parent;
+    QString explanation;
   };
 
   /// The answers of the coming open and save dialogs, in order; std::nullopt
@@ -40,7 +41,8 @@ class ScriptedDialogs final : public Dialogs {
   std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
   std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
   std::optional<QString> AskFolder(QWidget* parent, const QString& current) override;
-  void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& caption, const QString& text,
+                 const QString& explanation = {}) override;
   Taken AskTaken(QWidget* parent, const QString& folder, int taken, int total) override;
   void ShowSummary(QWidget* parent, const QString& caption, const QString& text) override;
 };
