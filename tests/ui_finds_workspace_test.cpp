@@ -247,6 +247,16 @@ TEST_F(FindsWorkspaceTest, SaveSelectedWritesThePickedRowsUnderTheNamesOfExtract
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
+TEST_F(FindsWorkspaceTest, ATruncatedFindIsPicturedToItsRealLength) {
+  const Data whole = samples::ToneWave(440, 0.3, 8000);  // 4800 bytes of data
+  Open(dir.Write("cut.bin", Cat({whole, Data(whole.begin(), whole.end() - 1200)})));
+  Item("me1p4").trigger();
+  EXPECT_EQ(Picture().Present(), 1.0);
+  Table().selectRow(1);
+  ASSERT_FALSE(Picture().Columns().empty()) << Picture().Reason().toStdString();
+  EXPECT_DOUBLE_EQ(Picture().Present(), 0.75);
+}
+
 TEST_F(FindsWorkspaceTest, TheWindowOpensInsideTheScreensAvailableArea) {
   Item("me1p4").trigger();
   const QRect area = program.Form1().screen()->availableGeometry();

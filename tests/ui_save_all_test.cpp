@@ -213,14 +213,16 @@ TEST_F(SaveAllTest, StopOrTheCloseBoxEndsItAfterTheFileUnderWayWhichIsRemoved) {
 TEST_F(SaveAllTest, AFindThatCannotBeCopiedIsShownAndTheOthersAreKept) {
   // The second header claims 1000 bytes that the file does not have.
   const Data good = Chunk(5, Bytes("WAVEx"));
-  Open(dir.Write("cut.bin", Cat({good, Chunk(1000, Bytes("WAVEshort")), good})));
+  const std::string cut = dir.Write("cut.bin", Cat({good, Chunk(1000, Bytes("WAVEshort")), good}));
+  Open(cut);
   const std::string folder = dir.Path("sounds");
   SaveAll(folder);
   EXPECT_TRUE(dialogs.errors.empty());
   EXPECT_EQ(dialogs.summaries,
             QStringList({QString::fromStdString(
                 "Saved 2 of 3 finds in " + folder +
-                ".\nFailed 1 find:\n  find 2 at offset 13: Lesen nach Dateiende (EOF)")}));
+                ".\nFailed 1 find:\n  find 2 at offset 13: Lesen nach Dateiende (EOF) (" + cut +
+                ": the file ends before the chunk does)")}));
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"cut-0001-0.wav", "cut-0003-1e.wav"}));
   EXPECT_EQ(ReadAll(folder + "/cut-0003-1e.wav"), good);
   EXPECT_FALSE(Saving().isVisible());

@@ -5,6 +5,7 @@
 
 #include "progress_window.h"
 #include "saving_window.h"
+#include "scan/explain.h"
 
 namespace tolvane {
 namespace {
@@ -42,9 +43,10 @@ QString Finds(std::size_t count) {
   return count == 1 ? QStringLiteral("1 find") : QStringLiteral("%1 finds").arg(count);
 }
 
-/// The summary: saved, skipped, failed (each with its reason), not reached.
-QString Summary(const QString& folder, std::size_t total, std::size_t skipped,
-                const SaveTally& tally, bool stopped) {
+/// The summary: saved, skipped, failed (each with its reason, the error
+/// box's German text and what it means for the file), not reached.
+QString Summary(const std::string& source, const QString& folder, std::size_t total,
+                std::size_t skipped, const SaveTally& tally, bool stopped) {
   QStringList lines;
   lines.append(
       QStringLiteral("Saved %1 of %2 in %3.").arg(tally.savedCount).arg(Finds(total), folder));
@@ -54,10 +56,11 @@ QString Summary(const QString& folder, std::size_t total, std::size_t skipped,
   if (!tally.failed.empty()) {
     lines.append(QStringLiteral("Failed %1:").arg(Finds(tally.failed.size())));
     for (const SavedFind& find : tally.failed) {
-      lines.append(QStringLiteral("  find %1 at offset %2: %3")
+      lines.append(QStringLiteral("  find %1 at offset %2: %3 (%4)")
                        .arg(find.number)
                        .arg(find.offset)
-                       .arg(QString::fromUtf8(MessageText(find.error->what()))));
+                       .arg(QString::fromUtf8(MessageText(find.error->what())),
+                            QString::fromStdString(Explain(*find.error, {source, find.path}))));
     }
   }
   const std::size_t through = skipped + tally.savedCount + tally.failed.size();
@@ -129,7 +132,7 @@ void SaveAllCommand::Save(ChosenFinds finds) {
   PumpEvents();
   if (busy_.Closing()) return;
   dialogs_.ShowSummary(&owner_, QStringLiteral("Saved finds"),
-                       Summary(*folder, total, skipped, *tally, stopped));
+                       Summary(source, *folder, total, skipped, *tally, stopped));
 }
 
 }  // namespace tolvane

@@ -21,11 +21,17 @@ WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
 void WaveformView::ShowFind(const std::string& fileName, const FindDetails* find) {
   columns_.clear();
   cursor_.reset();
+  present_ = 1;
   reason_ = QStringLiteral("No find selected.");
   if (find != nullptr) {
     try {
       columns_ = Waveform(fileName, *find, kColumns);
       reason_.clear();
+      if (find->pastEnd > 0 && find->dataSize && *find->dataSize > 0) {
+        // The chunk's end, with the end of its data, lies past the file's.
+        present_ = std::clamp(
+            static_cast<double>(*find->dataSize - find->pastEnd) / *find->dataSize, 0.0, 1.0);
+      }
     } catch (const std::exception& error) {
       reason_ = QStringLiteral("No picture: ") + QString::fromUtf8(error.what());
     }
@@ -47,7 +53,13 @@ void WaveformView::paintEvent(QPaintEvent*) {
     painter.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap, reason_);
     return;
   }
-  const int pixels = width();
+  const int pixels = std::max(1, static_cast<int>(width() * present_));
+  if (pixels < width()) {
+    const QRect missing(pixels, 0, width() - pixels, height());
+    painter.fillRect(missing, QBrush(palette().mid().color(), Qt::BDiagPattern));
+    painter.setPen(palette().text().color());
+    painter.drawText(missing, Qt::AlignCenter, QStringLiteral("missing"));
+  }
   const double middle = height() / 2.0;
   const double scale = (height() - 2) / 2.0;
   painter.setPen(palette().mid().color());
@@ -71,7 +83,7 @@ void WaveformView::paintEvent(QPaintEvent*) {
     painter.drawLine(x, y(high), x, y(low));
   }
   if (cursor_) {
-    const int x = std::min(pixels - 1, static_cast<int>(*cursor_ * pixels));
+    const int x = std::min(width() - 1, static_cast<int>(*cursor_ * width()));
     painter.setPen(QPen(palette().text().color(), 2));
     painter.drawLine(x, 0, x, height());
   }

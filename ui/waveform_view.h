@@ -24,6 +24,10 @@ class WaveformView final : public QWidget {
   /// the pixels; empty when Reason() says why there is none.
   const std::vector<WaveformColumn>& Columns() const { return columns_; }
   const QString& Reason() const { return reason_; }
+  /// The part of the width the picture takes: the share of the find's
+  /// sound that the file holds. A truncated find's missing rest is drawn as
+  /// missing, so the picture has the find's real length; 1 for a whole one.
+  double Present() const { return present_; }
 
   /// Marks where the sound plays, as a fraction of the picture from its
   /// left edge; nullopt takes the mark away. A new find takes it away too.
@@ -39,6 +43,7 @@ class WaveformView final : public QWidget {
   std::vector<WaveformColumn> columns_;
   QString reason_;
   std::optional<double> cursor_;
+  double present_ = 1;
 };
 
 }  // namespace tolvane
