@@ -69,12 +69,16 @@ class FindsWorkspaceTest : public UiProgram {
     for (int row = 0; row < Table().model()->rowCount(); ++row) cells.append(Cell(row, column));
     return cells;
   }
-  /// The rows whose text is bold: the one that plays.
+  /// The rows marked with an icon: the one that plays.
   QList<int> MarkedRows() {
     QList<int> rows;
     for (int row = 0; row < Table().model()->rowCount(); ++row) {
-      const QVariant font = Table().model()->index(row, 0).data(Qt::FontRole);
-      if (font.isValid() && font.value<QFont>().bold()) rows.append(row);
+      for (int column = 0; column < FindsModel::ColumnCount; ++column) {
+        if (Table().model()->index(row, column).data(Qt::DecorationRole).isValid()) {
+          rows.append(row);
+          break;
+        }
+      }
     }
     return rows;
   }

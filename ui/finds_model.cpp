@@ -1,7 +1,6 @@
 #include "finds_model.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QStringList>
 #include <QStyle>
 #include <cmath>
@@ -213,13 +212,6 @@ QVariant FindsModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
       if (column == Number && row == playing_)
         return QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
-      return {};
-    case Qt::FontRole:
-      if (row == playing_) {
-        QFont bold;
-        bold.setBold(true);
-        return bold;
-      }
       return {};
     default:
       return {};
