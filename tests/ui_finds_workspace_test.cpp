@@ -182,6 +182,7 @@ TEST_F(FindsWorkspaceTest, StopAndSpaceEndTheSoundTheRowAndCursorShowWhatPlays) 
   // A sound that plays to its end releases the device by itself.
   DiskAudio second(dir.Path("quick.raw"));
   Table().selectRow(1);
+  EXPECT_EQ(Picture().Traces().size(), 2U) << "one trace per channel";
   Action("FindsPlay").trigger();
   EXPECT_EQ(MarkedRows(), QList<int>({1}));
   ASSERT_TRUE(Eventually([&] { return !Player().IsOpen(); }));
@@ -257,7 +258,7 @@ TEST_F(FindsWorkspaceTest, ATruncatedFindIsPicturedToItsRealLength) {
   Item("me1p4").trigger();
   EXPECT_EQ(Picture().Present(), 1.0);
   Table().selectRow(1);
-  ASSERT_FALSE(Picture().Columns().empty()) << Picture().Reason().toStdString();
+  ASSERT_FALSE(Picture().Traces().empty()) << Picture().Reason().toStdString();
   EXPECT_DOUBLE_EQ(Picture().Present(), 0.75);
 }
 

@@ -1,5 +1,6 @@
 // The picture of one find's samples below the Finds window's table: the
-// lowest and highest sample of each pixel column, or why there is none;
+// lowest and highest sample of each pixel column, one band per channel, or
+// why there is none;
 // and where the sound plays.
 #pragma once
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "media/find_sound.h"
+
+class QPainter;
 
 namespace tolvane {
 
@@ -20,9 +23,10 @@ class WaveformView final : public QWidget {
   /// nullptr or a find that cannot be decoded shows a reason instead.
   void ShowFind(const std::string& fileName, const FindDetails* find);
 
-  /// The picture's columns, at a fixed resolution that painting maps onto
-  /// the pixels; empty when Reason() says why there is none.
-  const std::vector<WaveformColumn>& Columns() const { return columns_; }
+  /// The picture's traces, one per channel up to 8 channels, else one of
+  /// them all; each at a fixed resolution that painting maps onto the
+  /// pixels, in a band of its own. Empty when Reason() says why there is none.
+  const std::vector<WaveformTrace>& Traces() const { return traces_; }
   const QString& Reason() const { return reason_; }
   /// The part of the width the picture takes: the share of the find's
   /// sound that the file holds. A truncated find's missing rest is drawn as
@@ -40,7 +44,10 @@ class WaveformView final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  std::vector<WaveformColumn> columns_;
+  void PaintTrace(QPainter& painter, const WaveformTrace& trace, int top, int height,
+                  int pixels) const;
+
+  std::vector<WaveformTrace> traces_;
   QString reason_;
   std::optional<double> cursor_;
   double present_ = 1;
