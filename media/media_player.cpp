@@ -34,6 +34,10 @@ void MediaPlayer::Open() {
   impl_->playback = std::make_unique<Playback>(impl_->fileName);
 }
 
+void MediaPlayer::SkipTo(double seconds) {
+  if (impl_->playback) impl_->playback->stream.SkipTo(seconds);
+}
+
 void MediaPlayer::Play() {
   if (impl_->playback) impl_->playback->device.Resume();
 }

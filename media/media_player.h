@@ -31,6 +31,9 @@ class MediaPlayer {
   /// holds nothing: a file the decoder cannot read, a RIFF chunk of another
   /// form, a damaged header, a data chunk of 0 bytes, no audio device.
   void Open();
+  /// Moves the opened sound's start to seconds from its beginning (within
+  /// it), before Play(); does nothing when nothing is open.
+  void SkipTo(double seconds);
   /// Starts playing from the current position and returns at once; playback
   /// goes on by itself on the audio thread. Does nothing when nothing is open.
   void Play();

@@ -22,6 +22,11 @@ class SoundStream {
   /// The rate of the samples Fill() delivers: DeviceRateFor() the file's.
   int Rate() const noexcept { return DeviceRateFor(file_.SampleRate()); }
 
+  /// Passes over the sound's first seconds (at most all but its last frame),
+  /// decoding and dropping them, so that Fill() goes on from there. Only
+  /// before the device first asks for a buffer.
+  void SkipTo(double seconds);
+
   /// Fills a device buffer of `count` interleaved float samples: the next
   /// frames of the file, then silence once they have run out. Called on the
   /// audio thread only, one call at a time.

@@ -191,6 +191,23 @@ TEST_F(FindsWorkspaceTest, StopAndSpaceEndTheSoundTheRowAndCursorShowWhatPlays) 
   EXPECT_TRUE(PlayedSound(second.Played(), DecodedSamples(quick), Extent::Whole));
 }
 
+TEST_F(FindsWorkspaceTest, AClickOnThePicturePlaysTheFindFromThere) {
+  DiskAudio device(dir.Path("device.raw"));
+  const std::string tone = SoxTone(dir, "tone.wav", kPcm16, 8000, 1, "1");
+  Open(dir.Write("one.bin", Cat({samples::JunkBytes(7, 2), ReadAll(tone)})));
+  Item("me1p4").trigger();
+  const int x = Picture().width() / 3;
+  QTest::mouseClick(const_cast<WaveformView*>(&Picture()), Qt::LeftButton, {},
+                    {x, Picture().height() / 2});
+  ASSERT_TRUE(Player().IsOpen());
+  EXPECT_EQ(MarkedRows(), QList<int>({0}));
+  ASSERT_TRUE(Eventually([&] { return !Player().IsOpen(); }));
+  const std::vector<float> decoded = DecodedSamples(tone);
+  const auto from = std::llround(static_cast<double>(x) / Picture().width() * 8000);
+  EXPECT_TRUE(PlayedSound(
+      device.Played(), std::vector<float>(decoded.begin() + from, decoded.end()), Extent::Whole));
+}
+
 TEST_F(FindsWorkspaceTest, CloseAndOpenStopTheSound) {
   DiskAudio device(dir.Path("device.raw"), DiskAudio::Pace::RealTime);
   const std::string path = dir.Write("one.bin", TitledTone(5, "Long"));

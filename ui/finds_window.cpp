@@ -121,6 +121,7 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
   connect(table_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { rowMenu_->popup(table_->viewport()->mapToGlobal(at)); });
   connect(play_, &QAction::triggered, this, &FindsWindow::PlayRow);
+  waveform_->OnClick([this](double fraction) { PlayPictureFrom(fraction); });
   connect(stop_, &QAction::triggered, this, [this] { list_.Stop(); });
   connect(save_, &QAction::triggered, this, &FindsWindow::SaveRow);
   connect(saveSelected_, &QAction::triggered, this, &FindsWindow::SaveSelectedRows);
@@ -241,6 +242,14 @@ void FindsWindow::PlayRow() {
   if (index < 0 || !list_.CommandsAvailable()) return;
   list_.Select(index);
   list_.Play();
+}
+
+void FindsWindow::PlayPictureFrom(double fraction) {
+  // The picture is the main window's selected find, shown also when the
+  // filter hides its row.
+  const FindDetails* find = model_.Details(list_.Current());
+  if (find == nullptr || !find->seconds || !list_.CommandsAvailable()) return;
+  list_.PlayFrom(fraction * *find->seconds);
 }
 
 void FindsWindow::SaveRow() {

@@ -46,6 +46,8 @@ class FindList {
   virtual bool CommandsAvailable() const = 0;
   /// Plays the selected find as the Play button does, when it is available.
   virtual void Play() = 0;
+  /// The same, the sound starting from seconds into it.
+  virtual void PlayFrom(double seconds) = 0;
   /// Stops the sound at once; nothing happens when none plays.
   virtual void Stop() = 0;
   /// The index of the find that plays (-1: none), and where it is, in
@@ -100,6 +102,8 @@ class FindsWindow final : public QWidget {
   /// The list index of the table's current row; -1 for none.
   int CurrentIndex() const;
   void PlayRow();
+  /// Plays the pictured find from fraction of its length.
+  void PlayPictureFrom(double fraction);
   void SaveRow();
   void SaveSelectedRows();
   void CopyAddress();

@@ -301,6 +301,12 @@ bool TForm1::CommandsAvailable() const { return playbutton->isEnabled(); }
 
 void TForm1::Play() { playbutton->click(); }
 
+void TForm1::PlayFrom(double seconds) {
+  if (!CommandsAvailable()) return;
+  errorFiles_ = nullptr;
+  program_.Errors().Guard([&] { play_->Run(seconds); });
+}
+
 void TForm1::Stop() { play_->Stop(); }
 
 int TForm1::Playing() const { return play_->Playing() - 1; }

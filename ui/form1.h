@@ -97,6 +97,7 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   void Select(int index) override;
   bool CommandsAvailable() const override;
   void Play() override;
+  void PlayFrom(double seconds) override;
   void Stop() override;
   int Playing() const override;
   double PlayedSeconds() const override;

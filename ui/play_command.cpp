@@ -25,7 +25,7 @@ PlayCommand::PlayCommand(ScanState& state, const FileDialog& openDialog,
   });
 }
 
-void PlayCommand::Run() {
+void PlayCommand::Run(double from) {
   std::string copy;
   {
     const ShownWhile pleaseWait(pleaseWait_);
@@ -42,6 +42,7 @@ void PlayCommand::Run() {
   try {
     player_.SetFileName(copy);
     player_.Open();
+    player_.SkipTo(from);
     player_.Play();
     playerOpen_ = true;
     playing_ = SelectedWaveNumber(waveNumbers_);

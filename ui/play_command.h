@@ -24,9 +24,10 @@ class PlayCommand {
   PlayCommand(ScanState& state, const FileDialog& openDialog, const QComboBox& waveNumbers,
               TForm4& pleaseWait);
 
-  /// playbuttonClick. A copy that fails leaves as an error; what the player
-  /// cannot play is silence without a message.
-  void Run();
+  /// playbuttonClick, the sound starting from seconds into it. A copy that
+  /// fails leaves as an error; what the player cannot play is silence
+  /// without a message.
+  void Run(double from = 0);
   /// Stops the sound at once and releases the device; nothing happens when
   /// nothing plays. A sound that plays to its end is stopped so by itself
   /// within a few tens of milliseconds: no device streams silence after it.

@@ -1,5 +1,6 @@
 #include "waveform_view.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -40,6 +41,14 @@ void WaveformView::ShowFind(const std::string& fileName, const FindDetails* find
     }
   }
   update();
+}
+
+void WaveformView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || traces_.empty() || !clicked_) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  clicked_(std::clamp(event->position().x() / width(), 0.0, present_));
 }
 
 void WaveformView::SetCursor(std::optional<double> fraction) {

@@ -1,10 +1,11 @@
 // The picture of one find's samples below the Finds window's table: the
 // lowest and highest sample of each pixel column, one band per channel, or
-// why there is none;
-// and where the sound plays.
+// why there is none; and where the sound plays. A click plays the find from
+// there.
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +39,15 @@ class WaveformView final : public QWidget {
   void SetCursor(std::optional<double> fraction);
   std::optional<double> Cursor() const { return cursor_; }
 
+  /// Called with the fraction of the find's length where the picture was
+  /// clicked, within the part the file holds.
+  void OnClick(std::function<void(double fraction)> clicked) { clicked_ = std::move(clicked); }
+
   QSize sizeHint() const override { return {480, 120}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void PaintTrace(QPainter& painter, const WaveformTrace& trace, int top, int height,
@@ -51,6 +57,7 @@ class WaveformView final : public QWidget {
   QString reason_;
   std::optional<double> cursor_;
   double present_ = 1;
+  std::function<void(double fraction)> clicked_;
 };
 
 }  // namespace tolvane
