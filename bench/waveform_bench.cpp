@@ -53,7 +53,8 @@ void BM_WaveformOfATenMinuteFind(benchmark::State& state) {
   static const std::string path = WriteTenMinuteFind();
   const std::vector<tolvane::FindDetails> finds = tolvane::DescribeFinds(path, {1024});
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tolvane::Waveform(path, finds[0], 2048));
+    // As the Finds window asks: one trace per channel.
+    benchmark::DoNotOptimize(tolvane::Waveform(path, finds[0], 2048, 8));
   }
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);

@@ -16,7 +16,20 @@
 namespace tolvane::cli {
 
 /// Names an option of OptionTable() in the forms.
-enum class OptionId { Method, Json, Details, All, Numbers, Force, Unlimited, Jsonl, Formats, Repair, AsWav };
+enum class OptionId {
+  Method,
+  Json,
+  Details,
+  All,
+  Numbers,
+  Force,
+  SkipExisting,
+  Unlimited,
+  Jsonl,
+  Formats,
+  Repair,
+  AsWav
+};
 
 /// A fixed value an option takes, with its line of help.
 struct Choice {

@@ -29,7 +29,7 @@ void Switch(Options& options, const std::string&) {
 Slot Optional(OptionId id) { return {{id}, false}; }
 
 /// [--one | --other]: at most one of them.
-Slot Either(std::vector<OptionId> ids) { return {std::move(ids), false}; }
+Slot Optional(std::vector<OptionId> ids) { return {std::move(ids), false}; }
 
 /// --option, or (--one | --other): one of them, which selects the form.
 Slot Required(std::vector<OptionId> ids) { return {std::move(ids), true}; }
@@ -72,6 +72,11 @@ const std::vector<OptionSpec>& OptionTable() {
        .help = "replace files of those names in DIR (else nothing is\n"
                "written and the names are listed)",
        .read = &Switch<&Options::force>},
+      {.id = SkipExisting,
+       .name = "--skip-existing",
+       .help = "leave files of those names in DIR as they are and save\n"
+               "the other finds",
+       .read = &Switch<&Options::skipExisting>},
       {.id = Unlimited,
        .name = "--unlimited",
        .help = "no table: files and devices of any size, 64-bit offsets,\n"
@@ -134,16 +139,17 @@ const std::vector<CommandSpec>& CommandTable() {
                "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
                "extension, NNNN the find's number, OFFSET its offset in hex",
        .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats),
-                   Either({Repair, AsWav})},
+                   Optional({Repair, AsWav})},
                   {"FILE", "NUMBER", "DEST"},
                   &RunExtract},
                  {{Optional(Unlimited), Optional(Method), Optional(Formats),
-                   Either({Repair, AsWav}), Optional(Json), Optional(Force),
+                   Optional({Repair, AsWav}), Optional(Json), Optional({Force, SkipExisting}),
                    Required({All, Numbers})},
                   {"FILE", "DIR"},
                   &RunExtractAll}},
        .misplaced = {{Json, "--json and --force go with --all or --numbers"},
-                     {Force, "--json and --force go with --all or --numbers"}}},
+                     {Force, "--json and --force go with --all or --numbers"},
+                     {SkipExisting, "--skip-existing goes with --all or --numbers"}}},
       {.name = "play",
        .help = "searches FILE and plays find NUMBER to its end (Ctrl-C stops it)",
        .forms = {{{Optional(Method), Optional(Formats)}, {"FILE", "NUMBER"}, &RunPlay}}},

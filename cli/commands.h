@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-#include "explain.h"
+#include "scan/explain.h"
 #include "options.h"
 
 namespace tolvane::cli {

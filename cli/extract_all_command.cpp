@@ -109,6 +109,8 @@ class SaveProgress final : public SaveObserver {
 
 struct Outcome {
   std::vector<SavedFind> finds;
+  /// With --skip-existing: the paths of the finds left out as they existed.
+  std::vector<std::string> skipped;
   std::vector<std::string> conflicts;
   std::optional<Error> error;  // nothing was saved because of it
   bool stopped = false;
@@ -131,16 +133,20 @@ void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
     if (options.repair) entry["repair"] = RepairJson(find.repair);
     finds.push_back(std::move(entry));
   }
-  const Json manifest{{"file", options.operands[0]},       {"method", MethodName(options.method)},
-                      {"directory", options.operands[1]},  {"count", count},
-                      {"finds", std::move(finds)},         {"conflicts", outcome.conflicts},
-                      {"error", ErrorJson(outcome.error)}, {"stopped", outcome.stopped}};
+  const Json manifest{{"file", options.operands[0]},      {"method", MethodName(options.method)},
+                      {"directory", options.operands[1]}, {"count", count},
+                      {"finds", std::move(finds)},        {"skipped", outcome.skipped},
+                      {"conflicts", outcome.conflicts},   {"error", ErrorJson(outcome.error)},
+                      {"stopped", outcome.stopped}};
   out << JsonLine(manifest) << "\n";
 }
 
 void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
                const Outcome& outcome) {
   int saved = 0;
+  for (const std::string& path : outcome.skipped) {
+    out << Printable(path) << " exists: skipped\n";
+  }
   for (const SavedFind& find : outcome.finds) {
     const std::string what = "find " + std::to_string(find.number) + " at offset " +
                              std::to_string(find.offset) + " -> " + Printable(find.path);
@@ -181,11 +187,20 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
     SaveProgress progress(outcome.finds);
     std::optional<DecodedWaves> decoded;
     try {
+      ChosenFinds chosen = found.chosen;
       if (options.asWav) {
         decoded.emplace(file);
-        found.chosen.writer = &*decoded;
+        chosen.writer = &*decoded;
       }
-      SaveFinds(state, file, found.chosen, options.operands[1],
+      if (options.skipExisting) {
+        const std::vector<FindPlace> taken = TakenFinds(file, chosen, options.operands[1]);
+        for (const FindPlace& place : taken) {
+          outcome.skipped.push_back(FindPath(options.operands[1], file, place.number,
+                                             place.offset, SavedExtension(chosen, place)));
+        }
+        chosen = Without(chosen, taken);
+      }
+      SaveFinds(state, file, chosen, options.operands[1],
                 options.force ? AtomicFile::Overwrite::Yes : AtomicFile::Overwrite::No, progress,
                 &state.StopRequested);
     } catch (const ExistsError& error) {

@@ -40,6 +40,7 @@ struct Options {
   bool all = false;
   FindNumbers numbers;
   bool force = false;
+  bool skipExisting = false;
   bool details = false;    // scan --details
   bool unlimited = false;  // scan and extract --unlimited
   bool jsonl = false;      // scan --unlimited --jsonl

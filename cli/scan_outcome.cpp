@@ -1,7 +1,7 @@
 #include "scan_outcome.h"
 
 #include "commands.h"
-#include "explain.h"
+#include "scan/explain.h"
 #include "scan/errors.h"
 #include "source_check.h"
 

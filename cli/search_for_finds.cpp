@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "console_observer.h"
-#include "explain.h"
+#include "scan/explain.h"
 #include "interrupt_as_stop.h"
 #include "scan/errors.h"
 #include "formats/recognizers.h"

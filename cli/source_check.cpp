@@ -5,7 +5,7 @@
 
 #include <linux/magic.h>
 
-#include "explain.h"
+#include "scan/explain.h"
 
 namespace tolvane::cli {
 namespace {

@@ -78,13 +78,15 @@ SoundFacts DescribeSound(const std::shared_ptr<WindowReader>& file, std::int64_t
   return facts;
 }
 
-std::vector<WaveformColumn> Waveform(const std::string& fileName, const FindDetails& details,
-                                     int columns) {
+std::vector<WaveformTrace> Waveform(const std::string& fileName, const FindDetails& details,
+                                    int columns, int maxTraces) {
   SoundFile sound = OpenFind(std::make_shared<WindowReader>(fileName), details);
   const std::int64_t frames = sound.Frames();
   const auto channels = static_cast<std::size_t>(sound.Channels());
+  const std::size_t traces =
+      channels <= static_cast<std::size_t>(std::max(maxTraces, 1)) ? channels : 1;
   const std::int64_t count = std::min<std::int64_t>(std::max(columns, 1), frames);
-  std::vector<WaveformColumn> picture(static_cast<std::size_t>(count));
+  std::vector<WaveformTrace> picture(traces, WaveformTrace(static_cast<std::size_t>(count)));
   // Column c holds the frames f with c * frames <= f * count < (c + 1) * frames.
   const auto columnEnd = [&](std::int64_t c) { return ((c + 1) * frames + count - 1) / count; };
   const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
@@ -92,28 +94,47 @@ std::vector<WaveformColumn> Waveform(const std::string& fileName, const FindDeta
   std::int64_t frame = 0;
   std::int64_t column = 0;
   std::int64_t end = columnEnd(0);
-  float low = std::numeric_limits<float>::max();
-  float high = std::numeric_limits<float>::lowest();
+  std::vector<float> low(traces, std::numeric_limits<float>::max());
+  std::vector<float> high(traces, std::numeric_limits<float>::lowest());
+  // Takes frames of interleaved samples into the column under way.
+  const auto take = [&](const float* samples, std::size_t frameCount) {
+    if (traces == 1) {
+      Widen(samples, frameCount * channels, low[0], high[0]);
+      return;
+    }
+    for (std::size_t f = 0; f < frameCount; ++f) {
+      for (std::size_t c = 0; c < channels; ++c) {
+        const float sample = samples[f * channels + c];
+        low[c] = std::min(low[c], sample);
+        high[c] = std::max(high[c], sample);
+      }
+    }
+  };
+  const auto close = [&](std::int64_t at) {
+    for (std::size_t t = 0; t < traces; ++t) {
+      if (low[t] <= high[t]) picture[t][static_cast<std::size_t>(at)] = {low[t], high[t]};
+      low[t] = std::numeric_limits<float>::max();
+      high[t] = std::numeric_limits<float>::lowest();
+    }
+  };
   while (column < count) {
     const std::size_t got = sound.ReadFrames(block.data(), blockFrames);
     if (got == 0) break;  // the data ends early, or cannot be decoded further
     const float* samples = block.data();
     for (std::size_t left = got; left > 0 && column < count;) {
-      const auto take = static_cast<std::size_t>(
+      const auto n = static_cast<std::size_t>(
           std::min<std::int64_t>(static_cast<std::int64_t>(left), end - frame));
-      Widen(samples, take * channels, low, high);
-      samples += take * channels;
-      left -= take;
-      frame += static_cast<std::int64_t>(take);
+      take(samples, n);
+      samples += n * channels;
+      left -= n;
+      frame += static_cast<std::int64_t>(n);
       if (frame == end) {
-        picture[static_cast<std::size_t>(column)] = {low, high};
-        low = std::numeric_limits<float>::max();
-        high = std::numeric_limits<float>::lowest();
+        close(column);
         if (++column < count) end = columnEnd(column);
       }
     }
   }
-  if (column < count && low <= high) picture[static_cast<std::size_t>(column)] = {low, high};
+  if (column < count) close(column);
   return picture;
 }
 

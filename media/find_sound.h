@@ -46,11 +46,17 @@ struct WaveformColumn {
   float max = 0;
 };
 
+/// The picture of one channel, or of several merged: one column per share
+/// of the frames.
+using WaveformTrace = std::vector<WaveformColumn>;
+
 /// columns (>= 1) columns of the find's decoded samples, the frames split
-/// evenly between them; fewer when it has fewer frames. Memory use is bounded
+/// evenly between them; fewer when it has fewer frames. One trace per
+/// channel when the find has at most maxTraces channels, else one trace of
+/// all of them merged (maxTraces 1 always merges). Memory use is bounded
 /// whatever the find's length. Raises MediaError with the reason when the
 /// find cannot be decoded, IoError when the file cannot be opened.
-std::vector<WaveformColumn> Waveform(const std::string& fileName, const FindDetails& details,
-                                     int columns);
+std::vector<WaveformTrace> Waveform(const std::string& fileName, const FindDetails& details,
+                                    int columns, int maxTraces);
 
 }  // namespace tolvane

@@ -35,6 +35,10 @@ void MediaPlayer::Open(SoundKinds kinds) {
   impl_->playback = std::make_unique<Playback>(impl_->fileName, kinds);
 }
 
+void MediaPlayer::SkipTo(double seconds) {
+  if (impl_->playback) impl_->playback->stream.SkipTo(seconds);
+}
+
 void MediaPlayer::Play() {
   if (impl_->playback) impl_->playback->device.Resume();
 }
@@ -45,6 +49,10 @@ bool MediaPlayer::IsOpen() const { return impl_->playback != nullptr; }
 
 bool MediaPlayer::Finished() const {
   return !impl_->playback || impl_->playback->stream.Finished();
+}
+
+double MediaPlayer::Position() const {
+  return impl_->playback ? impl_->playback->stream.Position() : 0.0;
 }
 
 }  // namespace tolvane

@@ -36,6 +36,9 @@ class MediaPlayer {
   /// form, a damaged header, a data chunk of 0 bytes, no audio device.
   /// With SoundKinds::Any a sound of another format is played as well.
   void Open(SoundKinds kinds = SoundKinds::Waves);
+  /// Moves the opened sound's start to seconds from its beginning (within
+  /// it), before Play(); does nothing when nothing is open.
+  void SkipTo(double seconds);
   /// Starts playing from the current position and returns at once; playback
   /// goes on by itself on the audio thread. Does nothing when nothing is open.
   void Play();
@@ -47,6 +50,9 @@ class MediaPlayer {
   bool IsOpen() const;
   /// Whether everything opened has been played (true when nothing is open).
   bool Finished() const;
+  /// Seconds from the start of the sound to where it plays now (within a
+  /// device buffer's time); 0 when nothing is open.
+  double Position() const;
 
  private:
   struct Impl;

@@ -1,6 +1,8 @@
 #include "sound_stream.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -12,6 +14,9 @@ namespace {
 // frames have left SDL and reached the device.
 constexpr int kDrainBuffers = 2;
 
+// Frames decoded and dropped at a time by SkipTo().
+constexpr std::size_t kSkipBlockFrames = 4096;
+
 }  // namespace
 
 SoundStream::SoundStream(const std::string& fileName, SoundKinds kinds) : file_(fileName, kinds) {
@@ -20,12 +25,29 @@ SoundStream::SoundStream(const std::string& fileName, SoundKinds kinds) : file_(
   }
 }
 
+void SoundStream::SkipTo(double seconds) {
+  const std::int64_t last = std::max<std::int64_t>(0, file_.Frames() - 1);
+  const auto frames = std::clamp<std::int64_t>(std::llround(seconds * file_.SampleRate()), 0, last);
+  const auto channels = static_cast<std::size_t>(file_.Channels());
+  std::vector<float> dropped(kSkipBlockFrames * channels);
+  std::int64_t skipped = 0;
+  while (skipped < frames) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::int64_t>(kSkipBlockFrames, frames - skipped));
+    const std::size_t got = file_.ReadFrames(dropped.data(), want);
+    if (got == 0) break;
+    skipped += static_cast<std::int64_t>(got);
+  }
+  delivered_.store(skipped * Rate() / file_.SampleRate(), std::memory_order_relaxed);
+}
+
 void SoundStream::Fill(float* out, std::size_t count) noexcept {
   const auto channels = static_cast<std::size_t>(file_.Channels());
   const std::size_t frames = count / channels;
   std::size_t decoded = 0;
   if (!exhausted_) {
     decoded = converter_ ? converter_->Read(file_, out, frames) : file_.ReadFrames(out, frames);
+    delivered_.fetch_add(static_cast<std::int64_t>(decoded), std::memory_order_relaxed);
   }
   std::fill(out + decoded * channels, out + count, 0.0f);
   if (!exhausted_) {

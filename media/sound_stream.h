@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,11 @@ class SoundStream {
   /// The rate of the samples Fill() delivers: DeviceRateFor() the file's.
   int Rate() const noexcept { return DeviceRateFor(file_.SampleRate()); }
 
+  /// Passes over the sound's first seconds (at most all but its last frame),
+  /// decoding and dropping them, so that Fill() goes on from there. Only
+  /// before the device first asks for a buffer.
+  void SkipTo(double seconds);
+
   /// Fills a device buffer of `count` interleaved float samples: the next
   /// frames of the file, then silence once they have run out. Called on the
   /// audio thread only, one call at a time.
@@ -30,6 +36,11 @@ class SoundStream {
   /// enough silence to have pushed the last of them through its own
   /// buffers. Safe to ask from any thread.
   bool Finished() const noexcept { return finished_.load(std::memory_order_acquire); }
+  /// Seconds of the sound handed to the device so far: where playback is,
+  /// give or take one device buffer. Safe to ask from any thread.
+  double Position() const noexcept {
+    return static_cast<double>(delivered_.load(std::memory_order_relaxed)) / Rate();
+  }
 
  private:
   SoundFile file_;
@@ -37,6 +48,7 @@ class SoundStream {
   bool exhausted_ = false;
   int silentBuffers_ = 0;
   std::atomic<bool> finished_{false};
+  std::atomic<std::int64_t> delivered_{0};  // frames at Rate()
 };
 
 }  // namespace tolvane

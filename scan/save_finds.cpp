@@ -60,6 +60,40 @@ FindPlace PlaceOf(std::uint64_t number, const Find& find) {
   return place;
 }
 
+std::string FindPath(const std::string& directory, const std::string& sourceName,
+                     std::int64_t number, std::int64_t offset, std::string_view extension) {
+  return (directory.ends_with('/') ? directory : directory + "/") +
+         FindFileName(sourceName, number, offset, extension);
+}
+
+std::string_view SavedExtension(const ChosenFinds& chosen, const FindPlace& place) {
+  if (chosen.writer != nullptr) return chosen.writer->Extension();
+  return place.sound ? FormatExtension(place.sound->format) : std::string_view(".wav");
+}
+
+std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
+                                  const std::string& directory) {
+  std::vector<FindPlace> taken;
+  for (const FindPlace& place : chosen.places) {
+    const std::string path =
+        FindPath(directory, sourceName, place.number, place.offset, SavedExtension(chosen, place));
+    struct stat status {};
+    if (sys::Active().lstat(path.c_str(), &status) == 0) taken.push_back(place);
+  }
+  return taken;
+}
+
+ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& left) {
+  ChosenFinds rest = chosen;
+  rest.places.clear();
+  for (const FindPlace& place : chosen.places) {
+    const bool leave = std::any_of(left.begin(), left.end(),
+                                   [&](const FindPlace& l) { return l.number == place.number; });
+    if (!leave) rest.places.push_back(place);
+  }
+  return rest;
+}
+
 ChosenFinds StoredFindNumbers(const WaveTable& waves) {
   ChosenFinds chosen{{}, kTableRules.length};
   for (int number = 1; number <= waves.StoredFinds(); ++number) {
@@ -72,17 +106,15 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
                const std::string& directory, AtomicFile::Overwrite overwrite,
                SaveObserver& observer, const std::atomic<bool>* stop) {
   WithMemoryError([&] {
-    const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
     std::vector<SavedFind> finds;
     finds.reserve(chosen.places.size());
     for (const FindPlace& place : chosen.places) {
-      const std::string_view extension =
-          chosen.writer != nullptr ? chosen.writer->Extension()
-          : place.sound            ? FormatExtension(place.sound->format)
-                                   : std::string_view(".wav");
       finds.push_back({place.number, place.offset,
-                       prefix + FindFileName(sourceName, place.number, place.offset, extension), 0,
-                       {}, {}});
+                       FindPath(directory, sourceName, place.number, place.offset,
+                                SavedExtension(chosen, place)),
+                       0,
+                       {},
+                       {}});
     }
     MakeDirectory(directory);
     if (overwrite == AtomicFile::Overwrite::No) {

@@ -35,6 +35,10 @@ struct SoundSpan {
   std::int64_t size = 0;
 };
 
+/// The path of FindFileName's entry in directory.
+std::string FindPath(const std::string& directory, const std::string& sourceName,
+                     std::int64_t number, std::int64_t offset, std::string_view extension = ".wav");
+
 /// One find to save: its number in the search and where it starts.
 struct FindPlace {
   std::int64_t number = 0;
@@ -79,6 +83,19 @@ struct ChosenFinds {
 /// Every find waves holds, 1 to min(WaveCount, MaxWaves), with the table's
 /// length rule.
 ChosenFinds StoredFindNumbers(const WaveTable& waves);
+
+/// The extension a chosen find is saved with: its writer's, else its
+/// format's, else ".wav".
+std::string_view SavedExtension(const ChosenFinds& chosen, const FindPlace& place);
+
+/// The finds of chosen whose names are taken in directory already (an
+/// entry of any kind), in chosen's order: what a run that skips existing
+/// files leaves alone, or what a run that replaces them overwrites.
+std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
+                                  const std::string& directory);
+
+/// chosen without the finds of these numbers.
+ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& left);
 
 /// One find, written or not.
 struct SavedFind {

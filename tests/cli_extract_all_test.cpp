@@ -86,7 +86,7 @@ TEST(CliExtractAllTest, WritesTheFilesSingleExtractsWriteUnderTheirNames) {
   }
 }
 
-TEST(CliExtractAllTest, ASecondRunRefusesBeforeWritingAndForceReplaces) {
+TEST(CliExtractAllTest, ASecondRunRefusesBeforeWritingForceReplacesSkipExistingFillsIn) {
   TempDir dir;
   const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());
   const std::string out = dir.Path("out");
@@ -109,12 +109,26 @@ TEST(CliExtractAllTest, ASecondRunRefusesBeforeWritingAndForceReplaces) {
 
   const auto manifest = RunCli({"extract", "--all", "--json", file, out});
   EXPECT_EQ(manifest.status, 1);
-  EXPECT_NE(
-      manifest.out.find("\"finds\": [], \"conflicts\": [\"" + first + "\", \"" + third + "\", \"" +
-                        out + "/pack-0004-3f.wav\"], \"error\": {\"kind\": \"exists\""),
-      std::string::npos)
+  EXPECT_NE(manifest.out.find("\"finds\": [], \"skipped\": [], \"conflicts\": [\"" + first +
+                              "\", \"" + third + "\", \"" + out +
+                              "/pack-0004-3f.wav\"], \"error\": {\"kind\": \"exists\""),
+            std::string::npos)
       << manifest.out;
   EXPECT_EQ(Listing(out), listed);
+
+  // Skipping the taken names fills in find 2 alone and leaves the user's file.
+  const auto filled = RunCli({"extract", "--all", "--skip-existing", "--json", file, out});
+  EXPECT_EQ(filled.status, 0) << filled.err;
+  EXPECT_NE(filled.out.find("\"skipped\": [\"" + first + "\", \"" + third + "\", \"" + out +
+                            "/pack-0004-3f.wav\"], \"conflicts\": [], \"error\": null"),
+            std::string::npos)
+      << filled.out;
+  EXPECT_EQ(Listing(out).size(), 4U);
+  EXPECT_EQ(ReadAll(first), Bytes("the user's own"));
+  const auto refilled = RunCli({"extract", "--numbers", "1-2", "--skip-existing", file, out});
+  EXPECT_EQ(refilled.status, 0) << refilled.err;
+  EXPECT_EQ(refilled.out,
+            first + " exists: skipped\n" + out + "/" + Listing(out)[1] + " exists: skipped\n");
 
   const auto forced = RunCli({"extract", "--all", "--force", file, out});
   EXPECT_EQ(forced.status, 0) << forced.err;
@@ -152,7 +166,7 @@ TEST(CliExtractAllTest, AFullTargetLeavesNoPartialFileAndTheManifestSaysWhichFin
                 "{\"number\": 3, \"offset\": 7020, \"path\": \"" +
                 out +
                 "/pack-0003-1b6c.wav\", \"size\": 2008, \"error\": null}], "
-                "\"conflicts\": [], \"error\": null, \"stopped\": false}\n");
+                "\"skipped\": [], \"conflicts\": [], \"error\": null, \"stopped\": false}\n");
   EXPECT_EQ(Listing(out), (std::vector<std::string>{"pack-0001-4.wav", "pack-0003-1b6c.wav"}))
       << "no partial file";
   EXPECT_EQ(ReadAll(out + "/pack-0003-1b6c.wav"), WaveOfSize(2008, 'c'));
@@ -266,6 +280,10 @@ TEST(CliExtractAllTest, WrongUsageExitsWith2NamingTheFaultAndWritesNothing) {
       {{"extract", "--numbers", "1001", "--unlimited", "--numbers", "5-3", file, out},
        "--numbers: the range 5-3 runs backwards"},
       {{"extract", "--force", file, "1", out}, "--json and --force go with --all or --numbers"},
+      {{"extract", "--skip-existing", file, "1", out},
+       "--skip-existing goes with --all or --numbers"},
+      {{"extract", "--all", "--force", "--skip-existing", file, out},
+       "--force and --skip-existing exclude each other"},
       {{"extract", "--numbers", "2,5", file, out},
        "--numbers: " + file + " has 4 finds, find 5 does not exist"},
       {{"scan", "--all", file}, "unknown option '--all' for scan"},

@@ -87,13 +87,28 @@ TEST(FindSoundTest, EveryWaveFormatAgreesWithLibsndfileAndPlaysInPlace) {
     EXPECT_LE(find.frames, info.frames);
     EXPECT_EQ(find.size, static_cast<std::int64_t>(ReadAll(wave).size()));
 
+    const std::vector<float> decoded = testing::DecodedSamples(wave);
     for (const int columns : {1, 7, 640}) {
-      const auto picture = Waveform(archive.path, find, columns);
-      const auto expected = ExpectedPicture(testing::DecodedSamples(wave), info.channels, columns);
-      ASSERT_EQ(picture.size(), expected.size()) << columns;
-      for (std::size_t i = 0; i < picture.size(); ++i) {
-        EXPECT_EQ(picture[i].min, expected[i].min) << columns << " columns, column " << i;
-        EXPECT_EQ(picture[i].max, expected[i].max) << columns << " columns, column " << i;
+      // Merged, and one trace per channel: each channel's samples alone.
+      for (const int maxTraces : {1, 8}) {
+        const auto traces = Waveform(archive.path, find, columns, maxTraces);
+        const int expectedTraces = maxTraces == 1 ? 1 : info.channels;
+        ASSERT_EQ(traces.size(), static_cast<std::size_t>(expectedTraces));
+        for (int t = 0; t < expectedTraces; ++t) {
+          std::vector<float> samples;
+          for (std::size_t i = 0; i < decoded.size(); ++i) {
+            if (maxTraces == 1 || static_cast<int>(i % info.channels) == t)
+              samples.push_back(decoded[i]);
+          }
+          const auto expected =
+              ExpectedPicture(samples, maxTraces == 1 ? info.channels : 1, columns);
+          const auto& picture = traces[static_cast<std::size_t>(t)];
+          ASSERT_EQ(picture.size(), expected.size()) << columns;
+          for (std::size_t i = 0; i < picture.size(); ++i) {
+            EXPECT_EQ(picture[i].min, expected[i].min) << columns << " columns, trace " << t;
+            EXPECT_EQ(picture[i].max, expected[i].max) << columns << " columns, trace " << t;
+          }
+        }
       }
     }
   }
@@ -128,7 +143,7 @@ TEST(FindSoundTest, WhatCannotBeDecodedSaysWhyAndHasNoPicture) {
     })) << c.name;
     EXPECT_EQ(VerdictName(find.verdict), std::string(c.verdict)) << c.name;
     try {
-      Waveform(archive.path, find, 100);
+      Waveform(archive.path, find, 100, 1);
       ADD_FAILURE() << c.name << ": a picture";
     } catch (const MediaError& error) {
       EXPECT_TRUE(std::string(error.what()).starts_with(c.reason)) << error.what();
@@ -147,7 +162,9 @@ TEST(FindSoundTest, ACutOffWavePlaysWhatTheFileHoldsAndNothingBeyondIt) {
   EXPECT_EQ(VerdictName(find.verdict), std::string("truncated"));
   EXPECT_EQ(find.playable, true);
   EXPECT_EQ(find.pastEnd, static_cast<std::int64_t>(wave.size() - half.size()));
-  const auto picture = Waveform(path, find, 50);
+  const auto traces = Waveform(path, find, 50, 8);
+  ASSERT_EQ(traces.size(), 1U);
+  const auto& picture = traces[0];
   EXPECT_FALSE(picture.empty());
   EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](const WaveformColumn& c) {
     return c.min >= -1 && c.max <= 1 && c.min <= c.max;

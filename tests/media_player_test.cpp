@@ -131,6 +131,39 @@ TEST(MediaPlayerTest, OpenHoldsTheFileAndADeviceUntilCloseAndPlaysNothingBeforeP
   EXPECT_EQ(player.FileName(), wave);
 }
 
+TEST(MediaPlayerTest, PositionFollowsTheSoundFromItsStartToItsEnd) {
+  TempDir dir;
+  const std::string wave = dir.Write("tone.wav", samples::ToneWave(440, 0.25, 8000));
+  DiskAudio disk(dir.Path("played.raw"));
+  MediaPlayer player;
+  EXPECT_EQ(player.Position(), 0.0);
+  player.SetFileName(wave);
+  player.Open();
+  EXPECT_EQ(player.Position(), 0.0) << "nothing plays before Play";
+  PlayToTheEnd(player);
+  EXPECT_NEAR(player.Position(), 0.25, 0.001);
+  player.Close();
+  EXPECT_EQ(player.Position(), 0.0);
+}
+
+TEST(MediaPlayerTest, SkipToStartsTheSoundThatFarIntoIt) {
+  TempDir dir;
+  const std::string wave =
+      SoxTone(dir, "tone.wav", {"-e", "signed-integer", "-b", "16"}, 8000, 2, "0.5");
+  DiskAudio disk(dir.Path("played.raw"));
+  MediaPlayer player;
+  player.SkipTo(0.2);  // nothing open: nothing happens
+  player.SetFileName(wave);
+  player.Open();
+  player.SkipTo(0.1234);  // frame 987
+  EXPECT_DOUBLE_EQ(player.Position(), 987.0 / 8000);
+  PlayToTheEnd(player);
+  player.Close();
+  const std::vector<float> decoded = DecodedSamples(wave);
+  const std::vector<float> rest(decoded.begin() + 987 * 2, decoded.end());
+  EXPECT_TRUE(PlayedSound(disk.Played(), rest, Extent::Whole));
+}
+
 TEST(MediaPlayerTest, WithNothingOpenPlayAndCloseDoNothing) {
   ScopedEnv env;
   env.Set("SDL_AUDIODRIVER", "dummy");

@@ -145,6 +145,16 @@ TEST(SaveFindsTest, TakenNamesRefuseTheWholeRunUnlessReplacing) {
   EXPECT_EQ(Listing(saving.out), before) << "nothing written";
   EXPECT_EQ(ReadAll(kept), Bytes("the user's file"));
 
+  // Skipping them: the taken ones, a dangling link too, are left out.
+  const ChosenFinds all = StoredFindNumbers(saving.state.Waves);
+  const std::vector<FindPlace> taken = TakenFinds(saving.source, all, saving.out);
+  std::vector<std::int64_t> numbers;
+  for (const FindPlace& place : taken) numbers.push_back(place.number);
+  EXPECT_EQ(numbers, (std::vector<std::int64_t>{2, 4}));
+  numbers.clear();
+  for (const FindPlace& place : Without(all, taken).places) numbers.push_back(place.number);
+  EXPECT_EQ(numbers, (std::vector<std::int64_t>{1, 3}));
+
   EXPECT_EQ(saving.Save(AtomicFile::Overwrite::Yes), "");
   for (int n = 1; n <= 4; ++n) {
     EXPECT_EQ(ReadAll(saving.PathOf(n)),

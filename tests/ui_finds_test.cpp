@@ -67,11 +67,12 @@ TEST_F(FindsTest, ListsWhatEachFindIsAndEmptiesOnClose) {
   QStringList headers;
   for (int c = 0; c < FindsModel::ColumnCount; ++c)
     headers.append(Table().model()->headerData(c, Qt::Horizontal).toString());
-  EXPECT_EQ(headers, QStringList({"Number", "Offset", "Size", "Format", "Duration", "Verdict"}));
-  const QStringList first = {Cell(0, 0), Cell(0, 1), Cell(0, 2),
-                             Cell(0, 3), Cell(0, 4), Cell(0, 5)};
+  EXPECT_EQ(headers, QStringList({"Number", "Offset", "Size", "Format", "Duration", "Title",
+                                  "Verdict", "Saved"}));
+  QStringList first;
+  for (int c = 0; c < FindsModel::ColumnCount; ++c) first.append(Cell(0, c));
   EXPECT_EQ(first, QStringList({"1", "11", QString::number(tone.size()), "PCM 16-bit 1 ch 8000 Hz",
-                                "0.200 s", "ok"}));
+                                "0:00.200", "", "ok", ""}));
   EXPECT_EQ(Cell(1, FindsModel::Format), "PCM 8-bit 1 ch 8000 Hz");
   EXPECT_TRUE(Tip(1).contains("Contains finds 3")) << Tip(1).toStdString();
   EXPECT_TRUE(Tip(2).contains("Inside find 2")) << Tip(2).toStdString();
@@ -79,7 +80,7 @@ TEST_F(FindsTest, ListsWhatEachFindIsAndEmptiesOnClose) {
   Item("me1p2").trigger();  // File > Close
   EXPECT_EQ(Table().model()->rowCount(), 0);
   EXPECT_EQ(Picture().Reason(), "No find selected.");
-  EXPECT_TRUE(Picture().Columns().empty());
+  EXPECT_TRUE(Picture().Traces().empty());
 }
 
 TEST_F(FindsTest, ItsSelectionAndTheMainWindowsListFollowEachOther) {
@@ -93,7 +94,7 @@ TEST_F(FindsTest, ItsSelectionAndTheMainWindowsListFollowEachOther) {
   QTest::keyClick(&Table(), Qt::Key_Up);
   EXPECT_EQ(Table().currentIndex().row(), 1);
   EXPECT_EQ(List().currentIndex(), 1);
-  EXPECT_FALSE(Picture().Columns().empty()) << Picture().Reason().toStdString();
+  EXPECT_FALSE(Picture().Traces().empty()) << Picture().Reason().toStdString();
 }
 
 TEST_F(FindsTest, EnterAndDoubleClickPlayTheRowAsThePlayButtonDoes) {
@@ -123,7 +124,8 @@ TEST_F(FindsTest, APictureOfTheSelectedFindOrWhyThereIsNone) {
   odd[21] = 0x12;
   Open(dir.Write("two.bin", Cat({wave, odd})), SearchMethod::Alternate);
   Item("me1p4").trigger();
-  const auto& columns = Picture().Columns();
+  ASSERT_EQ(Picture().Traces().size(), 1U) << Picture().Reason().toStdString();
+  const auto& columns = Picture().Traces()[0];
   ASSERT_FALSE(columns.empty()) << Picture().Reason().toStdString();
   // The tone's peaks, at half of full scale.
   float low = 0;
@@ -135,7 +137,7 @@ TEST_F(FindsTest, APictureOfTheSelectedFindOrWhyThereIsNone) {
   EXPECT_LT(low, -0.45f);
   EXPECT_GT(high, 0.45f);
   List().setCurrentIndex(1);
-  EXPECT_TRUE(Picture().Columns().empty());
+  EXPECT_TRUE(Picture().Traces().empty());
   EXPECT_TRUE(Picture().Reason().startsWith("No picture: not a sound that can be decoded"))
       << Picture().Reason().toStdString();
   DescribeAll();

@@ -111,23 +111,49 @@ TEST_F(OpenFromOutsideTest, ADroppedFileIsOpened) {
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(OpenFromOutsideTest, AnythingButOneLocalFileIsRefused) {
+TEST_F(OpenFromOutsideTest, AnythingButOneReadableFileIsRefusedAndTheListStays) {
+  Open(path);
   const QUrl file = QUrl::fromLocalFile(QString::fromStdString(path));
-  const std::pair<const char*, std::unique_ptr<QMimeData>> cases[] = {
-      {"two files", Files({file, QUrl::fromLocalFile(QString::fromStdString(dir.Path("x")))})},
-      {"a web address", Files({QUrl(QStringLiteral("https://example.org/two.bin"))})},
-      {"no file", Files({})},
-      {"text naming the file", [&] {
+  const std::string missing = dir.Path("missing.bin");
+  const std::string folder = dir.Path("folder");
+  std::filesystem::create_directory(folder);
+  const struct {
+    const char* what;
+    std::unique_ptr<QMimeData> data;
+    bool taken;           // the drag and the drop are accepted
+    QString text;         // the error box's, "" for none
+    QString explanation;  // the error box's second line
+  } cases[] = {
+      {"two files", Files({file, QUrl::fromLocalFile(QString::fromStdString(missing))}), true,
+       "2 items were dropped: drop one file to search it.", ""},
+      {"a web address", Files({QUrl(QStringLiteral("https://example.org/two.bin"))}), true,
+       "https://example.org/two.bin: not a local file; drop a file to search it.", ""},
+      {"a folder", Files({QUrl::fromLocalFile(QString::fromStdString(folder))}), true,
+       "Dateizugriff verweigert.", QString::fromStdString(folder + ": is a directory")},
+      {"a missing file", Files({QUrl::fromLocalFile(QString::fromStdString(missing))}), true,
+       "Datei nicht gefunden.", QString::fromStdString(missing + ": no such file")},
+      {"no file", Files({}), false, "", ""},
+      {"text naming the file",
+       [&] {
          auto text = std::make_unique<QMimeData>();
          text->setText(QString::fromStdString(path));
          return text;
-       }()},
+       }(),
+       false, "", ""},
   };
-  for (const auto& [what, data] : cases) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(Drop(*data), std::make_pair(false, false));
-    EXPECT_EQ(Shown(), "none");
-    EXPECT_EQ(Count(), "0");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.errors.clear();
+    EXPECT_EQ(Drop(*c.data), std::make_pair(c.taken, c.taken));
+    if (c.text.isEmpty()) {
+      EXPECT_TRUE(dialogs.errors.empty());
+    } else {
+      ASSERT_EQ(dialogs.errors.size(), 1U);
+      EXPECT_EQ(dialogs.errors[0].text, c.text);
+      EXPECT_EQ(dialogs.errors[0].explanation, c.explanation);
+    }
+    EXPECT_EQ(Shown(), QString::fromStdString(path)) << "the list as it was";
+    EXPECT_EQ(Count(), "2");
   }
 }
 

@@ -206,17 +206,23 @@ TEST_F(OpenTest, AFailedSearchShowsTheErrorAndTheFindsStoredBeforeIt) {
 TEST_F(OpenTest, AnOpenThatCannotOpenItsFileLeavesTheWindowAsAfterClose) {
   // The table keeps the previous file's finds; the window must not show
   // them under the new name, where every Play and Save would fail.
-  const std::pair<std::string, QString> cases[] = {
-      {dir.Path("missing.bin"), "Datei nicht gefunden."},
-      {dir.Path(""), "Dateizugriff verweigert."},
+  // The box's second line names the file and the cause in plain English.
+  const struct {
+    std::string path;
+    QString error;
+    std::string explanation;
+  } cases[] = {
+      {dir.Path("missing.bin"), "Datei nicht gefunden.", ": no such file"},
+      {dir.Path(""), "Dateizugriff verweigert.", ": is a directory"},
   };
-  for (const auto& [path, error] : cases) {
+  for (const auto& [path, error, explanation] : cases) {
     SCOPED_TRACE(path);
     Open(dir.Write("two.bin", Waves(2)));
     dialogs.errors.clear();
     Open(path);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0].text, error);
+    EXPECT_EQ(dialogs.errors[0].explanation, QString::fromStdString(path + explanation));
     EXPECT_EQ(LabelText(program.Form1(), "Label2"), "none");
     ExpectFinds(0);
     EXPECT_FALSE(program.Form3().isVisible());

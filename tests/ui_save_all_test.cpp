@@ -1,9 +1,11 @@
-// File > Save all...: when it is available, what it writes, the please-wait
-// window counting, and what it refuses. Its place in the menu is checked
-// with the other items' at start-up.
+// File > Save all...: when it is available, what it writes, the saving
+// window counting with its Stop, the question about taken names and the
+// summary. Its place in the menu is checked with the other items' at
+// start-up.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 
@@ -29,6 +31,8 @@ class SaveAllTest : public UiProgram {
   std::string PathOf(const std::string& folder, int number) {
     return folder + "/" + FindFileName(source, number, program.State().Waves.WavePositions(number));
   }
+  QWidget& Saving() { return Child<QWidget>(program.Form1(), "Saving"); }
+  QString Counted() { return LabelText(Saving(), "SavingCount"); }
 
   std::string source;
 };
@@ -49,16 +53,16 @@ TEST_F(SaveAllTest, IsThereOnlyWhenFindsAreListedAndNoSearchRuns) {
   EXPECT_FALSE(Item("meSaveAll").isEnabled()) << "no finds";
 }
 
-TEST_F(SaveAllTest, SavesEveryListedFindCountingThemInThePleaseWaitWindow) {
+TEST_F(SaveAllTest, SavesEveryListedFindCountingThemInTheSavingWindow) {
   Open(source);
   const std::string folder = dir.Path("sounds");  // made by the command
-  ShowCounter pleaseWait(program.Form4());
+  ShowCounter saving(Saving());
   QStringList counted;
   bool commandsAvailable = false;  // any of Open, Play, Save, Save all meanwhile
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!program.Form4().isVisible()) return;
-    const QString text = LabelText(program.Form4(), "Label1");
+    if (!Saving().isVisible()) return;
+    const QString text = Counted();
     if (counted.isEmpty() || counted.back() != text) counted.append(text);
     for (const char* name : {"playbutton", "savebutton"}) {
       commandsAvailable |= Control(name).isEnabled();
@@ -80,10 +84,12 @@ TEST_F(SaveAllTest, SavesEveryListedFindCountingThemInThePleaseWaitWindow) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(Listing(folder), names);
-  EXPECT_EQ(pleaseWait.shows, 1);
+  EXPECT_EQ(saving.shows, 1);
+  EXPECT_FALSE(Saving().isVisible());
   EXPECT_FALSE(program.Form4().isVisible());
   EXPECT_EQ(counted, QStringList({"0 of 4", "1 of 4", "2 of 4", "3 of 4", "4 of 4"}));
-  EXPECT_EQ(LabelText(program.Form4(), "Label1"), "Extracting wav") << "its own text for Save";
+  EXPECT_EQ(dialogs.summaries,
+            QStringList({QString::fromStdString("Saved 4 of 4 finds in " + folder + ".")}));
   EXPECT_FALSE(commandsAvailable) << "they would use the handle and the table the copies use";
   for (const char* name : {"playbutton", "savebutton"}) EXPECT_TRUE(Control(name).isEnabled());
   EXPECT_TRUE(Item("me1p1").isEnabled() && Item("meSaveAll").isEnabled());
@@ -91,6 +97,7 @@ TEST_F(SaveAllTest, SavesEveryListedFindCountingThemInThePleaseWaitWindow) {
   SaveAll(std::nullopt);  // cancelled: nothing happens, the folder is offered again
   EXPECT_EQ(dialogs.folderOffered, (std::vector<QString>{"", QString::fromStdString(folder)}));
   EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_EQ(dialogs.summaries.size(), 1U);
 }
 
 TEST_F(SaveAllTest, ExitWhileSavingKeepsTheMainWindowOnScreenAndEndsTheProgramWhenAllAreSaved) {
@@ -103,7 +110,7 @@ TEST_F(SaveAllTest, ExitWhileSavingKeepsTheMainWindowOnScreenAndEndsTheProgramWh
   QStringList countedAfterExit;
   QTimer watch;  // runs at every pump of the command
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!program.Form4().isVisible()) return;
+    if (!Saving().isVisible()) return;
     if (!exited) {
       Item("me1p3").trigger();
       exited = true;
@@ -111,7 +118,7 @@ TEST_F(SaveAllTest, ExitWhileSavingKeepsTheMainWindowOnScreenAndEndsTheProgramWh
       return;
     }
     mainWindowHidden |= !program.Form1().isVisible();
-    const QString text = LabelText(program.Form4(), "Label1");
+    const QString text = Counted();
     if (countedAfterExit.isEmpty() || countedAfterExit.back() != text)
       countedAfterExit.append(text);
   });
@@ -131,34 +138,94 @@ TEST_F(SaveAllTest, ExitWhileSavingKeepsTheMainWindowOnScreenAndEndsTheProgramWh
   EXPECT_TRUE(shownAtTheEnd) << "until Save all returned";
   EXPECT_EQ(Listing(folder).size(), 4U);
   EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_TRUE(dialogs.summaries.empty()) << "nothing more is shown once the window was closed";
 }
 
-TEST_F(SaveAllTest, TakenNamesAreRefusedInTheErrorBoxWithNothingWritten) {
+TEST_F(SaveAllTest, TakenNamesAreReplacedSkippedOrLeftAsTheUserChooses) {
   Open(source);
   const std::string folder = dir.Path("sounds");
-  fs::create_directory(folder);
-  const std::string taken = PathOf(folder, 3);
-  dir.Write("sounds/" + fs::path(taken).filename().string(), Bytes("mine"));
-  SaveAll(folder);
-  ASSERT_EQ(dialogs.errors.size(), 1U);
-  EXPECT_EQ(dialogs.errors[0].text,
-            QString::fromStdString("Datei existiert bereits: " + taken + "."));
-  EXPECT_EQ(Listing(folder), std::vector<std::string>{fs::path(taken).filename()});
-  EXPECT_EQ(ReadAll(taken), Bytes("mine"));
-  EXPECT_FALSE(program.Form4().isVisible());
+  struct Case {
+    Dialogs::Taken answer;
+    const char* kept;     // what the taken name holds afterwards
+    std::size_t written;  // files in the folder afterwards
+    const char* summary;  // "" when none is shown
+  };
+  const Case cases[] = {
+      {Dialogs::Taken::Cancel, "mine", 1, ""},
+      {Dialogs::Taken::Skip, "mine", 4,
+       "Saved 3 of 4 finds in %1.\nSkipped 1 find: the folder held the file already."},
+      {Dialogs::Taken::Replace, nullptr, 4, "Saved 4 of 4 finds in %1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    const std::string taken = PathOf(folder, 3);
+    dir.Write("sounds/" + fs::path(taken).filename().string(), Bytes("mine"));
+    dialogs.summaries.clear();
+    dialogs.takenAsked.clear();
+    dialogs.takenAnswers.push_back(c.answer);
+    SaveAll(folder);
+    EXPECT_EQ(dialogs.takenAsked, (std::vector<std::pair<int, int>>{{1, 4}}));
+    EXPECT_EQ(Listing(folder).size(), c.written);
+    if (c.kept != nullptr) {
+      EXPECT_EQ(ReadAll(taken), Bytes(c.kept));
+    } else {
+      EXPECT_NE(ReadAll(taken), Bytes("mine"));
+    }
+    const QStringList summaries =
+        *c.summary
+            ? QStringList({QString::fromLatin1(c.summary).arg(QString::fromStdString(folder))})
+            : QStringList();
+    EXPECT_EQ(dialogs.summaries, summaries);
+    EXPECT_TRUE(dialogs.errors.empty());
+  }
+}
+
+TEST_F(SaveAllTest, StopOrTheCloseBoxEndsItAfterTheFileUnderWayWhichIsRemoved) {
+  Open(source);
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox);
+    const std::string folder = dir.Path(closeBox ? "closed" : "stopped");
+    dialogs.summaries.clear();
+    QTimer watch;  // runs at every pump of the command
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!Saving().isVisible() || Counted() != "1 of 4") return;
+      if (closeBox) {
+        Saving().close();
+      } else {
+        Child<QPushButton>(Saving(), "SavingStop").click();
+      }
+    });
+    watch.start(0);
+    SaveAll(folder);
+    watch.stop();
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{fs::path(PathOf(folder, 1)).filename()})
+        << "the first kept, the second removed, no more begun";
+    EXPECT_FALSE(Saving().isVisible());
+    EXPECT_EQ(dialogs.summaries,
+              QStringList({QString::fromStdString("Saved 1 of 4 finds in " + folder +
+                                                  ".\nStopped: 3 finds not saved.")}));
+    EXPECT_TRUE(Item("meSaveAll").isEnabled());
+  }
 }
 
 TEST_F(SaveAllTest, AFindThatCannotBeCopiedIsShownAndTheOthersAreKept) {
   // The second header claims 1000 bytes that the file does not have.
   const Data good = Chunk(5, Bytes("WAVEx"));
-  Open(dir.Write("cut.bin", Cat({good, Chunk(1000, Bytes("WAVEshort")), good})));
+  const std::string cut = dir.Write("cut.bin", Cat({good, Chunk(1000, Bytes("WAVEshort")), good}));
+  Open(cut);
   const std::string folder = dir.Path("sounds");
   SaveAll(folder);
-  ASSERT_EQ(dialogs.errors.size(), 1U);
-  EXPECT_EQ(dialogs.errors[0].text, "Lesen nach Dateiende (EOF)");
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_EQ(dialogs.summaries,
+            QStringList({QString::fromStdString(
+                "Saved 2 of 3 finds in " + folder +
+                ".\nFailed 1 find:\n  find 2 at offset 13: Lesen nach Dateiende (EOF) (" + cut +
+                ": the file ends before the chunk does)")}));
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"cut-0001-0.wav", "cut-0003-1e.wav"}));
   EXPECT_EQ(ReadAll(folder + "/cut-0003-1e.wav"), good);
-  EXPECT_FALSE(program.Form4().isVisible());
+  EXPECT_FALSE(Saving().isVisible());
   EXPECT_TRUE(Item("meSaveAll").isEnabled());
 }
 

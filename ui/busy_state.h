@@ -12,6 +12,9 @@ class BusyState {
  public:
   virtual void SetBusy(bool busy) = 0;
   virtual bool IsBusy() const = 0;
+  /// Whether the main window has been closed: the program ends once the
+  /// command under way returns, which then asks and shows nothing more.
+  virtual bool Closing() const = 0;
 
  protected:
   ~BusyState() = default;

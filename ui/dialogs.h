@@ -11,6 +11,9 @@ namespace tolvane {
 
 class Dialogs {
  public:
+  /// What to do with the files a folder holds under names about to be saved.
+  enum class Taken { Replace, Skip, Cancel };
+
   virtual ~Dialogs() = default;
 
   /// Asks for a file to search; current fills the name box. nullopt when
@@ -24,8 +27,16 @@ class Dialogs {
   virtual std::optional<QString> AskFolder(QWidget* parent, const QString& current) = 0;
   /// Shows an error application-modally with the stop icon and one OK
   /// button, centred over parent (the main window; the screen when null),
-  /// and returns when the user has closed it.
-  virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
+  /// and returns when the user has closed it. explanation, when not empty,
+  /// goes below text, as a line of its own in smaller print.
+  virtual void ShowError(QWidget* parent, const QString& caption, const QString& text,
+                         const QString& explanation = {}) = 0;
+  /// Asks whether to replace or skip the taken of total files whose names
+  /// folder holds already; Cancel when the user closes the question.
+  virtual Taken AskTaken(QWidget* parent, const QString& folder, int taken, int total) = 0;
+  /// Shows the outcome of a long command with the information icon and one
+  /// OK button, and returns when the user has closed it.
+  virtual void ShowSummary(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
 }  // namespace tolvane

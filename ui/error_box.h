@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "dialogs.h"
+#include "scan/explain.h"
 
 namespace tolvane {
 
@@ -20,10 +21,19 @@ class ErrorBox {
   /// it exists); before, the box is centred on the screen.
   void SetOwner(QWidget* owner) { owner_ = owner; }
 
+  /// The files the command under way works on, asked when an error is
+  /// shown; none until set.
+  void SetFiles(std::function<CommandFiles()> files) { files_ = std::move(files); }
+
   /// Runs handler. Whatever it throws ends it there and is shown: a
   /// tolvane::Error or any other std::exception by its text with the closing
-  /// full stop of MessageText(), anything else as "Unbekannter Fehler.".
+  /// full stop of MessageText(), anything else as "Unbekannter Fehler.". A
+  /// tolvane::Error gets an explanation in plain English naming the file
+  /// concerned and the cause (Explain(), with the files SetFiles() gives).
   void Guard(const std::function<void()>& handler) noexcept;
+
+  /// Shows why something the user gave is not taken: text in plain English.
+  void Refuse(const QString& text);
 
   /// Runs handler under Guard() whenever sender emits signal.
   template <class Sender, class Signal, class Receiver>
@@ -36,6 +46,7 @@ class ErrorBox {
   Dialogs& dialogs_;
   QString caption_;
   QWidget* owner_ = nullptr;
+  std::function<CommandFiles()> files_;
 };
 
 }  // namespace tolvane

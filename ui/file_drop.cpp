@@ -7,25 +7,47 @@
 
 namespace tolvane {
 
-FileDrop::FileDrop(QWidget& window, std::function<bool()> canOpen,
-                   std::function<void(const QString&)> open)
-    : QObject(&window), canOpen_(std::move(canOpen)), open_(std::move(open)) {
-  window.setAcceptDrops(true);
-  window.installEventFilter(this);
+namespace {
+
+/// What a drop carries: the one local file, or why it is none.
+struct Dropped {
+  QString file;
+  QString refusal;
+};
+
+Dropped WhatIsDropped(const QList<QUrl>& urls) {
+  if (urls.size() != 1) {
+    return {{},
+            QStringLiteral("%1 items were dropped: drop one file to search it.").arg(urls.size())};
+  }
+  const QUrl& url = urls.constFirst();
+  if (!url.isLocalFile()) {
+    return {
+        {},
+        url.toDisplayString() + QStringLiteral(": not a local file; drop a file to search it.")};
+  }
+  return {url.toLocalFile(), {}};
 }
 
-QString FileDrop::DroppedFile(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
-  const QUrl& url = data->urls().constFirst();
-  return url.isLocalFile() ? url.toLocalFile() : QString();
+}  // namespace
+
+FileDrop::FileDrop(QWidget& window, std::function<bool()> canOpen,
+                   std::function<void(const QString&)> open,
+                   std::function<void(const QString&)> refuse)
+    : QObject(&window),
+      canOpen_(std::move(canOpen)),
+      open_(std::move(open)),
+      refuse_(std::move(refuse)) {
+  window.setAcceptDrops(true);
+  window.installEventFilter(this);
 }
 
 bool FileDrop::eventFilter(QObject*, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
   auto* drop = static_cast<QDropEvent*>(event);
-  const QString file = DroppedFile(drop->mimeData());
-  if (file.isEmpty() || !canOpen_()) {
+  const QMimeData* data = drop->mimeData();
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty() || !canOpen_()) {
     drop->ignore();
     return true;
   }
@@ -36,8 +58,13 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
   if (type == QEvent::Drop) {
     QMetaObject::invokeMethod(
         this,
-        [this, file] {
-          if (canOpen_()) open_(file);
+        [this, dropped = WhatIsDropped(data->urls())] {
+          if (!canOpen_()) return;
+          if (dropped.file.isEmpty()) {
+            refuse_(dropped.refusal);
+          } else {
+            open_(dropped.file);
+          }
         },
         Qt::QueuedConnection);
   }

@@ -1,6 +1,9 @@
 #include "finds_model.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QStyle>
+#include <cmath>
 
 #include "media/find_sound.h"
 #include "scan/find_nesting.h"
@@ -17,7 +20,53 @@ QString Numbers(const std::vector<int>& numbers) {
   return list.join(QStringLiteral(", "));
 }
 
+/// One column: its title, whether its values are numbers (aligned right),
+/// and its text and sort key for a described find. The number, the offset
+/// and the saved mark need no description; the model fills them itself.
+struct ColumnInfo {
+  const char* title;
+  bool numeric;
+  QString (*text)(const FindDetails& find);
+  QVariant (*key)(const FindDetails& find);
+};
+
+QVariant NoKey(const FindDetails&) { return {}; }
+QString NoText(const FindDetails&) { return {}; }
+
+const ColumnInfo kColumns[FindsModel::ColumnCount] = {
+    {"Number", true, NoText, NoKey},
+    {"Offset", true, NoText, NoKey},
+    {"Size", true, [](const FindDetails& find) { return Text(SizeText(find)); },
+     [](const FindDetails& find) { return QVariant(qlonglong{find.size.value_or(-1)}); }},
+    {"Format", false,
+     [](const FindDetails& find) {
+       return find.format ? Text(FormatText(find)) : QStringLiteral("form ") + Text(FormText(find));
+     },
+     NoKey},
+    {"Duration", true,
+     [](const FindDetails& find) {
+       return find.seconds ? MinutesText(*find.seconds) : QStringLiteral("-");
+     },
+     [](const FindDetails& find) { return QVariant(find.seconds.value_or(-1.0)); }},
+    {"Title", false,
+     [](const FindDetails& find) {
+       return find.title ? QString::fromUtf8(*find.title) : QString();
+     },
+     NoKey},
+    {"Verdict", false,
+     [](const FindDetails& find) { return QString::fromLatin1(VerdictName(find.verdict)); }, NoKey},
+    {"Saved", false, NoText, NoKey},
+};
+
 }  // namespace
+
+QString MinutesText(double seconds) {
+  const auto millis = static_cast<std::int64_t>(std::llround(seconds * 1000));
+  return QStringLiteral("%1:%2.%3")
+      .arg(millis / 60000)
+      .arg(millis / 1000 % 60, 2, 10, QLatin1Char('0'))
+      .arg(millis % 1000, 3, 10, QLatin1Char('0'));
+}
 
 void FindsModel::Reset(std::string fileName, std::vector<std::int64_t> offsets) {
   beginResetModel();
@@ -28,6 +77,8 @@ void FindsModel::Reset(std::string fileName, std::vector<std::int64_t> offsets) 
   next_ = 0;
   nested_ = false;
   failure_.clear();
+  playing_ = -1;
+  saved_.clear();
   endResetModel();
 }
 
@@ -76,6 +127,20 @@ const FindDetails* FindsModel::Details(int row) {
   return find ? &*find : nullptr;
 }
 
+void FindsModel::SetPlaying(int row) {
+  if (row == playing_) return;
+  const int before = playing_;
+  playing_ = row;
+  if (before >= 0 && before < rowCount()) RowChanged(before);
+  if (row >= 0 && row < rowCount()) RowChanged(row);
+}
+
+void FindsModel::SetSaved(int row, const std::string& path) {
+  if (row < 0 || row >= rowCount()) return;
+  saved_[row] = path;
+  emit dataChanged(index(row, Saved), index(row, Saved));
+}
+
 void FindsModel::RowChanged(int row) {
   emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
@@ -92,26 +157,34 @@ QString FindsModel::CellText(int row, int column) const {
   const auto at = static_cast<std::size_t>(row);
   if (column == Number) return QString::number(row + 1);
   if (column == Offset) return QString::number(offsets_[at]);
+  if (column == Saved) return saved_.contains(row) ? QStringLiteral("\u2713") : QString();
   const auto& find = details_[at];
   if (!find) {
     const bool failed = !failure_.isEmpty();
     return column == VerdictColumn && failed ? QStringLiteral("unreadable")
                                              : QStringLiteral("\u2026");
   }
-  switch (column) {
-    case Size:
-      return Text(SizeText(*find));
-    case Format:
-      return find->format ? Text(FormatText(*find))
-                          : QStringLiteral("form ") + Text(FormText(*find));
-    case Duration:
-      return Text(DurationText(*find));
-    default:
-      return QString::fromLatin1(VerdictName(find->verdict));
-  }
+  return kColumns[column].text(*find);
 }
 
-QString FindsModel::ToolTip(int row) const {
+QVariant FindsModel::SortKey(int row, int column) const {
+  if (column == Number) return row + 1;
+  if (column == Offset) return qlonglong{offsets_[static_cast<std::size_t>(row)]};
+  const auto& find = details_[static_cast<std::size_t>(row)];
+  if (find && column != Saved) {
+    QVariant key = kColumns[column].key(*find);
+    if (key.isValid()) return key;
+  }
+  // Texts sort without regard to case; numbers not described yet first.
+  if (kColumns[column].numeric) return qlonglong{-2};
+  return CellText(row, column).toCaseFolded();
+}
+
+QString FindsModel::ToolTip(int row, int column) const {
+  if (column == Saved) {
+    const auto saved = saved_.find(row);
+    return saved == saved_.end() ? QString() : QString::fromStdString(saved->second);
+  }
   const auto& find = details_[static_cast<std::size_t>(row)];
   if (!find) return failure_;
   QStringList lines;
@@ -125,13 +198,21 @@ QString FindsModel::ToolTip(int row) const {
 
 QVariant FindsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
+  const int row = index.row();
+  const int column = index.column();
   switch (role) {
     case Qt::DisplayRole:
-      return CellText(index.row(), index.column());
+      return CellText(row, column);
+    case SortRole:
+      return SortKey(row, column);
     case Qt::ToolTipRole:
-      return ToolTip(index.row());
+      return ToolTip(row, column);
     case Qt::TextAlignmentRole:
-      return index.column() <= Size ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+      return kColumns[column].numeric ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case Qt::DecorationRole:
+      if (column == Number && row == playing_)
+        return QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
+      return {};
     default:
       return {};
   }
@@ -139,9 +220,7 @@ QVariant FindsModel::data(const QModelIndex& index, int role) const {
 
 QVariant FindsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  static const char* const kTitles[ColumnCount] = {"Number", "Offset",   "Size",
-                                                   "Format", "Duration", "Verdict"};
-  return QString::fromLatin1(kTitles[section]);
+  return QString::fromLatin1(kColumns[section].title);
 }
 
 }  // namespace tolvane

@@ -1,10 +1,11 @@
 // The Finds window's table: one row per find of the last search, its
 // details filled in step by step so that a thousand finds never hold up
-// the window.
+// the window, which find plays and which were saved in this run.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +16,16 @@ namespace tolvane {
 
 class FindsModel final : public QAbstractTableModel {
  public:
-  enum Column { Number, Offset, Size, Format, Duration, VerdictColumn, ColumnCount };
+  /// The columns, in the order shown; finds_model.cpp describes each in one
+  /// table (title, alignment, text, sort key).
+  enum Column { Number, Offset, Size, Format, Duration, Title, VerdictColumn, Saved, ColumnCount };
+  /// The role whose values sort a column: numbers (of types the sorting
+  /// compares as numbers) for the numeric columns, so that 9 sorts before
+  /// 10 and "-" before all; texts folded to one case for the others.
+  static constexpr int SortRole = Qt::UserRole;
 
   /// Lists the finds at offsets (wave number n at offsets[n - 1]) in
-  /// fileName, none of them described yet.
+  /// fileName, none of them described yet, none playing or saved.
   void Reset(std::string fileName, std::vector<std::int64_t> offsets);
 
   /// Describes the next finds not yet described until budget has passed
@@ -30,7 +37,14 @@ class FindsModel final : public QAbstractTableModel {
   /// nullptr when the file cannot be read (the rows then say why).
   const FindDetails* Details(int row);
 
+  /// Marks the row that plays (-1: none).
+  void SetPlaying(int row);
+  int Playing() const { return playing_; }
+  /// Marks row as saved to path in this run.
+  void SetSaved(int row, const std::string& path);
+
   const std::string& FileName() const { return fileName_; }
+  std::int64_t OffsetOf(int row) const { return offsets_[static_cast<std::size_t>(row)]; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,7 +56,8 @@ class FindsModel final : public QAbstractTableModel {
   void Describe(int row);
   void RowChanged(int row);
   QString CellText(int row, int column) const;
-  QString ToolTip(int row) const;
+  QVariant SortKey(int row, int column) const;
+  QString ToolTip(int row, int column) const;
 
   std::string fileName_;
   std::vector<std::int64_t> offsets_;
@@ -51,6 +66,11 @@ class FindsModel final : public QAbstractTableModel {
   std::size_t next_ = 0;  // the first row that may not be described yet
   bool nested_ = false;
   QString failure_;
+  int playing_ = -1;
+  std::map<int, std::string> saved_;  // row -> path
 };
+
+/// seconds as "m:ss.mmm" (minutes as many as it takes): "10:00.000".
+QString MinutesText(double seconds);
 
 }  // namespace tolvane

@@ -1,10 +1,21 @@
 #include "finds_window.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
+#include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "finds_filter.h"
 #include "waveform_view.h"
 
 namespace tolvane {
@@ -14,38 +25,120 @@ namespace {
 // about a frame for it.
 constexpr std::chrono::milliseconds kStep{8};
 
+// Every verdict a find can have, for the verdict filter.
+constexpr Verdict kVerdicts[] = {Verdict::Ok,         Verdict::BadLength, Verdict::NotWave,
+                                 Verdict::Truncated,  Verdict::NoFmt,     Verdict::NoData,
+                                 Verdict::Undecodable};
+
+QAction* AddAction(QWidget* owner, const char* name, const QString& caption) {
+  auto* action = new QAction(caption, owner);
+  action->setObjectName(QString::fromLatin1(name));
+  return action;
+}
+
 }  // namespace
 
 FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
     : QWidget(&owner, Qt::Window),
       list_(list),
       waves_(waves),
+      filter_(new FindsFilter(this)),
       table_(new QTableView(this)),
-      waveform_(new WaveformView(this)) {
+      waveform_(new WaveformView(this)),
+      filterText_(new QLineEdit(this)),
+      verdicts_(new QComboBox(this)),
+      shown_(new QLabel(this)),
+      status_(new QLabel(this)),
+      play_(AddAction(this, "FindsPlay", QStringLiteral("Play"))),
+      stop_(AddAction(this, "FindsStop", QStringLiteral("Stop"))),
+      save_(AddAction(this, "FindsSave", QStringLiteral("Save..."))),
+      saveSelected_(AddAction(this, "FindsSaveSelected", QStringLiteral("Save selected..."))),
+      saveAll_(AddAction(this, "FindsSaveAll", QStringLiteral("Save all..."))),
+      copyAddress_(AddAction(this, "FindsCopyAddress", QStringLiteral("Copy address"))),
+      rowMenu_(new QMenu(this)) {
   setObjectName(QStringLiteral("Finds"));
   setWindowTitle(QStringLiteral("Finds"));
   // Closing the main window ends the program also while this one is open.
   setAttribute(Qt::WA_QuitOnClose, false);
 
+  auto* tools = new QToolBar(this);
+  tools->setObjectName(QStringLiteral("FindsTools"));
+  tools->addActions({play_, stop_, save_, saveSelected_, saveAll_});
+  rowMenu_->setObjectName(QStringLiteral("FindsMenu"));
+  rowMenu_->addActions({play_, stop_, save_, saveSelected_, saveAll_});
+  rowMenu_->addSeparator();
+  rowMenu_->addAction(copyAddress_);
+
+  filterText_->setObjectName(QStringLiteral("FindsFilterText"));
+  filterText_->setPlaceholderText(QStringLiteral("Filter: text in any column"));
+  filterText_->setClearButtonEnabled(true);
+  verdicts_->setObjectName(QStringLiteral("FindsVerdict"));
+  verdicts_->addItem(QStringLiteral("Any verdict"), QString());
+  for (const Verdict verdict : kVerdicts) {
+    const QString name = QString::fromLatin1(VerdictName(verdict));
+    verdicts_->addItem(name, name);
+  }
+  shown_->setObjectName(QStringLiteral("FindsShown"));
+  status_->setObjectName(QStringLiteral("FindsStatus"));
+  status_->setTextFormat(Qt::PlainText);
+  status_->setWordWrap(true);
+  auto* filterRow = new QHBoxLayout;
+  filterRow->addWidget(filterText_, 1);
+  filterRow->addWidget(verdicts_);
+  filterRow->addWidget(shown_);
+
+  filter_->setSourceModel(&model_);
   table_->setObjectName(QStringLiteral("FindsTable"));
-  table_->setModel(&model_);
+  table_->setModel(filter_);
+  table_->setSortingEnabled(true);
+  table_->sortByColumn(FindsModel::Number, Qt::AscendingOrder);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setWordWrap(false);
+  table_->setContextMenuPolicy(Qt::CustomContextMenu);
   table_->verticalHeader()->hide();
+  // Rows as high as the font needs, not the header's roomy default.
+  table_->verticalHeader()->setDefaultSectionSize(table_->verticalHeader()->minimumSectionSize());
   table_->horizontalHeader()->setStretchLastSection(true);
   // Column widths from the first rows only: measuring a thousand would hold
-  // up the window for longer than a frame.
+  // up the window for longer than a frame. SizeColumns() sees to the offsets.
   table_->horizontalHeader()->setResizeContentsPrecision(64);
   table_->installEventFilter(this);
+
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tools);
+  layout->addLayout(filterRow);
   layout->addWidget(table_, 3);
   layout->addWidget(waveform_, 1);
-  resize(640, 480);
+  layout->addWidget(status_);
+  // Room for a long list; PlaceBeside() shrinks it to fit smaller screens.
+  resize(960, 640);
 
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &FindsWindow::RowChanged);
   connect(table_, &QTableView::doubleClicked, this, &FindsWindow::PlayRow);
+  connect(table_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { rowMenu_->popup(table_->viewport()->mapToGlobal(at)); });
+  connect(play_, &QAction::triggered, this, &FindsWindow::PlayRow);
+  waveform_->OnClick([this](double fraction) { PlayPictureFrom(fraction); });
+  connect(stop_, &QAction::triggered, this, [this] { list_.Stop(); });
+  connect(save_, &QAction::triggered, this, &FindsWindow::SaveRow);
+  connect(saveSelected_, &QAction::triggered, this, &FindsWindow::SaveSelectedRows);
+  connect(saveAll_, &QAction::triggered, this, [this] { list_.SaveAll(); });
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &FindsWindow::UpdateCommands);
+  connect(copyAddress_, &QAction::triggered, this, &FindsWindow::CopyAddress);
+  connect(filterText_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    filter_->SetText(text);
+    ShowCount();
+  });
+  connect(verdicts_, &QComboBox::currentIndexChanged, this, [this] {
+    filter_->SetVerdict(verdicts_->currentData().toString());
+    ShowCount();
+  });
+  connect(filter_, &QAbstractItemModel::rowsInserted, this, &FindsWindow::ShowCount);
+  connect(filter_, &QAbstractItemModel::rowsRemoved, this, &FindsWindow::ShowCount);
   connect(&steps_, &QTimer::timeout, this, &FindsWindow::DescribeStep);
   Refresh();
 }
@@ -57,47 +150,150 @@ void FindsWindow::Refresh() {
     offsets.push_back(waves_.WavePositions(number));
   }
   model_.Reset(list_.SearchedFile(), std::move(offsets));
+  for (const auto& [index, path] : list_.SavedFinds()) model_.SetSaved(index, path);
+  model_.SetPlaying(list_.Playing());
+  status_->setText(list_.SearchStatus());
   waveform_->ShowFind({}, nullptr);
-  table_->resizeColumnsToContents();
+  SizeColumns();
   FollowList(list_.Current());
+  ShowCount();
+  UpdateCommands();
   if (count > 0) steps_.start(0);
 }
 
 void FindsWindow::DescribeStep() {
   if (!model_.DescribeSome(kStep)) {
     steps_.stop();
-    table_->resizeColumnsToContents();
+    SizeColumns();
+    ShowCount();
   }
 }
 
+void FindsWindow::SizeColumns() {
+  table_->resizeColumnsToContents();
+  // The widest offset may lie beyond the rows measured; it is never cut.
+  std::int64_t widest = 0;
+  for (int row = 0; row < model_.rowCount(); ++row) widest = std::max(widest, model_.OffsetOf(row));
+  const int needed = table_->fontMetrics().horizontalAdvance(QString::number(widest)) +
+                     2 * table_->fontMetrics().averageCharWidth();
+  if (table_->columnWidth(FindsModel::Offset) < needed)
+    table_->setColumnWidth(FindsModel::Offset, needed);
+}
+
+void FindsWindow::ShowCount() {
+  shown_->setText(QStringLiteral("%1 of %2 shown").arg(filter_->rowCount()).arg(model_.rowCount()));
+}
+
+int FindsWindow::CurrentIndex() const {
+  const QModelIndex current = table_->currentIndex();
+  return current.isValid() ? filter_->mapToSource(current).row() : -1;
+}
+
 void FindsWindow::FollowList(int index) {
-  if (index == table_->currentIndex().row()) return;
-  if (index < 0) {
+  if (index == CurrentIndex()) return;
+  const QModelIndex shown =
+      index < 0 ? QModelIndex() : filter_->mapFromSource(model_.index(index, 0));
+  if (!shown.isValid()) {
     table_->clearSelection();
     table_->setCurrentIndex({});
+    // A find hidden by the filter is still the one the main window selects.
+    if (index >= 0) waveform_->ShowFind(model_.FileName(), model_.Details(index));
   } else {
-    table_->selectRow(index);  // which calls RowChanged()
+    table_->selectRow(shown.row());  // which calls RowChanged()
   }
 }
 
 void FindsWindow::RowChanged() {
-  const int row = table_->currentIndex().row();
-  if (row >= 0 && row != list_.Current()) list_.Select(row);
-  waveform_->ShowFind(model_.FileName(), model_.Details(row));
+  const int index = CurrentIndex();
+  if (index >= 0 && index != list_.Current()) list_.Select(index);
+  waveform_->ShowFind(model_.FileName(), model_.Details(index));
+  FollowPlayback();
+  UpdateCommands();
+}
+
+void FindsWindow::FollowPlayback() {
+  const int playing = list_.Playing();
+  model_.SetPlaying(playing);
+  const FindDetails* shown =
+      playing >= 0 && playing == list_.Current() ? model_.Details(playing) : nullptr;
+  if (shown != nullptr && shown->seconds && *shown->seconds > 0) {
+    waveform_->SetCursor(std::min(1.0, list_.PlayedSeconds() / *shown->seconds));
+  } else {
+    waveform_->SetCursor(std::nullopt);
+  }
+  stop_->setEnabled(playing >= 0);
+}
+
+void FindsWindow::ShowSaved(int index, const std::string& path) { model_.SetSaved(index, path); }
+
+void FindsWindow::UpdateCommands() {
+  const bool available = list_.CommandsAvailable();
+  const bool row = CurrentIndex() >= 0;
+  play_->setEnabled(available && row);
+  save_->setEnabled(available && row);
+  saveSelected_->setEnabled(available && table_->selectionModel()->hasSelection());
+  saveAll_->setEnabled(available);
+  copyAddress_->setEnabled(row);
+  stop_->setEnabled(list_.Playing() >= 0);
 }
 
 void FindsWindow::PlayRow() {
-  const int row = table_->currentIndex().row();
-  if (row < 0) return;
-  list_.Select(row);
+  const int index = CurrentIndex();
+  if (index < 0 || !list_.CommandsAvailable()) return;
+  list_.Select(index);
   list_.Play();
+}
+
+void FindsWindow::PlayPictureFrom(double fraction) {
+  // The picture is the main window's selected find, shown also when the
+  // filter hides its row.
+  const FindDetails* find = model_.Details(list_.Current());
+  if (find == nullptr || !find->seconds || !list_.CommandsAvailable()) return;
+  list_.PlayFrom(fraction * *find->seconds);
+}
+
+void FindsWindow::SaveRow() {
+  const int index = CurrentIndex();
+  if (index < 0 || !list_.CommandsAvailable()) return;
+  list_.Select(index);
+  list_.Save();
+}
+
+void FindsWindow::SaveSelectedRows() {
+  std::vector<int> indexes;
+  for (const QModelIndex& row : table_->selectionModel()->selectedRows())
+    indexes.push_back(filter_->mapToSource(row).row());
+  std::sort(indexes.begin(), indexes.end());
+  if (!indexes.empty()) list_.SaveSelected(indexes);
+}
+
+void FindsWindow::CopyAddress() {
+  const int index = CurrentIndex();
+  if (index >= 0) QGuiApplication::clipboard()->setText(QString::number(model_.OffsetOf(index)));
+}
+
+void FindsWindow::keyPressEvent(QKeyEvent* event) {
+  // What the focused control leaves unused of Esc closes the window.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool FindsWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == table_ && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       PlayRow();
+      return true;
+    }
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+      if (list_.Playing() >= 0) {
+        list_.Stop();
+      } else {
+        PlayRow();
+      }
       return true;
     }
   }

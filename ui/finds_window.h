@@ -1,25 +1,38 @@
-// The Finds window: what each find of the last search is (number, offset,
-// size, format, duration, verdict; the notes as a tool tip) and a picture
-// of the selected one. Its selection and the main window's list of numbers
-// follow each other; Enter or a double-click plays the row as the Play
-// button does.
+// The Finds window: the workspace for the finds of the last search. What
+// each find is (number, offset, size, format, duration, title, verdict,
+// whether it was saved; the notes as a tool tip), sorted and filtered as
+// the user likes, a picture of the selected one with the playing position,
+// and the commands on them: Play, Stop, Save, Save selected (rows picked
+// with Shift and Ctrl), Save all, in a tool bar and a context menu. Its current row and the main
+// window's list of numbers follow each other; Enter or a double-click plays the row, Space plays or
+// stops, Esc closes the window.
 #pragma once
 
+#include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "finds_model.h"
 #include "scan/wave_table.h"
 
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
 class QTableView;
 
 namespace tolvane {
 
+class FindsFilter;
 class WaveformView;
 
 /// What the Finds window follows and drives of the main window: its list of
-/// find numbers and its Play button.
+/// find numbers, its commands and its player. An index is a list index:
+/// find number index + 1.
 class FindList {
  public:
   /// The number of entries listed, and the index of the selected one (-1
@@ -28,10 +41,31 @@ class FindList {
   virtual int Current() const = 0;
   /// Selects the entry at index, as the user does in the list.
   virtual void Select(int index) = 0;
+  /// Whether Play, Save and Save all are available now (finds listed, no
+  /// long command under way).
+  virtual bool CommandsAvailable() const = 0;
   /// Plays the selected find as the Play button does, when it is available.
   virtual void Play() = 0;
+  /// The same, the sound starting from seconds into it.
+  virtual void PlayFrom(double seconds) = 0;
+  /// Stops the sound at once; nothing happens when none plays.
+  virtual void Stop() = 0;
+  /// The index of the find that plays (-1: none), and where it is, in
+  /// seconds from its start.
+  virtual int Playing() const = 0;
+  virtual double PlayedSeconds() const = 0;
+  /// Saves the selected find as the Save button does, and every find as
+  /// File > Save all... does, when available.
+  virtual void Save() = 0;
+  virtual void SaveAll() = 0;
+  /// Saves the finds at these indexes into a folder, as Save all does.
+  virtual void SaveSelected(const std::vector<int>& indexes) = 0;
+  /// The files the finds were saved to in this run, by index.
+  virtual const std::map<int, std::string>& SavedFinds() const = 0;
   /// The file the listed finds are in.
   virtual std::string SearchedFile() const = 0;
+  /// What the last search did, for the status line; "" without one.
+  virtual QString SearchStatus() const = 0;
 
  protected:
   ~FindList() = default;
@@ -50,21 +84,50 @@ class FindsWindow final : public QWidget {
   /// To be called when the list's selected index has changed; the table
   /// follows.
   void FollowList(int index);
+  /// To be called when a sound starts, moves on or stops: the playing row's
+  /// mark and the picture's cursor follow.
+  void FollowPlayback();
+  /// To be called when the find at index has been saved to path.
+  void ShowSaved(int index, const std::string& path);
+  /// To be called when the commands' availability may have changed.
+  void UpdateCommands();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   /// The table's current row changed: the list follows, the picture too.
   void RowChanged();
+  /// The list index of the table's current row; -1 for none.
+  int CurrentIndex() const;
   void PlayRow();
+  /// Plays the pictured find from fraction of its length.
+  void PlayPictureFrom(double fraction);
+  void SaveRow();
+  void SaveSelectedRows();
+  void CopyAddress();
   void DescribeStep();
+  void SizeColumns();
+  void ShowCount();
 
   FindList& list_;
   const WaveTable& waves_;
   FindsModel model_;
+  FindsFilter* filter_;
   QTableView* table_;
   WaveformView* waveform_;
+  QLineEdit* filterText_;
+  QComboBox* verdicts_;
+  QLabel* shown_;
+  QLabel* status_;
+  QAction* play_;
+  QAction* stop_;
+  QAction* save_;
+  QAction* saveSelected_;
+  QAction* saveAll_;
+  QAction* copyAddress_;
+  QMenu* rowMenu_;
   QTimer steps_;
 };
 

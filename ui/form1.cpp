@@ -4,11 +4,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
 #include <algorithm>
+#include <cerrno>
 
 #include "controls.h"
 #include "file_drop.h"
@@ -17,6 +20,9 @@
 #include "program.h"
 #include "save_all_command.h"
 #include "save_command.h"
+#include "scan/io_codes.h"
+#include "search_status.h"
+#include "window_fit.h"
 #include "window_layout.h"
 
 namespace tolvane {
@@ -104,8 +110,16 @@ TForm1::TForm1(Program& program)
   save_ =
       std::make_unique<SaveCommand>(state, *OpenDialog1, *SaveDialog1, *ComboBox1, program.Form4());
   play_ = std::make_unique<PlayCommand>(state, *OpenDialog1, *ComboBox1, program.Form4());
-  saveAll_ = std::make_unique<SaveAllCommand>(state, program.FileDialogs(), *this, *OpenDialog1,
-                                              program.Form4(), *this);
+  saveAll_ =
+      std::make_unique<SaveAllCommand>(state, program.FileDialogs(), *this, *OpenDialog1, *this);
+  const auto recordSaved = [this](int number, const std::string& path) {
+    RecordSaved(number, path);
+  };
+  save_->OnSaved(recordSaved);
+  saveAll_->OnSaved(recordSaved);
+  play_->OnChange([this] {
+    if (findsWindow_ != nullptr) findsWindow_->FollowPlayback();
+  });
 
   ErrorBox& errors = program.Errors();
   errors.Connect(me1p1, &QAction::triggered, this, &TForm1::me1p1Click);
@@ -116,10 +130,14 @@ TForm1::TForm1(Program& program)
   errors.Connect(me3, &QAction::triggered, this, &TForm1::me3Click);
   errors.Connect(playbutton, &QPushButton::clicked, this, &TForm1::playbuttonClick);
   errors.Connect(savebutton, &QPushButton::clicked, this, &TForm1::savebuttonClick);
+  errors.SetFiles([this] {
+    return errorFiles_ ? errorFiles_() : CommandFiles{OpenDialog1->LocalFileName(), {}};
+  });
   // A file dropped here is opened as File > Open opens a chosen one, never
-  // while busy.
+  // while busy; anything else is refused.
   new FileDrop(
-      *this, [this] { return !IsBusy(); }, [this](const QString& file) { OpenFile(file); });
+      *this, [this] { return !IsBusy(); }, [this](const QString& file) { DropFile(file); },
+      [this](const QString& refusal) { program_.Errors().Refuse(refusal); });
 }
 
 TForm1::~TForm1() = default;
@@ -130,12 +148,40 @@ const MediaPlayer& TForm1::Player() const { return play_->Player(); }
 
 void TForm1::OpenFile(const QString& fileName) {
   if (IsBusy()) return;
+  errorFiles_ = nullptr;
+  SearchStarts();
   program_.Errors().Guard([&] { open_->Run(fileName); });
 }
 
-void TForm1::me1p1Click() { open_->Run(); }
+void TForm1::me1p1Click() {
+  errorFiles_ = nullptr;
+  SearchStarts();
+  open_->Run();
+}
+
+void TForm1::DropFile(const QString& fileName) {
+  const QFileInfo file(fileName);
+  if (file.exists() && !file.isDir() && file.isReadable()) {
+    OpenFile(fileName);
+    return;
+  }
+  // The error a search of it would meet, without the search that would
+  // empty the list.
+  const std::string name = QFile::encodeName(fileName).toStdString();
+  errorFiles_ = [name] { return CommandFiles{name, {}}; };
+  const int error = !file.exists() ? ENOENT : file.isDir() ? EISDIR : EACCES;
+  program_.Errors().Guard([&] { throw IoError(IoCodeForErrno(error, name)); });
+}
+
+void TForm1::SearchStarts() {
+  // The list the sound belongs to is about to go.
+  play_->Stop();
+  originalSearch_ = me2p1->isChecked();
+  searchesBefore_ = program_.State().Waves.Searches();
+}
 
 void TForm1::me1p2Click() {
+  play_->Stop();
   ShowFileName(QStringLiteral("none"));
   ShowFinds(0);
 }
@@ -153,21 +199,42 @@ void TForm1::me1p4Click() {
   if (findsWindow_ == nullptr) {
     findsWindow_ = new FindsWindow(*this, *this, program_.State().Waves);
     connect(ComboBox1, &QComboBox::currentIndexChanged, findsWindow_, &FindsWindow::FollowList);
+    PlaceBeside(*findsWindow_, *this);
   }
   findsWindow_->show();
   findsWindow_->raise();
   findsWindow_->activateWindow();
 }
 
-void TForm1::meSaveAllClick() { saveAll_->Run(); }
+void TForm1::meSaveAllClick() {
+  errorFiles_ = [this] { return SaveAllFiles(); };
+  saveAll_->Run();
+}
+
+CommandFiles TForm1::SaveAllFiles() const {
+  return {OpenDialog1->LocalFileName(), QFile::encodeName(saveAll_->Folder()).toStdString()};
+}
 
 void TForm1::me3Click() { program_.Form2().exec(); }
 
-void TForm1::savebuttonClick() { save_->Run(); }
+void TForm1::savebuttonClick() {
+  errorFiles_ = [this] {
+    return CommandFiles{OpenDialog1->LocalFileName(), SaveDialog1->LocalFileName()};
+  };
+  save_->Run();
+}
 
-void TForm1::playbuttonClick() { play_->Run(); }
+void TForm1::playbuttonClick() {
+  errorFiles_ = nullptr;
+  play_->Run();
+}
 
 void TForm1::FormClose() { play_->Shutdown(); }
+
+void TForm1::RecordSaved(int number, const std::string& path) {
+  saved_[number - 1] = path;
+  if (findsWindow_ != nullptr) findsWindow_->ShowSaved(number - 1, path);
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (!closed_) {
@@ -185,8 +252,23 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::ShowFinds(int count) {
+  // Open shows its finds while busy; File > Close empties the list when not.
+  SearchFacts facts;
+  if (busy_) {
+    const ScanState& state = program_.State();
+    const QFileInfo file(OpenDialog1->FileName());
+    facts = {OpenDialog1->FileName(),
+             originalSearch_ ? SearchMethod::Original : SearchMethod::Alternate,
+             open_->Found(),
+             count,
+             state.StopRequested,
+             state.Waves.Searches() == searchesBefore_,
+             file.exists() ? file.size() : -1};
+  }
+  searchStatus_ = tolvane::SearchStatus(facts);
   SetLabelText(*Label4, QString::number(count));
   ComboBox1->clear();
+  saved_.clear();
   QStringList numbers;
   for (int number = 1; number <= count; ++number) numbers.append(QString::number(number));
   ComboBox1->addItems(numbers);
@@ -206,6 +288,7 @@ void TForm1::UpdateCommands() {
   playbutton->setEnabled(findsAvailable);
   savebutton->setEnabled(findsAvailable);
   meSaveAll->setEnabled(findsAvailable);
+  if (findsWindow_ != nullptr) findsWindow_->UpdateCommands();
 }
 
 int TForm1::Count() const { return ComboBox1->count(); }
@@ -214,7 +297,33 @@ int TForm1::Current() const { return ComboBox1->currentIndex(); }
 
 void TForm1::Select(int index) { ComboBox1->setCurrentIndex(index); }
 
+bool TForm1::CommandsAvailable() const { return playbutton->isEnabled(); }
+
 void TForm1::Play() { playbutton->click(); }
+
+void TForm1::PlayFrom(double seconds) {
+  if (!CommandsAvailable()) return;
+  errorFiles_ = nullptr;
+  program_.Errors().Guard([&] { play_->Run(seconds); });
+}
+
+void TForm1::Stop() { play_->Stop(); }
+
+int TForm1::Playing() const { return play_->Playing() - 1; }
+
+double TForm1::PlayedSeconds() const { return play_->Player().Position(); }
+
+void TForm1::Save() { savebutton->click(); }
+
+void TForm1::SaveAll() { meSaveAll->trigger(); }
+
+void TForm1::SaveSelected(const std::vector<int>& indexes) {
+  if (!CommandsAvailable()) return;
+  std::vector<int> numbers;
+  for (const int index : indexes) numbers.push_back(index + 1);
+  errorFiles_ = [this] { return SaveAllFiles(); };
+  program_.Errors().Guard([&] { saveAll_->RunSelected(numbers); });
+}
 
 std::string TForm1::SearchedFile() const { return OpenDialog1->LocalFileName(); }
 

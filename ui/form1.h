@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -52,6 +54,7 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   /// Save and Save all are available otherwise when finds are listed.
   void SetBusy(bool busy) override;
   bool IsBusy() const override { return busy_; }
+  bool Closing() const override { return closed_; }
 
  protected:
   /// Any close of the window (Exit, the close button, Alt+F4) runs
@@ -71,6 +74,13 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   void savebuttonClick();
   void playbuttonClick();
   void FormClose();
+  /// A file dropped on the window: searched unless it is a folder, missing
+  /// or unreadable, which the error box refuses, the list left as it was.
+  void DropFile(const QString& fileName);
+  /// The searched file and the folder of the last Save all.
+  CommandFiles SaveAllFiles() const;
+  /// A find was saved to path: the Finds window marks it.
+  void RecordSaved(int number, const std::string& path);
 
   /// The one place that decides which commands are available.
   void UpdateCommands();
@@ -85,8 +95,21 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   int Count() const override;
   int Current() const override;
   void Select(int index) override;
+  bool CommandsAvailable() const override;
   void Play() override;
+  void PlayFrom(double seconds) override;
+  void Stop() override;
+  int Playing() const override;
+  double PlayedSeconds() const override;
+  void Save() override;
+  void SaveAll() override;
+  void SaveSelected(const std::vector<int>& indexes) override;
+  const std::map<int, std::string>& SavedFinds() const override { return saved_; }
   std::string SearchedFile() const override;
+  QString SearchStatus() const override { return searchStatus_; }
+
+  /// Notes what an Open about to run needs for its status line afterwards.
+  void SearchStarts();
 
   Program& program_;
   bool busy_ = false;
@@ -104,6 +127,17 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   FileDialog* SaveDialog1;
   /// Made at the first File > Finds..., a child that goes with this window.
   FindsWindow* findsWindow_ = nullptr;
+  /// The files the listed finds were saved to, by list index; emptied when
+  /// the list is.
+  std::map<int, std::string> saved_;
+  /// The status line of the last search (search_status.h), and what an
+  /// Open notes before it runs to make it.
+  QString searchStatus_;
+  /// The files the command under way works on, for the error box's
+  /// explanation; unset: the searched file alone.
+  std::function<CommandFiles()> errorFiles_;
+  bool originalSearch_ = true;
+  std::uint32_t searchesBefore_ = 0;
 
   std::unique_ptr<OpenCommand> open_;
   std::unique_ptr<SaveCommand> save_;

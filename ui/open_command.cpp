@@ -74,11 +74,12 @@ void OpenCommand::SearchChosenFile() {
   const SearchMethod method =
       original_.isChecked() ? SearchMethod::Original : SearchMethod::Alternate;
   searching_.SetStopVisible(method == SearchMethod::Alternate);
+  found_ = 0;
   const SearchSession session(state_.Waves, searching_, display_, busy_);
   searching_.repaint();
   PumpEvents();
   display_.ShowFileName(openDialog_.FileName());
-  SearchProgress progress(searching_);
+  SearchProgress progress(searching_, found_);
   Search(method, state_, openDialog_.LocalFileName(), progress);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 #include "busy_state.h"
 #include "file_dialog.h"
@@ -42,6 +43,10 @@ class OpenCommand {
   /// not busy.
   void Run(const QString& fileName);
 
+  /// How many finds the last search met, also those beyond the table and
+  /// also when it was stopped or failed part-way; 0 before the first.
+  std::uint64_t Found() const { return found_; }
+
  private:
   /// The steps after the dialog, on the name the dialog holds.
   void SearchChosenFile();
@@ -52,6 +57,7 @@ class OpenCommand {
   TForm3& searching_;
   FindsDisplay& display_;
   BusyState& busy_;
+  std::uint64_t found_ = 0;
 };
 
 }  // namespace tolvane

@@ -4,18 +4,34 @@
 #include "selected_find.h"
 
 namespace tolvane {
+namespace {
+
+// Often enough for a position bar to move smoothly, seldom enough to cost
+// nothing.
+constexpr std::chrono::milliseconds kWatchInterval{40};
+
+}  // namespace
 
 PlayCommand::PlayCommand(ScanState& state, const FileDialog& openDialog,
                          const QComboBox& waveNumbers, TForm4& pleaseWait)
-    : state_(state), openDialog_(openDialog), waveNumbers_(waveNumbers), pleaseWait_(pleaseWait) {}
+    : state_(state), openDialog_(openDialog), waveNumbers_(waveNumbers), pleaseWait_(pleaseWait) {
+  watch_.setInterval(kWatchInterval);
+  QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] {
+    if (player_.Finished()) {
+      Stop();
+    } else if (changed_) {
+      changed_();
+    }
+  });
+}
 
-void PlayCommand::Run() {
+void PlayCommand::Run(double from) {
   std::string copy;
   {
     const ShownWhile pleaseWait(pleaseWait_);
     PumpEvents();
     // The player may still hold the file that the copy rewrites.
-    if (playerOpen_) player_.Close();
+    if (playerOpen_) Stop();
     PumpEvents();
     copy = tempDir_.FilePath("temp.wav");
     ExtractChunk(state_, openDialog_.LocalFileName(), SelectedWaveNumber(waveNumbers_), copy);
@@ -26,13 +42,27 @@ void PlayCommand::Run() {
   try {
     player_.SetFileName(copy);
     player_.Open();
+    player_.SkipTo(from);
     player_.Play();
     playerOpen_ = true;
+    playing_ = SelectedWaveNumber(waveNumbers_);
+    watch_.start();
   } catch (const std::exception&) {
   }
+  if (changed_) changed_();
+}
+
+void PlayCommand::Stop() noexcept {
+  watch_.stop();
+  const bool wasPlaying = playing_ != 0;
+  player_.Close();
+  playing_ = 0;
+  if (wasPlaying && changed_) changed_();
 }
 
 void PlayCommand::Shutdown() noexcept {
+  watch_.stop();
+  playing_ = 0;
   if (playerOpen_) player_.Close();
   // With the directory, and the leftovers of copies that crashed. What is
   // missing or cannot be deleted is left alone without a word.

@@ -3,6 +3,8 @@
 // both. The player and PlayerOpen live here, as nothing else touches them.
 #pragma once
 
+#include <QTimer>
+#include <functional>
 #include <string>
 
 #include "file_dialog.h"
@@ -22,9 +24,14 @@ class PlayCommand {
   PlayCommand(ScanState& state, const FileDialog& openDialog, const QComboBox& waveNumbers,
               TForm4& pleaseWait);
 
-  /// playbuttonClick. A copy that fails leaves as an error; what the player
-  /// cannot play is silence without a message.
-  void Run();
+  /// playbuttonClick, the sound starting from seconds into it. A copy that
+  /// fails leaves as an error; what the player cannot play is silence
+  /// without a message.
+  void Run(double from = 0);
+  /// Stops the sound at once and releases the device; nothing happens when
+  /// nothing plays. A sound that plays to its end is stopped so by itself
+  /// within a few tens of milliseconds: no device streams silence after it.
+  void Stop() noexcept;
   /// FormClose's steps: closes the player if PlayerOpen, then deletes the
   /// copy with its directory. Silent: what cannot be deleted stays.
   void Shutdown() noexcept;
@@ -35,6 +42,13 @@ class PlayCommand {
   /// MediaPlayer1.
   const MediaPlayer& Player() const { return player_; }
 
+  /// The wave number of the find that plays now; 0 when none does.
+  int Playing() const { return playing_; }
+  /// Called whenever the sound starts, moves on (a few tens of times a
+  /// second) or stops: who shows what plays follows from Playing() and
+  /// Player().Position().
+  void OnChange(std::function<void()> changed) { changed_ = std::move(changed); }
+
  private:
   ScanState& state_;
   const FileDialog& openDialog_;
@@ -42,6 +56,10 @@ class PlayCommand {
   TForm4& pleaseWait_;
   MediaPlayer player_;
   bool playerOpen_ = false;
+  int playing_ = 0;
+  /// Follows the sound while one plays, and ends it when it has played.
+  QTimer watch_;
+  std::function<void()> changed_;
   PrivateTempDir tempDir_;
 };
 

@@ -1,7 +1,9 @@
 #include "qt_dialogs.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "frame_placement.h"
 #include "progress_window.h"
@@ -64,10 +66,40 @@ std::optional<QString> QtDialogs::AskFolder(QWidget* parent, const QString& curr
   return dialog.selectedFiles().constFirst();
 }
 
-void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
+void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text,
+                          const QString& explanation) {
   ErrorMessageBox box(caption, text, parent);
   box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(explanation);
+  // Qt takes the informative text for markup when it looks like some; a
+  // file's name is never markup.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    label->setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+Dialogs::Taken QtDialogs::AskTaken(QWidget* parent, const QString& folder, int taken, int total) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Files exist"),
+                  QStringLiteral("%1 holds %2 of the %3 files to be saved already.")
+                      .arg(folder)
+                      .arg(taken)
+                      .arg(total),
+                  QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+  QPushButton* skip = box.addButton(QStringLiteral("Skip existing"), QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(skip);
+  box.exec();
+  if (box.clickedButton() == replace) return Taken::Replace;
+  if (box.clickedButton() == skip) return Taken::Skip;
+  return Taken::Cancel;
+}
+
+void QtDialogs::ShowSummary(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -14,7 +14,10 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
   /// Folders only; an existing one is chosen (the dialog can make one).
   std::optional<QString> AskFolder(QWidget* parent, const QString& current) override;
-  void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& caption, const QString& text,
+                 const QString& explanation = {}) override;
+  Taken AskTaken(QWidget* parent, const QString& folder, int taken, int total) override;
+  void ShowSummary(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 }  // namespace tolvane

@@ -1,44 +1,62 @@
-// File > Save all...: every listed find into a folder the user chooses,
-// named as tolvane-cli extract --all names them.
+// File > Save all... and the Finds window's Save all... and Save
+// selected...: finds into a folder the user chooses, named as tolvane-cli
+// extract --all names them, with a window counting them and a Stop button,
+// and at the end one summary of what was saved, skipped and failed.
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "busy_state.h"
 #include "dialogs.h"
 #include "file_dialog.h"
-#include "form4.h"
+#include "scan/save_finds.h"
 #include "scan/scan_state.h"
 
 class QWidget;
 
 namespace tolvane {
 
+class SavingWindow;
+
 class SaveAllCommand {
  public:
-  /// The folder dialog runs over owner; the source is the file chosen last
-  /// in openDialog. The arguments must outlive the command; pleaseWait is
-  /// used only by Run.
+  /// The dialogs and the counting window run over owner; the source is the
+  /// file chosen last in openDialog. The arguments must outlive the command.
   SaveAllCommand(ScanState& state, Dialogs& dialogs, QWidget& owner, const FileDialog& openDialog,
-                 TForm4& pleaseWait, BusyState& busy);
+                 BusyState& busy);
 
-  /// Saves the finds stored in the table, busy meanwhile, with the
-  /// please-wait window counting them. Refuses, writing nothing, when any of
-  /// the names is taken in the folder: the error box lists them, and the
-  /// user picks another folder (an empty one always works). A find that
-  /// fails leaves no file and the others are saved; the first failure is
-  /// shown at the end. A cancelled dialog ends it with nothing changed.
+  /// Saves the finds stored in the table.
   void Run();
+  /// Saves the stored finds of these numbers, in this order.
+  void RunSelected(const std::vector<int>& numbers);
+  /// The folder chosen last; empty before the first.
+  const QString& Folder() const { return folder_; }
+  /// Called with the find's number and the file's path after each find saved.
+  void OnSaved(std::function<void(int number, const std::string& path)> saved) {
+    saved_ = std::move(saved);
+  }
 
  private:
+  /// Asks for the folder; when it holds some of the names already, whether
+  /// to replace them, skip them or do nothing. Then saves the finds, busy
+  /// meanwhile, until done or stopped (the file under way removed), and
+  /// shows the summary. A cancel ends it with nothing changed; what keeps
+  /// any find from being saved (the source cannot be read, the folder cannot
+  /// be made) leaves as an error.
+  void Save(ChosenFinds finds);
+
   ScanState& state_;
   Dialogs& dialogs_;
   QWidget& owner_;
   const FileDialog& openDialog_;
-  TForm4& pleaseWait_;
   BusyState& busy_;
+  SavingWindow* window_;
   /// The folder chosen last, offered again.
   QString folder_;
+  std::function<void(int number, const std::string& path)> saved_;
 };
 
 }  // namespace tolvane

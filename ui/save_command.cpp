@@ -25,6 +25,7 @@ void SaveCommand::Run() {
     ExtractChunk(state_, openDialog_.LocalFileName(), SelectedWaveNumber(waveNumbers_),
                  saveDialog_.LocalFileName());
   }
+  if (saved_) saved_(SelectedWaveNumber(waveNumbers_), saveDialog_.LocalFileName());
   PumpEvents();
 }
 

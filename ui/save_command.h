@@ -2,6 +2,9 @@
 // extension rule of SaveFileName.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "file_dialog.h"
 #include "form4.h"
 #include "scan/scan_state.h"
@@ -19,6 +22,10 @@ class SaveCommand {
 
   /// savebuttonClick: a cancelled dialog ends it with nothing changed.
   void Run();
+  /// Called with the find's number and the file's path after each save.
+  void OnSaved(std::function<void(int number, const std::string& path)> saved) {
+    saved_ = std::move(saved);
+  }
 
  private:
   ScanState& state_;
@@ -26,6 +33,7 @@ class SaveCommand {
   FileDialog& saveDialog_;
   const QComboBox& waveNumbers_;
   TForm4& pleaseWait_;
+  std::function<void(int number, const std::string& path)> saved_;
 };
 
 }  // namespace tolvane

@@ -17,8 +17,10 @@ class SearchProgress final : public ThrottledObserver {
  public:
   static constexpr std::chrono::milliseconds kPumpInterval{15};
 
-  /// The first pump after construction processes events.
-  explicit SearchProgress(TForm3& window);
+  /// The first pump after construction processes events. found follows the
+  /// running count of finds, which may pass what the table keeps; it keeps
+  /// the last one when the search has ended, however it ended.
+  SearchProgress(TForm3& window, std::uint64_t& found);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -27,6 +29,7 @@ class SearchProgress final : public ThrottledObserver {
   void OnPump() override;
 
   TForm3& window_;
+  std::uint64_t& found_;
   Clock::time_point lastPump_;
 };
 

@@ -1,5 +1,6 @@
 #include "waveform_view.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -10,6 +11,9 @@ namespace {
 // from them without decoding again.
 constexpr int kColumns = 2048;
 
+// One band per channel up to this many (7.1); more share one.
+constexpr int kMaxTraces = 8;
+
 }  // namespace
 
 WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
@@ -19,12 +23,19 @@ WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
 }
 
 void WaveformView::ShowFind(const std::string& fileName, const FindDetails* find) {
-  columns_.clear();
+  traces_.clear();
+  cursor_.reset();
+  present_ = 1;
   reason_ = QStringLiteral("No find selected.");
   if (find != nullptr) {
     try {
-      columns_ = Waveform(fileName, *find, kColumns);
+      traces_ = Waveform(fileName, *find, kColumns, kMaxTraces);
       reason_.clear();
+      if (find->pastEnd > 0 && find->dataSize && *find->dataSize > 0) {
+        // The chunk's end, with the end of its data, lies past the file's.
+        present_ = std::clamp(
+            static_cast<double>(*find->dataSize - find->pastEnd) / *find->dataSize, 0.0, 1.0);
+      }
     } catch (const std::exception& error) {
       reason_ = QStringLiteral("No picture: ") + QString::fromUtf8(error.what());
     }
@@ -32,31 +43,67 @@ void WaveformView::ShowFind(const std::string& fileName, const FindDetails* find
   update();
 }
 
+void WaveformView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || traces_.empty() || !clicked_) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  clicked_(std::clamp(event->position().x() / width(), 0.0, present_));
+}
+
+void WaveformView::SetCursor(std::optional<double> fraction) {
+  if (fraction == cursor_) return;
+  cursor_ = fraction;
+  update();
+}
+
 void WaveformView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().base());
-  if (columns_.empty()) {
+  if (traces_.empty()) {
     painter.setPen(palette().text().color());
     painter.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap, reason_);
     return;
   }
-  const int pixels = width();
-  const double middle = height() / 2.0;
-  const double scale = (height() - 2) / 2.0;
+  const int pixels = std::max(1, static_cast<int>(width() * present_));
+  if (pixels < width()) {
+    const QRect missing(pixels, 0, width() - pixels, height());
+    painter.fillRect(missing, QBrush(palette().mid().color(), Qt::BDiagPattern));
+    painter.setPen(palette().text().color());
+    painter.drawText(missing, Qt::AlignCenter, QStringLiteral("missing"));
+  }
+  const int bands = static_cast<int>(traces_.size());
+  for (int band = 0; band < bands; ++band) {
+    const int top = band * height() / bands;
+    PaintTrace(painter, traces_[static_cast<std::size_t>(band)], top,
+               (band + 1) * height() / bands - top, pixels);
+  }
+  if (cursor_) {
+    const int x = std::min(width() - 1, static_cast<int>(*cursor_ * width()));
+    painter.setPen(QPen(palette().text().color(), 2));
+    painter.drawLine(x, 0, x, height());
+  }
+}
+
+void WaveformView::PaintTrace(QPainter& painter, const WaveformTrace& trace, int top, int height,
+                              int pixels) const {
+  if (trace.empty()) return;
+  const double middle = top + height / 2.0;
+  const double scale = (height - 2) / 2.0;
   painter.setPen(palette().mid().color());
   painter.drawLine(0, static_cast<int>(middle), pixels, static_cast<int>(middle));
   painter.setPen(palette().highlight().color());
-  const auto count = static_cast<std::int64_t>(columns_.size());
+  const auto count = static_cast<std::int64_t>(trace.size());
   for (int x = 0; x < pixels; ++x) {
     // The columns that fall on pixel x; at least one, so that a short find
     // is stretched over the width.
     const auto first = static_cast<std::size_t>(x * count / pixels);
     const auto last = std::max(first + 1, static_cast<std::size_t>((x + 1) * count / pixels));
-    float low = columns_[first].min;
-    float high = columns_[first].max;
+    float low = trace[first].min;
+    float high = trace[first].max;
     for (std::size_t c = first + 1; c < last; ++c) {
-      low = std::min(low, columns_[c].min);
-      high = std::max(high, columns_[c].max);
+      low = std::min(low, trace[c].min);
+      high = std::max(high, trace[c].max);
     }
     const auto y = [&](float sample) {
       return static_cast<int>(middle - std::clamp(sample, -1.0f, 1.0f) * scale);

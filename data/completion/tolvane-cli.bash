@@ -12,7 +12,7 @@ _tolvane_cli() {
   local commands="scan extract play"
   local -A options_of=(
     [scan]="--method --formats --json --details --unlimited --jsonl --"
-    [extract]="--method --formats --unlimited --repair --as-wav --all --numbers --force --json --"
+    [extract]="--method --formats --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --"
     [play]="--method --formats --"
   )
   local -A values_of=(

@@ -34,8 +34,24 @@ std::optional<QString> ScriptedDialogs::AskFolder(QWidget*, const QString& curre
   return Answer(folderAnswers, "folder");
 }
 
-void ScriptedDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
-  errors.push_back({caption, text, parent});
+void ScriptedDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text,
+                                const QString& explanation) {
+  errors.push_back({caption, text, parent, explanation});
+}
+
+Dialogs::Taken ScriptedDialogs::AskTaken(QWidget*, const QString&, int taken, int total) {
+  takenAsked.emplace_back(taken, total);
+  if (takenAnswers.empty()) {
+    ADD_FAILURE() << "the program asked an unexpected question about taken names";
+    return Taken::Cancel;
+  }
+  const Taken answer = takenAnswers.front();
+  takenAnswers.pop_front();
+  return answer;
+}
+
+void ScriptedDialogs::ShowSummary(QWidget*, const QString&, const QString& text) {
+  summaries.push_back(text);
 }
 
 }  // namespace tolvane::testing

@@ -2,6 +2,7 @@
 // the user, and a record of what the program asked and showed.
 #pragma once
 
+#include <QStringList>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@ class ScriptedDialogs final : public Dialogs {
     QString caption;
     QString text;
     QWidget* parent;
+    QString explanation;
   };
 
   /// The answers of the coming open and save dialogs, in order; std::nullopt
@@ -29,11 +31,20 @@ class ScriptedDialogs final : public Dialogs {
   std::vector<QString> saveOffered;
   std::vector<QString> folderOffered;
   std::vector<ShownError> errors;
+  /// The answers of the coming questions about taken names; one beyond the
+  /// script fails the test and cancels. What they asked: taken of total.
+  std::deque<Taken> takenAnswers;
+  std::vector<std::pair<int, int>> takenAsked;
+  /// The summaries shown, their text.
+  QStringList summaries;
 
   std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
   std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
   std::optional<QString> AskFolder(QWidget* parent, const QString& current) override;
-  void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& caption, const QString& text,
+                 const QString& explanation = {}) override;
+  Taken AskTaken(QWidget* parent, const QString& folder, int taken, int total) override;
+  void ShowSummary(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 }  // namespace tolvane::testing

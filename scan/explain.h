@@ -1,14 +1,15 @@
-// What an error means for the user of the CLI, in plain English, and file
-// names made safe to print on a terminal.
+// What an error means for the user, in plain English (the CLI prints it,
+// the window program's error box adds it to its text), and file names made
+// safe to print on a terminal.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "scan/errors.h"
+#include "errors.h"
 
-namespace tolvane::cli {
+namespace tolvane {
 
 /// The files a command works on: the searched file and, for extract, DEST.
 struct CommandFiles {
@@ -27,4 +28,4 @@ std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t
 /// terminal raw.
 std::string Printable(std::string_view name);
 
-}  // namespace tolvane::cli
+}  // namespace tolvane

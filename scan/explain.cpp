@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tolvane::cli {
+namespace tolvane {
 namespace {
 
 bool IsDirectory(const std::string& path) {
@@ -40,17 +40,27 @@ std::string ExplainIo(int code, const CommandFiles& files) {
   const std::string name = Printable(dest ? files.dest : files.source);
   const std::string role = dest ? "destination " : "";
   switch (code) {
-    case 2: return name + ": no such file";
-    case 3: return name + ": the " + role + "directory does not exist or the name is not valid";
-    case 4: return name + ": too many files are open";
+    case 2:
+      return name + ": no such file";
+    case 3:
+      return name + ": the " + role + "directory does not exist or the name is not valid";
+    case 4:
+      return name + ": too many files are open";
     case 5:
-      if (IsDirectory(dest ? files.dest : files.source)) return name + ": " + role + "is a directory";
-      return name + ": permission denied (" + role + "not " + (dest ? "writable" : "readable") + ")";
-    case 100: return name + ": the file ends before the chunk does";
-    case 101: return name + ": no space left on the device";
-    case 103: return name + ": the file was closed under the command";
-    case 131: return name + ": a chunk's length points before the start of the file";
-    case 1000 + ENXIO: return name + ": a FIFO that no program reads from";
+      if (IsDirectory(dest ? files.dest : files.source))
+        return name + ": " + role + "is a directory";
+      return name + ": permission denied (" + role + "not " + (dest ? "writable" : "readable") +
+             ")";
+    case 100:
+      return name + ": the file ends before the chunk does";
+    case 101:
+      return name + ": no space left on the device";
+    case 103:
+      return name + ": the file was closed under the command";
+    case 131:
+      return name + ": a chunk's length points before the start of the file";
+    case 1000 + ENXIO:
+      return name + ": a FIFO that no program reads from";
     default:
       if (code > 1000) return name + ": " + std::strerror(code - 1000);
       return name + ": input/output error";
@@ -62,8 +72,10 @@ std::string ExplainIo(int code, const CommandFiles& files) {
 std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t waveCount) {
   const std::string source = Printable(files.source);
   switch (error.Kind()) {
-    case ErrorKind::Io: return ExplainIo(error.Code().value_or(0), files);
-    case ErrorKind::Range: return "the wave number must be between 1 and 1000";
+    case ErrorKind::Io:
+      return ExplainIo(error.Code().value_or(0), files);
+    case ErrorKind::Range:
+      return "the wave number must be between 1 and 1000";
     case ErrorKind::Overflow: {
       struct stat status {};
       if (::stat(files.source.c_str(), &status) == 0 &&
@@ -75,10 +87,12 @@ std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t
       }
       return source + ": a chunk's length points past 2 GiB";
     }
-    case ErrorKind::Memory: return "not enough memory for " + source;
+    case ErrorKind::Memory:
+      return "not enough memory for " + source;
     case ErrorKind::SameFile:
       return Printable(files.dest) + " is the searched file " + source + " itself";
-    case ErrorKind::ChunkLength: return source + ": the chunk's length field is negative";
+    case ErrorKind::ChunkLength:
+      return source + ": the chunk's length field is negative";
     case ErrorKind::Exists:
       return Printable(files.dest) + " exists and is kept (--force replaces files)";
     case ErrorKind::Unrepairable:
@@ -112,4 +126,4 @@ std::string Printable(std::string_view name) {
   return out;
 }
 
-}  // namespace tolvane::cli
+}  // namespace tolvane

@@ -1,0 +1,324 @@
+// The Finds window as a workspace: playback controlled from it (Stop, Space,
+// the playing row's mark, the picture's cursor, the device released at the
+// end), its columns sorted and filtered, the saved mark, Esc.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "samples/wave_builder.h"
+#include "scan/save_finds.h"
+#include "support/sound_check.h"
+#include "support/ui_program.h"
+#include "ui/finds_model.h"
+#include "ui/waveform_view.h"
+
+namespace tolvane::testing {
+namespace {
+
+using Data = std::vector<std::uint8_t>;
+
+/// A tone of seconds with title as its LIST/INFO INAM.
+Data TitledTone(double seconds, const std::string& title) {
+  const Data tone = samples::ToneWave(440, seconds, 8000);
+  Data name = Bytes(title);
+  name.push_back(0);
+  if (name.size() % 2 != 0) name.push_back(0);
+  const Data info =
+      Cat({Bytes("INFO"), Bytes("INAM"), Le32(static_cast<std::int32_t>(name.size())), name});
+  return samples::RiffChunk("WAVE", Cat({Data(tone.begin() + 12, tone.end()), Bytes("LIST"),
+                                         Le32(static_cast<std::int32_t>(info.size())), info}));
+}
+
+/// Whether condition becomes true while the event loop runs, within a
+/// bound that only a hang exceeds.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class FindsWorkspaceTest : public UiProgram {
+ protected:
+  QWidget& Finds() { return Child<QWidget>(program.Form1(), "Finds"); }
+  QTableView& Table() { return Child<QTableView>(Finds(), "FindsTable"); }
+  QAction& Action(const char* name) { return Child<QAction>(Finds(), name); }
+  const WaveformView& Picture() { return Child<WaveformView>(Finds(), "Waveform"); }
+  QString Shown() { return Child<QLabel>(Finds(), "FindsShown").text(); }
+  QString Cell(int row, int column) {
+    return Table().model()->index(row, column).data().toString();
+  }
+  /// One column of the rows as shown, top to bottom.
+  QStringList Column(int column) {
+    QStringList cells;
+    for (int row = 0; row < Table().model()->rowCount(); ++row) cells.append(Cell(row, column));
+    return cells;
+  }
+  /// The rows marked with an icon: the one that plays.
+  QList<int> MarkedRows() {
+    QList<int> rows;
+    for (int row = 0; row < Table().model()->rowCount(); ++row) {
+      for (int column = 0; column < FindsModel::ColumnCount; ++column) {
+        if (Table().model()->index(row, column).data(Qt::DecorationRole).isValid()) {
+          rows.append(row);
+          break;
+        }
+      }
+    }
+    return rows;
+  }
+  void DescribeAll() {
+    ASSERT_TRUE(Eventually(
+        [&] { return !Column(FindsModel::VerdictColumn).contains(QStringLiteral("\u2026")); }));
+  }
+  void ClickHeader(int column) {
+    QHeaderView& header = *Table().horizontalHeader();
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                      {header.sectionViewportPosition(column) + header.sectionSize(column) / 2,
+                       header.height() / 2});
+  }
+  void Key(Qt::Key key) { QTest::keyClick(&Table(), key); }
+  const MediaPlayer& Player() { return program.Form1().Player(); }
+
+  const std::vector<std::string> kPcm16{"-e", "signed-integer", "-b", "16"};
+};
+
+TEST_F(FindsWorkspaceTest, SortsByEveryColumnAndFiltersByTextAndVerdict) {
+  const Data cut = samples::ToneWave(440, 0.3, 8000);
+  Open(dir.Write("titled.bin", Cat({samples::JunkBytes(3, 1), TitledTone(0.5, "Zebra crossing"),
+                                    TitledTone(1.25, "apple"), TitledTone(0.1, "Mango"),
+                                    Data(cut.begin(), cut.end() - 100)})));
+  ASSERT_EQ(List().count(), 4);
+  Item("me1p4").trigger();
+  DescribeAll();
+  EXPECT_EQ(Column(FindsModel::Title), QStringList({"Zebra crossing", "apple", "Mango", ""}));
+  EXPECT_EQ(Column(FindsModel::Duration),
+            QStringList({"0:00.500", "0:01.250", "0:00.100", "0:00.300"}));
+  EXPECT_EQ(Shown(), "4 of 4 shown");
+
+  ClickHeader(FindsModel::Title);
+  EXPECT_EQ(Column(FindsModel::Number), QStringList({"4", "2", "3", "1"})) << "case aside";
+  ClickHeader(FindsModel::Title);
+  EXPECT_EQ(Column(FindsModel::Number), QStringList({"1", "3", "2", "4"}));
+  ClickHeader(FindsModel::Duration);
+  EXPECT_EQ(Column(FindsModel::Number), QStringList({"3", "4", "1", "2"})) << "by time, not text";
+  ClickHeader(FindsModel::Size);
+  EXPECT_EQ(Column(FindsModel::Number), QStringList({"3", "4", "1", "2"}));
+  ClickHeader(FindsModel::VerdictColumn);
+  EXPECT_EQ(Column(FindsModel::VerdictColumn).first(), "ok");
+
+  // The main window's selection follows the row, whatever the order.
+  ClickHeader(FindsModel::Number);
+  ClickHeader(FindsModel::Number);
+  Table().selectRow(0);
+  EXPECT_EQ(List().currentIndex(), 3);
+
+  QTest::keyClicks(&Child<QLineEdit>(Finds(), "FindsFilterText"), "AN");
+  EXPECT_EQ(Column(FindsModel::Title), QStringList({"Mango"})) << "neither Zebra nor apple";
+  EXPECT_EQ(Shown(), "1 of 4 shown");
+  Child<QLineEdit>(Finds(), "FindsFilterText").clear();
+  auto& verdict = Child<QComboBox>(Finds(), "FindsVerdict");
+  verdict.setCurrentIndex(verdict.findText("truncated"));
+  EXPECT_EQ(Column(FindsModel::Number), QStringList({"4"}));
+  EXPECT_EQ(Shown(), "1 of 4 shown");
+  verdict.setCurrentIndex(0);
+  EXPECT_EQ(Shown(), "4 of 4 shown");
+}
+
+TEST_F(FindsWorkspaceTest, RowsAreCompactAndOffsetsAreNeverCut) {
+  Data file;
+  const Data wave = samples::ToneWave(440, 0.01, 8000);
+  for (int i = 0; i < 1000; ++i) samples::Append(file, wave);
+  Item("me1p4").trigger();
+  Open(dir.Write("many.bin", file));
+  DescribeAll();
+  EXPECT_LT(Table().rowHeight(0), 30);
+  EXPECT_GE(Table().rowHeight(0), Table().fontMetrics().height());
+  const QString widest = Cell(999, FindsModel::Offset);
+  EXPECT_GE(Table().columnWidth(FindsModel::Offset),
+            Table().fontMetrics().horizontalAdvance(widest));
+}
+
+TEST_F(FindsWorkspaceTest, StopAndSpaceEndTheSoundTheRowAndCursorShowWhatPlays) {
+  DiskAudio device(dir.Path("long.raw"), DiskAudio::Pace::RealTime);
+  const std::string slow = SoxTone(dir, "slow.wav", kPcm16, 8000, 1, "5");
+  const std::string quick = SoxTone(dir, "quick.wav", kPcm16, 8000, 2, "0.05");
+  Open(dir.Write("two.bin", Cat({ReadAll(slow), ReadAll(quick)})));
+  Item("me1p4").trigger();
+  EXPECT_FALSE(Action("FindsStop").isEnabled());
+  Table().selectRow(0);
+  Key(Qt::Key_Space);
+  ASSERT_TRUE(Player().IsOpen());
+  EXPECT_EQ(MarkedRows(), QList<int>({0}));
+  EXPECT_TRUE(Action("FindsStop").isEnabled());
+  ASSERT_TRUE(Eventually([&] { return Picture().Cursor().value_or(0) > 0.01; }));
+  Key(Qt::Key_Space);
+  EXPECT_FALSE(Player().IsOpen());
+  EXPECT_TRUE(MarkedRows().isEmpty());
+  EXPECT_FALSE(Picture().Cursor());
+
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(Player().IsOpen());
+  ASSERT_TRUE(Eventually([&] { return Picture().Cursor().value_or(0) > 0.01; }));
+  Action("FindsStop").trigger();
+  EXPECT_FALSE(Player().IsOpen());
+  EXPECT_TRUE(PlayedSound(device.Played(), DecodedSamples(slow), Extent::Beginning));
+
+  // A sound that plays to its end releases the device by itself.
+  DiskAudio second(dir.Path("quick.raw"));
+  Table().selectRow(1);
+  EXPECT_EQ(Picture().Traces().size(), 2U) << "one trace per channel";
+  Action("FindsPlay").trigger();
+  EXPECT_EQ(MarkedRows(), QList<int>({1}));
+  ASSERT_TRUE(Eventually([&] { return !Player().IsOpen(); }));
+  EXPECT_TRUE(MarkedRows().isEmpty());
+  EXPECT_FALSE(Action("FindsStop").isEnabled());
+  EXPECT_TRUE(PlayedSound(second.Played(), DecodedSamples(quick), Extent::Whole));
+}
+
+TEST_F(FindsWorkspaceTest, AClickOnThePicturePlaysTheFindFromThere) {
+  DiskAudio device(dir.Path("device.raw"));
+  const std::string tone = SoxTone(dir, "tone.wav", kPcm16, 8000, 1, "1");
+  Open(dir.Write("one.bin", Cat({samples::JunkBytes(7, 2), ReadAll(tone)})));
+  Item("me1p4").trigger();
+  const int x = Picture().width() / 3;
+  QTest::mouseClick(const_cast<WaveformView*>(&Picture()), Qt::LeftButton, {},
+                    {x, Picture().height() / 2});
+  ASSERT_TRUE(Player().IsOpen());
+  EXPECT_EQ(MarkedRows(), QList<int>({0}));
+  ASSERT_TRUE(Eventually([&] { return !Player().IsOpen(); }));
+  const std::vector<float> decoded = DecodedSamples(tone);
+  const auto from = std::llround(static_cast<double>(x) / Picture().width() * 8000);
+  EXPECT_TRUE(PlayedSound(
+      device.Played(), std::vector<float>(decoded.begin() + from, decoded.end()), Extent::Whole));
+}
+
+TEST_F(FindsWorkspaceTest, CloseAndOpenStopTheSound) {
+  DiskAudio device(dir.Path("device.raw"), DiskAudio::Pace::RealTime);
+  const std::string path = dir.Write("one.bin", TitledTone(5, "Long"));
+  for (const char* item : {"me1p2", "me1p1"}) {
+    SCOPED_TRACE(item);
+    Open(path);
+    Item("me1p4").trigger();
+    Action("FindsPlay").trigger();
+    ASSERT_TRUE(Player().IsOpen());
+    if (std::string(item) == "me1p1") dialogs.openAnswers.push_back(std::nullopt);
+    Item(item).trigger();
+    EXPECT_FALSE(Player().IsOpen());
+  }
+}
+
+TEST_F(FindsWorkspaceTest, ASavedFindIsMarkedWithItsPathAndEscClosesTheWindow) {
+  Open(dir.Write("two.bin", Cat({TitledTone(0.1, "One"), TitledTone(0.1, "Two")})));
+  Item("me1p4").trigger();
+  Table().selectRow(1);
+  const std::string saved = dir.Path("two.wav");
+  dialogs.saveAnswers.push_back(QString::fromStdString(saved));
+  Action("FindsSave").trigger();
+  EXPECT_EQ(ReadAll(saved), TitledTone(0.1, "Two"));
+  EXPECT_EQ(Column(FindsModel::Saved), QStringList({"", "\u2713"}));
+  EXPECT_EQ(Table().model()->index(1, FindsModel::Saved).data(Qt::ToolTipRole).toString(),
+            QString::fromStdString(saved));
+  EXPECT_TRUE(dialogs.errors.empty());
+
+  Finds().activateWindow();
+  Table().setFocus();
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(Finds().isVisible());
+}
+
+TEST_F(FindsWorkspaceTest, SaveSelectedWritesThePickedRowsUnderTheNamesOfExtractAll) {
+  const std::string path = dir.Write(
+      "three.bin", Cat({TitledTone(0.1, "c"), TitledTone(0.1, "a"), TitledTone(0.1, "b")}));
+  Open(path);
+  Item("me1p4").trigger();
+  DescribeAll();
+  ClickHeader(FindsModel::Title);  // a, b, c: finds 2, 3, 1
+  const auto rowCentre = [&](int row) {
+    return Table().visualRect(Table().model()->index(row, FindsModel::Title)).center();
+  };
+  QTest::mouseClick(Table().viewport(), Qt::LeftButton, {}, rowCentre(0));
+  QTest::mouseClick(Table().viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(2));
+  const std::string folder = dir.Path("picked");
+  dialogs.folderAnswers.push_back(QString::fromStdString(folder));
+  ASSERT_TRUE(Action("FindsSaveSelected").isEnabled());
+  Action("FindsSaveSelected").trigger();
+  const auto& waves = program.State().Waves;
+  const std::vector<std::string> expected = {FindFileName(path, 1, waves.WavePositions(1)),
+                                             FindFileName(path, 2, waves.WavePositions(2))};
+  EXPECT_EQ(Listing(folder), expected);
+  EXPECT_EQ(ReadAll(folder + "/" + expected[1]), TitledTone(0.1, "a"));
+  EXPECT_EQ(Column(FindsModel::Saved), QStringList({"\u2713", "", "\u2713"}));
+  EXPECT_EQ(dialogs.summaries,
+            QStringList({QString::fromStdString("Saved 2 of 2 finds in " + folder + ".")}));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FindsWorkspaceTest, ATruncatedFindIsPicturedToItsRealLength) {
+  const Data whole = samples::ToneWave(440, 0.3, 8000);  // 4800 bytes of data
+  Open(dir.Write("cut.bin", Cat({whole, Data(whole.begin(), whole.end() - 1200)})));
+  Item("me1p4").trigger();
+  EXPECT_EQ(Picture().Present(), 1.0);
+  Table().selectRow(1);
+  ASSERT_FALSE(Picture().Traces().empty()) << Picture().Reason().toStdString();
+  EXPECT_DOUBLE_EQ(Picture().Present(), 0.75);
+}
+
+TEST_F(FindsWorkspaceTest, TheWindowOpensInsideTheScreensAvailableArea) {
+  Item("me1p4").trigger();
+  const QRect area = program.Form1().screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(Finds().frameGeometry()))
+      << Finds().frameGeometry().x() << "," << Finds().frameGeometry().y() << " "
+      << Finds().frameGeometry().width() << "x" << Finds().frameGeometry().height() << " in "
+      << area.width() << "x" << area.height();
+}
+
+TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStory) {
+  Item("me1p4").trigger();
+  const auto status = [&] { return Child<QLabel>(Finds(), "FindsStatus").text(); };
+  EXPECT_EQ(status(), "");
+
+  Data file;
+  const Data wave = samples::ToneWave(440, 0.001, 8000);
+  for (int i = 0; i < 1100; ++i) samples::Append(file, wave);
+  const std::string many = dir.Write("many.bin", file);
+  Open(many);
+  EXPECT_EQ(status(),
+            QString::fromStdString(many) + " \u2014 original search: 1000 listed of 1100 found");
+
+  QTimer::singleShot(0, [&] { Child<QPushButton>(program.Form3(), "stop_button").click(); });
+  Open(many, SearchMethod::Alternate);
+  EXPECT_TRUE(status().startsWith(QString::fromStdString(many) + " \u2014 alternate search: "));
+  EXPECT_TRUE(status().endsWith("; stopped \u2014 the list is partial")) << status().toStdString();
+
+  // A sparse file: 3 GiB that take no room.
+  const std::string huge = dir.Write("huge.bin", wave);
+  std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);
+  Open(huge);
+  EXPECT_EQ(dialogs.errors.size(), 1U);
+  EXPECT_EQ(status(), QString::fromStdString(huge) +
+                          " \u2014 original search: the file is 3.0 GiB: the classic search "
+                          "reads files below 2 GiB");
+  EXPECT_EQ(Table().model()->rowCount(), 0);
+
+  Item("me1p2").trigger();
+  EXPECT_EQ(status(), "");
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,26 @@
+// What the Finds window shows of its table, and in which order: rows that
+// hold a text in any column and have a chosen verdict, sorted by any column.
+#pragma once
+
+#include <QSortFilterProxyModel>
+
+namespace tolvane {
+
+class FindsFilter final : public QSortFilterProxyModel {
+ public:
+  explicit FindsFilter(QObject* parent);
+
+  /// Shows only the rows that hold text (without regard to case) in any
+  /// column; an empty text shows all.
+  void SetText(const QString& text);
+  /// Shows only the rows whose verdict reads verdict; an empty one shows all.
+  void SetVerdict(const QString& verdict);
+
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+ private:
+  QString verdict_;
+};
+
+}  // namespace tolvane
