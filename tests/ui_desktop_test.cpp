@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -335,8 +336,19 @@ TEST_F(DesktopTest, ExitDuringSaveAllKeepsTheMainWindowOnScreenUntilAllAreSaved)
   Open(FourWaves(dir));
   const std::string folder = dir.Path("sounds");
   dialogs.folderAnswers.push_back(QString::fromStdString(folder));
-  ExpectExitWaitsForTheCommand(program, program.Form4(), [&] { Item("meSaveAll").trigger(); });
+  ExpectExitWaitsForTheCommand(program, Child<QWidget>(program.Form1(), "Saving"),
+                               [&] { Item("meSaveAll").trigger(); });
   EXPECT_EQ(Listing(folder).size(), 4U);
+}
+
+TEST_F(DesktopTest, TheFindsWindowOpensInItsFrameInsideTheScreensAvailableArea) {
+  Item("me1p4").trigger();
+  const QWidget& finds = Child<QWidget>(program.Form1(), "Finds");
+  ASSERT_TRUE(WaitFor([&] { return Framed(finds); }));
+  const QRect area = finds.screen()->availableGeometry();
+  EXPECT_TRUE(WaitFor([&] { return area.contains(Frame(finds)); }))
+      << Frame(finds).x() << "," << Frame(finds).y() << " " << Frame(finds).width() << "x"
+      << Frame(finds).height() << " in " << area.width() << "x" << area.height();
 }
 
 }  // namespace

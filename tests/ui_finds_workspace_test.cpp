@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,6 +237,9 @@ TEST_F(FindsWorkspaceTest, ASavedFindIsMarkedWithItsPathAndEscClosesTheWindow) {
   EXPECT_EQ(Table().model()->index(1, FindsModel::Saved).data(Qt::ToolTipRole).toString(),
             QString::fromStdString(saved));
   EXPECT_TRUE(dialogs.errors.empty());
+
+  Action("FindsCopyAddress").trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Cell(1, FindsModel::Offset));
 
   Finds().activateWindow();
   Table().setFocus();

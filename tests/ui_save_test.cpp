@@ -96,12 +96,20 @@ TEST_F(SaveTest, AFailedCopyShowsTheErrorHidesThePleaseWaitWindowAndTheProgramGo
   Save(0, dir.Path("no-such-dir/out"));
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0].text, "Ungültiger Dateiname.");
+  // The second line names the file concerned: the destination here, the
+  // searched file, deleted since the search, below.
+  EXPECT_EQ(dialogs.errors[0].explanation,
+            QString::fromStdString(dir.Path("no-such-dir/out.wav") +
+                                   ": the destination directory does not exist or the name is not "
+                                   "valid"));
   EXPECT_FALSE(program.Form4().isVisible());
 
   std::filesystem::remove(dir.Path("three.bin"));
   Save(0, dir.Path("out"));
   ASSERT_EQ(dialogs.errors.size(), 2u);
   EXPECT_EQ(dialogs.errors[1].text, "Datei nicht gefunden.");
+  EXPECT_EQ(dialogs.errors[1].explanation,
+            QString::fromStdString(dir.Path("three.bin") + ": no such file"));
   EXPECT_FALSE(program.Form4().isVisible());
   EXPECT_TRUE(Child<QPushButton>(program.Form1(), "savebutton").isEnabled());
 }

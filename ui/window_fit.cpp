@@ -1,7 +1,9 @@
 #include "window_fit.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "frame_placement.h"
@@ -15,9 +17,9 @@ int Inside(int start, int extent, int low, int high) {
   return std::max(low, std::min(start, high - extent));
 }
 
-}  // namespace
-
-void PlaceBeside(QWidget& window, const QWidget& main) {
+/// Sizes and places window by the frame it has, or, before it is framed,
+/// the frame main has.
+void Fit(QWidget& window, const QWidget& main) {
   const QRect area = main.screen()->availableGeometry();
   const QRect beside = OuterFrame(main, main);
   const QRect outer = OuterFrame(window, main);
@@ -35,6 +37,48 @@ void PlaceBeside(QWidget& window, const QWidget& main) {
   at = {Inside(at.x(), size.width(), area.left(), area.right() + 1),
         Inside(at.y(), size.height(), area.top(), area.bottom() + 1)};
   MoveFrame(window, at, &main);
+}
+
+/// Fits the window once more when the window manager has framed it: a
+/// resizable window may get a larger frame (openbox adds a grip at the
+/// bottom) than the fixed main window's that the first fit assumed.
+class RefitWhenFramed final : public QObject {
+ public:
+  RefitWhenFramed(QWidget& window, const QWidget& main)
+      : QObject(&window), window_(window), main_(main) {
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) {
+      Finish();
+      return false;
+    }
+    const QWindow* native = window_.windowHandle();
+    if (native == nullptr || !native->isExposed() || native->frameMargins().isNull()) return false;
+    Finish();
+    Fit(window_, main_);
+    return false;
+  }
+
+ private:
+  void Finish() {
+    window_.removeEventFilter(this);
+    deleteLater();
+  }
+
+  QWidget& window_;
+  const QWidget& main_;
+};
+
+}  // namespace
+
+void PlaceBeside(QWidget& window, const QWidget& main) {
+  Fit(window, main);
+  if (window.windowHandle() == nullptr || window.windowHandle()->frameMargins().isNull()) {
+    new RefitWhenFramed(window, main);
+  }
 }
 
 }  // namespace tolvane
