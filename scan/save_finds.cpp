@@ -97,7 +97,7 @@ ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& lef
 ChosenFinds StoredFindNumbers(const WaveTable& waves) {
   ChosenFinds chosen{{}, kTableRules.length};
   for (int number = 1; number <= waves.StoredFinds(); ++number) {
-    chosen.places.push_back({number, waves.WavePositions(number)});
+    chosen.places.push_back({number, waves.WavePositions(number), std::nullopt});
   }
   return chosen;
 }

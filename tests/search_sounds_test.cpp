@@ -115,7 +115,8 @@ class SizedRecognizer final : public SoundRecognizer {
     if (std::memcmp(header, tag_.bytes.data(), 4) != 0) return std::nullopt;
     const std::int64_t size = std::int64_t{header[4]} << 24 | header[5] << 16 | header[6] << 8 | header[7];
     if (size < 8) return std::nullopt;
-    SoundExtent extent{.size = size};
+    SoundExtent extent;
+    extent.size = size;
     if (offset + size > source.Size()) extent.end = SoundEnd::Truncated;
     return extent;
   }
