@@ -28,6 +28,18 @@ testing::ProgramResult RunCli(const std::vector<std::string>& args,
   return testing::RunProgram(TOLVANE_CLI, args, env);
 }
 
+/// The lines of scan --jsonl with args, each checked against the schema.
+std::vector<cli::Json> ScanLines(std::vector<std::string> args) {
+  args.insert(args.begin(), {"scan", "--jsonl"});
+  const auto scan = RunCli(args);
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_TRUE(testing::MatchesScanLinesSchema(scan.out));
+  std::vector<cli::Json> lines;
+  std::istringstream in(scan.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(cli::Json::parse(line));
+  return lines;
+}
+
 struct Planted {
   std::string format;
   std::string extension;
@@ -63,13 +75,8 @@ struct Archive {
 
 TEST(CliFormatsTest, EachSoundIsListedWithItsFormatAndExactSizeAndSavedByteForByte) {
   const Archive archive;
-  const auto scan = RunCli({"scan", "--formats", "all", "--jsonl", archive.path});
-  ASSERT_EQ(scan.status, 0) << scan.err;
-  EXPECT_TRUE(testing::MatchesScanLinesSchema(scan.out));
-  std::vector<cli::Json> lines;
-  std::istringstream in(scan.out);
-  for (std::string line; std::getline(in, line);) lines.push_back(cli::Json::parse(line));
-  ASSERT_EQ(lines.size(), archive.sounds.size() + 1) << scan.out;
+  const std::vector<cli::Json> lines = ScanLines({"--formats", "all", archive.path});
+  ASSERT_EQ(lines.size(), archive.sounds.size() + 1);
   for (std::size_t i = 0; i < archive.sounds.size(); ++i) {
     const Planted& sound = archive.sounds[i];
     EXPECT_EQ(lines[i].at("offset"), sound.offset) << sound.format;
@@ -116,13 +123,8 @@ TEST(CliFormatsTest, DetailsSayWhatTheDecoderMakesOfEachSound) {
   std::vector<std::uint8_t> bytes = ReadAll(archive.path);
   bytes.resize(bytes.size() - 100);
   const std::string cut = archive.dir.Write("cut.pak", bytes);
-  const auto scan = RunCli({"scan", "--formats", "all", "--details", "--jsonl", cut});
-  ASSERT_EQ(scan.status, 0) << scan.err;
-  EXPECT_TRUE(testing::MatchesScanLinesSchema(scan.out));
-  std::vector<cli::Json> lines;
-  std::istringstream in(scan.out);
-  for (std::string line; std::getline(in, line);) lines.push_back(cli::Json::parse(line));
-  ASSERT_EQ(lines.size(), archive.sounds.size() + 1) << scan.out;
+  const std::vector<cli::Json> lines = ScanLines({"--formats", "all", "--details", cut});
+  ASSERT_EQ(lines.size(), archive.sounds.size() + 1);
   for (std::size_t i = 0; i + 1 < archive.sounds.size(); ++i) {
     EXPECT_EQ(lines[i].at("verdict"), "ok") << lines[i];
     EXPECT_EQ(lines[i].at("channels"), i == 0 || i == 3 ? 2 : 1) << lines[i];
