@@ -19,7 +19,8 @@ mean() {
   [[ $command == *[\&\;\|\<\>\$\']* ]] && shell=()
   hyperfine "${shell[@]}" --style none --warmup 2 --runs "${RUNS:-10}" --export-csv "$OUT/t.csv" \
     "$command" >/dev/null 2>&1
-  awk -F, 'NR == 2 { print $2 }' "$OUT/t.csv"
+  # The mean counts from the end: the command, first, may hold commas.
+  awk -F, 'NR == 2 { print $(NF - 6) }' "$OUT/t.csv"
 }
 
 # Peak resident set size in MiB.
