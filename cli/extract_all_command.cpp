@@ -142,7 +142,7 @@ void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
 }
 
 void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
-               const Outcome& outcome) {
+               const std::string& directory, const Outcome& outcome) {
   int saved = 0;
   for (const std::string& path : outcome.skipped) {
     out << Printable(path) << " exists: skipped\n";
@@ -163,7 +163,8 @@ void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
     err << "tolvane-cli: nothing was written; these files exist (--force replaces them):\n";
     for (const std::string& name : outcome.conflicts) err << "  " << Printable(name) << "\n";
   } else if (outcome.error) {
-    err << "tolvane-cli: " << MessageText(outcome.error->what()) << "\n";
+    err << "tolvane-cli: " << MessageText(outcome.error->what()) << "\n"
+        << "tolvane-cli: " << Explain(*outcome.error, {file, directory}) << "\n";
   }
   if (outcome.stopped) {
     err << "tolvane-cli: stopped; " << saved << (saved == 1 ? " file" : " files")
@@ -215,7 +216,7 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
   if (options.json) {
     PrintJson(out, options, found.count, outcome);
   } else {
-    PrintText(out, err, file, outcome);
+    PrintText(out, err, file, options.operands[1], outcome);
   }
   if (outcome.stopped) return Flushed(out, err, kStoppedStatus);
   const bool failed = outcome.error || std::any_of(outcome.finds.begin(), outcome.finds.end(),

@@ -172,6 +172,18 @@ TEST(CliExtractAllTest, AFullTargetLeavesNoPartialFileAndTheManifestSaysWhichFin
   EXPECT_EQ(ReadAll(out + "/pack-0003-1b6c.wav"), WaveOfSize(2008, 'c'));
 }
 
+TEST(CliExtractAllTest, AFolderThatCannotBeMadeIsNamedWithTheCause) {
+  TempDir dir;
+  const std::string file = dir.Write("pack.bin", Cat({Bytes("lead"), WaveOfSize(1008, 'a')}));
+  // DIR below a file: no folder can be made there, whoever runs it.
+  const std::string out = file + "/out";
+  const auto result = testing::RunProgram(TOLVANE_CLI, {"extract", "--all", file, out});
+  EXPECT_EQ(result.status, 1);
+  const std::string explanation = "tolvane-cli: " + out + ":";
+  EXPECT_NE(result.err.find(explanation), std::string::npos)
+      << "the German text is followed by a line naming the folder: " << result.err;
+}
+
 TEST(CliExtractAllTest, FindsStoredBeforeASearchFailedAreSavedWithAWarning) {
   TempDir dir;
   const auto first = Chunk(2, Bytes("ab"));
