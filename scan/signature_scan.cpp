@@ -115,7 +115,17 @@ __attribute__((target("avx2"))) std::size_t CollectAvx2(const std::uint8_t* data
 
 }  // namespace
 
-SignatureScan::SignatureScan(const std::vector<Signature>& signatures) : signatures_(signatures) {
+SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors vectors)
+    : signatures_(signatures) {
+#if defined(__x86_64__)
+  if (vectors == Vectors::Widest && __builtin_cpu_supports("avx512vbmi")) {
+    path_ = Path::Avx512;
+  } else if (vectors != Vectors::None && __builtin_cpu_supports("avx2")) {
+    path_ = Path::Avx2;
+  }
+#else
+  (void)vectors;
+#endif
   if (signatures_.size() > kMaxSignatures) {
     throw std::invalid_argument("SignatureScan: too many signatures");
   }
@@ -201,11 +211,9 @@ std::size_t SignatureScan::Collect(const std::uint8_t* data, std::size_t positio
   if (full) return 0;
   std::size_t i = 0;
 #if defined(__x86_64__)
-  static const bool avx512 = __builtin_cpu_supports("avx512vbmi");
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx512) {
+  if (path_ == Path::Avx512) {
     i = CollectAvx512(data, positions, bytes_.data(), found);
-  } else if (avx2) {
+  } else if (path_ == Path::Avx2) {
     i = CollectAvx2(data, positions, nibbles_.data(), found);
   }
 #endif

@@ -18,8 +18,14 @@ class SignatureScan {
   /// The most signatures one scan tells apart (bits of the match mask).
   static constexpr std::size_t kMaxSignatures = 32;
 
+  /// The instructions the prefilter runs on. Widest is the widest the
+  /// processor has; the others are there so that tests reach every path on
+  /// any processor (a narrower path than the processor has is always safe).
+  enum class Vectors { Widest, Avx2, None };
+
   /// Raises std::invalid_argument for more than kMaxSignatures.
-  explicit SignatureScan(const std::vector<Signature>& signatures);
+  explicit SignatureScan(const std::vector<Signature>& signatures,
+                         Vectors vectors = Vectors::Widest);
 
   /// A position where signatures match, and which of them (the indexes
   /// into the vector given at construction, as bits).
@@ -43,6 +49,8 @@ class SignatureScan {
   std::uint32_t Confirm(const std::uint8_t* data) const noexcept;
 
   std::vector<Signature> signatures_;
+  /// The vector path Collect() takes, as the processor and the caller allow.
+  enum class Path { Avx512, Avx2, Plain } path_ = Path::Plain;
   /// Each signature's bytes and mask as words, in the byte order of Word().
   struct Words {
     std::uint32_t bytes;

@@ -42,6 +42,7 @@ std::vector<Signature> SoundSignatures() {
   }
   all.push_back({{'I', 'D', '3', 0}, {0xFF, 0xFF, 0xFF, 0}});
   all.push_back({{0xFF, 0xE0, 0, 0}, {0xFF, 0xE0, 0, 0}});
+  all.push_back({{0xFF, 0xFA, 0, 0}, {0xFF, 0xFE, 0, 0}});  // one MPEG version and layer
   return all;
 }
 
@@ -64,9 +65,11 @@ std::vector<std::pair<std::size_t, std::uint32_t>> PlainMatches(
   return matches;
 }
 
-TEST(SignatureScan, FindsWhatThePlainCompareFindsAtEveryPosition) {
+class SignatureScanPaths : public ::testing::TestWithParam<SignatureScan::Vectors> {};
+
+TEST_P(SignatureScanPaths, FindWhatThePlainCompareFindsAtEveryPosition) {
   const std::vector<Signature> signatures = SoundSignatures();
-  const SignatureScan scan(signatures);
+  const SignatureScan scan(signatures, GetParam());
   for (unsigned seed = 1; seed <= 20; ++seed) {
     Data data = RandomBytes(3000 + seed * 37, seed);
     // Plant signatures everywhere, the first and the last positions and
@@ -96,6 +99,11 @@ TEST(SignatureScan, FindsWhatThePlainCompareFindsAtEveryPosition) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryVectorPath, SignatureScanPaths,
+                         ::testing::Values(SignatureScan::Vectors::Widest,
+                                           SignatureScan::Vectors::Avx2,
+                                           SignatureScan::Vectors::None));
 
 TEST(SignatureScan, RefusesMoreSignaturesThanItTellsApart) {
   EXPECT_THROW(SignatureScan(std::vector<Signature>(SignatureScan::kMaxSignatures + 1)),
