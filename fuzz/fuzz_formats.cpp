@@ -22,7 +22,7 @@ class FuzzBytes final : public tolvane::ByteSource {
   std::int64_t Size() const override { return static_cast<std::int64_t>(size_); }
   std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
     ++reads;
-    if (pos < 0 || pos >= Size()) return 0;
+    if (count == 0 || pos < 0 || pos >= Size()) return 0;
     const std::size_t got = std::min(count, size_ - static_cast<std::size_t>(pos));
     std::memcpy(out, data_ + pos, got);
     return got;

@@ -15,8 +15,9 @@ class ByteSource {
   virtual std::int64_t Size() const = 0;
 
   /// Up to count bytes at pos into out; fewer only at the end of the source
-  /// (0 at or past it, and for a negative pos). Raises IoError when a read
-  /// fails, never for where pos lies.
+  /// (0 at or past it, and for a negative pos). A count of 0 reads nothing
+  /// and may come with a null out (an empty buffer's data()). Raises IoError
+  /// when a read fails, never for where pos lies.
   virtual std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) = 0;
 };
 

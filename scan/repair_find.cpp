@@ -302,7 +302,7 @@ class OpenFileBytes final : public ByteSource {
   explicit OpenFileBytes(const CheckedFile& file) : file_(file), size_(file.Size()) {}
   std::int64_t Size() const override { return size_; }
   std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
-    if (pos < 0 || pos >= size_) return 0;
+    if (count == 0 || pos < 0 || pos >= size_) return 0;
     return file_.ReadSomeAt(out,
                             static_cast<std::size_t>(std::min<std::int64_t>(
                                 static_cast<std::int64_t>(count), size_ - pos)),

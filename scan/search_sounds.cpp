@@ -23,7 +23,7 @@ class WindowSource final : public ByteSource {
   std::int64_t Size() const override { return size_; }
 
   std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
-    if (pos < 0 || pos >= size_) return 0;
+    if (count == 0 || pos < 0 || pos >= size_) return 0;
     count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - pos));
     const std::int64_t end = pos + static_cast<std::int64_t>(count);
     if (pos >= window_.Start() && end <= window_.End()) {

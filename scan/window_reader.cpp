@@ -11,7 +11,7 @@ WindowReader::WindowReader(const std::string& fileName) {
 }
 
 std::size_t WindowReader::ReadAt(std::int64_t pos, void* out, std::size_t count) {
-  if (pos < 0 || pos >= size_) return 0;
+  if (count == 0 || pos < 0 || pos >= size_) return 0;
   count = static_cast<std::size_t>(
       std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - pos));
   if (count >= kWindow) {

@@ -16,7 +16,7 @@ class MemoryBytes final : public ByteSource {
 
   std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
   std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
-    if (pos < 0 || pos >= Size()) return 0;
+    if (count == 0 || pos < 0 || pos >= Size()) return 0;
     const std::size_t got = std::min(count, bytes_.size() - static_cast<std::size_t>(pos));
     std::memcpy(out, bytes_.data() + pos, got);
     return got;
