@@ -98,10 +98,11 @@ const std::vector<OptionSpec>& OptionTable() {
                "searches as --unlimited does, each find with its format\n"
                "and size, saved in its own format",
        .needs = "a list such as all or ogg,mp3",
-       .read = [](Options& o, const std::string& value) {
-         o.formats = ParseFormats(value);
-         if (o.FindsSounds()) o.unlimited = true;
-       }},
+       .read =
+           [](Options& o, const std::string& value) {
+             o.formats = ParseFormats(value);
+             if (o.FindsSounds()) o.unlimited = true;
+           }},
       {.id = Repair,
        .name = "--repair",
        .help = "save a damaged RIFF WAVE or AIFF find as a file that every\n"
@@ -138,15 +139,14 @@ const std::vector<CommandSpec>& CommandTable() {
                "or, with --all or --numbers, the finds into DIR (made if missing),\n"
                "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
                "extension, NNNN the find's number, OFFSET its offset in hex",
-       .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats),
-                   Optional({Repair, AsWav})},
-                  {"FILE", "NUMBER", "DEST"},
-                  &RunExtract},
-                 {{Optional(Unlimited), Optional(Method), Optional(Formats),
-                   Optional({Repair, AsWav}), Optional(Json), Optional({Force, SkipExisting}),
-                   Required({All, Numbers})},
-                  {"FILE", "DIR"},
-                  &RunExtractAll}},
+       .forms =
+           {{{Optional(Unlimited), Optional(Method), Optional(Formats), Optional({Repair, AsWav})},
+             {"FILE", "NUMBER", "DEST"},
+             &RunExtract},
+            {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional({Repair, AsWav}),
+              Optional(Json), Optional({Force, SkipExisting}), Required({All, Numbers})},
+             {"FILE", "DIR"},
+             &RunExtractAll}},
        .misplaced = {{Json, "--json and --force go with --all or --numbers"},
                      {Force, "--json and --force go with --all or --numbers"},
                      {SkipExisting, "--skip-existing goes with --all or --numbers"}}},

@@ -196,8 +196,8 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
       if (options.skipExisting) {
         const std::vector<FindPlace> taken = TakenFinds(file, chosen, options.operands[1]);
         for (const FindPlace& place : taken) {
-          outcome.skipped.push_back(FindPath(options.operands[1], file, place.number,
-                                             place.offset, SavedExtension(chosen, place)));
+          outcome.skipped.push_back(FindPath(options.operands[1], file, place.number, place.offset,
+                                             SavedExtension(chosen, place)));
         }
         chosen = Without(chosen, taken);
       }

@@ -32,8 +32,8 @@ void SaveChosenFind(const Options& options, ScanState& state, const FindPlace& p
                             &state.StopRequested);
         });
   } else if (options.repair && Repairable(place)) {
-    repair = ExtractRepairedAt(state, options.operands[0], place.offset, dest,
-                               &state.StopRequested);
+    repair =
+        ExtractRepairedAt(state, options.operands[0], place.offset, dest, &state.StopRequested);
     bytes = repair->sizeAfter;
   } else {
     bytes = copy();

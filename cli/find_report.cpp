@@ -1,8 +1,7 @@
 #include "find_report.h"
 
-#include <cstdio>
-
 #include <algorithm>
+#include <cstdio>
 
 #include "media/find_sound.h"
 #include "scan/find_text.h"

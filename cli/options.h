@@ -47,8 +47,8 @@ struct Options {
   /// --formats: the sound formats searched for; any but wave alone turns
   /// the 64-bit engine on, as --unlimited does.
   FormatSet formats = FormatSet::Only(SoundFormat::Wave);
-  bool repair = false;     // extract --repair
-  bool asWav = false;      // extract --as-wav
+  bool repair = false;  // extract --repair
+  bool asWav = false;   // extract --as-wav
   /// As many as the form names, in its order.
   std::vector<std::string> operands;
 

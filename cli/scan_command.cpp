@@ -85,8 +85,8 @@ class StreamedFinds final : public FindSink {
       // Opened at the first find, once the search has found the file fit to
       // be read (no FIFO, no directory).
       if (!file_) file_ = std::make_shared<WindowReader>(details_);
-      report = SoundReport{extent.end, extent.doubtful,
-                           DescribeSound(file_, find.offset, extent.size)};
+      report =
+          SoundReport{extent.end, extent.doubtful, DescribeSound(file_, find.offset, extent.size)};
     }
     if (jsonl_) {
       Json line{{"number", number},
@@ -100,8 +100,8 @@ class StreamedFinds final : public FindSink {
       out_ << JsonLine(line) << "\n";
     } else {
       out_ << "  " << number << "\toffset " << find.offset << "\t" << FormatName(find.format)
-           << (extent.codec.empty() ? "" : " " + extent.codec) << "\t" << extent.size
-           << " bytes" << (extent.end == SoundEnd::Exact ? "" : std::string(", ") + SoundEndName(extent.end));
+           << (extent.codec.empty() ? "" : " " + extent.codec) << "\t" << extent.size << " bytes"
+           << (extent.end == SoundEnd::Exact ? "" : std::string(", ") + SoundEndName(extent.end));
       if (report) out_ << "\t" << SoundDetailColumns(*report);
       for (const std::string& note : extent.notes) out_ << "; " << Printable(note);
       if (report && !report->facts.playable) out_ << "; " << Printable(report->facts.reason);

@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "console_observer.h"
-#include "scan/explain.h"
+#include "formats/recognizers.h"
 #include "interrupt_as_stop.h"
 #include "scan/errors.h"
-#include "formats/recognizers.h"
+#include "scan/explain.h"
 #include "scan/search.h"
 #include "scan/search_sounds.h"
 #include "scan_outcome.h"

@@ -1,9 +1,8 @@
 #include "source_check.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-
-#include <linux/magic.h>
 
 #include "scan/explain.h"
 

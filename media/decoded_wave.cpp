@@ -41,7 +41,9 @@ void PutLe(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
+  out.insert(out.end(), tag, tag + 4);
+}
 
 /// A sample in [-1, 1] as a signed integer of bits bits, rounded, clamped.
 std::int64_t Quantized(double sample, int bits) {
@@ -69,8 +71,7 @@ constexpr std::size_t kBlockFrames = 4096;
 }  // namespace
 
 std::int64_t WriteDecodedWave(const std::shared_ptr<WindowReader>& file, std::int64_t offset,
-                              std::int64_t size, CheckedFile& dest,
-                              const std::atomic<bool>* stop) {
+                              std::int64_t size, CheckedFile& dest, const std::atomic<bool>* stop) {
   std::int64_t frames = 0;
   {
     SoundFile count(file, offset, size, SoundKinds::Any);

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
 #include <string>
 #include <string_view>
 
@@ -24,8 +23,7 @@ namespace tolvane {
 /// wave would pass 4 GiB, IoError when dest cannot be written, Interrupted
 /// once stop (read between blocks) is set.
 std::int64_t WriteDecodedWave(const std::shared_ptr<WindowReader>& file, std::int64_t offset,
-                              std::int64_t size, CheckedFile& dest,
-                              const std::atomic<bool>* stop);
+                              std::int64_t size, CheckedFile& dest, const std::atomic<bool>* stop);
 
 /// Saves finds decoded into plain waves, as WriteDecodedWave writes them:
 /// SaveFinds' and WriteFind's writer for --as-wav.

@@ -36,7 +36,8 @@ void SoundFile::CheckOpened(SoundKinds kinds) {
     throw MediaError(std::string("not a sound that can be decoded: ") +
                      media::Sndfile().strerror(nullptr));
   }
-  if (kinds == SoundKinds::Waves && !IsWave(info_)) throw MediaError("not a wave file (RIFF form WAVE)");
+  if (kinds == SoundKinds::Waves && !IsWave(info_))
+    throw MediaError("not a wave file (RIFF form WAVE)");
   // libsndfile accepts an empty data chunk; there is nothing to play then.
   if (info_.frames <= 0) {
     throw MediaError(kinds == SoundKinds::Waves ? "the wave holds no sound: its data chunk is empty"

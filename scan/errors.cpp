@@ -61,8 +61,10 @@ const char* KindName(ErrorKind kind) {
     case ErrorKind::SameFile: return "same-file";
     case ErrorKind::ChunkLength: return "chunk-length";
     case ErrorKind::Exists: return "exists";
-    case ErrorKind::Unrepairable: return "unrepairable";
-    case ErrorKind::Undecodable: return "undecodable";
+    case ErrorKind::Unrepairable:
+      return "unrepairable";
+    case ErrorKind::Undecodable:
+      return "undecodable";
   }
   return "unknown";
 }

@@ -84,9 +84,9 @@ std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int w
   return written;
 }
 
-std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName,
-                            const FindPlace& place, LengthField length,
-                            const std::string& destName, const std::atomic<bool>* stop) {
+std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, const FindPlace& place,
+                            LengthField length, const std::string& destName,
+                            const std::atomic<bool>* stop) {
   std::int64_t written = 0;
   ExtractWith(
       state, sourceName, [&] { return place.offset; },

@@ -55,9 +55,9 @@ void ExtractWith(ScanState& state, const std::string& sourceName,
 /// entry: a sound its recognizer bounded as CopySound copies it, else a
 /// chunk whose length field is read as length says, so with
 /// LengthField::Unsigned it is never negative and the copy may reach 4 GiB + 7.
-std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName,
-                            const FindPlace& place, LengthField length,
-                            const std::string& destName, const std::atomic<bool>* stop = nullptr);
+std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, const FindPlace& place,
+                            LengthField length, const std::string& destName,
+                            const std::atomic<bool>* stop = nullptr);
 
 /// A sound's bytes [offset, offset + size) of the open source to destName,
 /// as they are, committed on success as CopyChunk's copy is. A sound that

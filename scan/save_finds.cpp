@@ -109,7 +109,8 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     std::vector<SavedFind> finds;
     finds.reserve(chosen.places.size());
     for (const FindPlace& place : chosen.places) {
-      finds.push_back({place.number, place.offset,
+      finds.push_back({place.number,
+                       place.offset,
                        FindPath(directory, sourceName, place.number, place.offset,
                                 SavedExtension(chosen, place)),
                        0,

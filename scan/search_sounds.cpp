@@ -24,7 +24,8 @@ class WindowSource final : public ByteSource {
 
   std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
     if (count == 0 || pos < 0 || pos >= size_) return 0;
-    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - pos));
+    count = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - pos));
     const std::int64_t end = pos + static_cast<std::int64_t>(count);
     if (pos >= window_.Start() && end <= window_.End()) {
       std::memcpy(out, window_.Bytes() + (pos - window_.Start()), count);
@@ -102,7 +103,8 @@ class SoundWalk {
     const std::uint8_t* const data = window_.Bytes();
     for (std::size_t from = Resumed(); from < positions;) {
       matches_.clear();
-      const std::size_t looked = from + scan_.Collect(data + from, positions - from, matches_, kBatch);
+      const std::size_t looked =
+          from + scan_.Collect(data + from, positions - from, matches_, kBatch);
       for (const SignatureScan::Match& match : matches_) {
         const std::size_t at = from + match.position;
         if (at < Resumed()) continue;  // inside the find the alternate walk jumped over

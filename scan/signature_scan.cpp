@@ -68,10 +68,12 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t CollectAvx512
   for (; i + 128 <= positions; i += 128) {
     const __m512i low = Buckets512(data + i, table);
     const __m512i high = Buckets512(data + i + 64, table);
-    if (_mm512_test_epi8_mask(_mm512_or_si512(low, high), _mm512_or_si512(low, high)) == 0) continue;
+    if (_mm512_test_epi8_mask(_mm512_or_si512(low, high), _mm512_or_si512(low, high)) == 0)
+      continue;
     const std::uint64_t lowMask = _mm512_test_epi8_mask(low, low);
     const std::uint64_t highMask = _mm512_test_epi8_mask(high, high);
-    for (const auto& [half, halfMask] : {std::pair{std::size_t{0}, lowMask}, std::pair{std::size_t{64}, highMask}}) {
+    for (const auto& [half, halfMask] :
+         {std::pair{std::size_t{0}, lowMask}, std::pair{std::size_t{64}, highMask}}) {
       for (std::uint64_t mask = halfMask; mask != 0; mask &= mask - 1) {
         const std::size_t at = half + static_cast<std::size_t>(std::countr_zero(mask));
         if (!found(i + at)) return i + at + 1;
@@ -83,12 +85,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t CollectAvx512
 
 template <class Found>
 __attribute__((target("avx2"))) std::size_t CollectAvx2(const std::uint8_t* data,
-                                                         std::size_t positions,
-                                                         const std::uint8_t* tables,
-                                                         const Found& found) {
+                                                        std::size_t positions,
+                                                        const std::uint8_t* tables,
+                                                        const Found& found) {
   __m256i table[4];
   for (int k = 0; k < 4; ++k) {
-    table[k] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(tables + 16 * k)));
+    table[k] = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(tables + 16 * k)));
   }
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   std::size_t i = 0;
@@ -98,9 +101,11 @@ __attribute__((target("avx2"))) std::size_t CollectAvx2(const std::uint8_t* data
     __m256i buckets = _mm256_and_si256(
         _mm256_shuffle_epi8(table[0], _mm256_and_si256(first, nibble)),
         _mm256_shuffle_epi8(table[1], _mm256_and_si256(_mm256_srli_epi16(first, 4), nibble)));
-    buckets = _mm256_and_si256(buckets, _mm256_shuffle_epi8(table[2], _mm256_and_si256(second, nibble)));
+    buckets =
+        _mm256_and_si256(buckets, _mm256_shuffle_epi8(table[2], _mm256_and_si256(second, nibble)));
     buckets = _mm256_and_si256(
-        buckets, _mm256_shuffle_epi8(table[3], _mm256_and_si256(_mm256_srli_epi16(second, 4), nibble)));
+        buckets,
+        _mm256_shuffle_epi8(table[3], _mm256_and_si256(_mm256_srli_epi16(second, 4), nibble)));
     const __m256i none = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
     auto mask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
     if (mask == 0) continue;

@@ -43,7 +43,6 @@ class SignatureScan {
                       std::size_t most) const;
 
  private:
-
   /// The signatures that match data[0..3], among those of the buckets that
   /// its first two bytes pass.
   std::uint32_t Confirm(const std::uint8_t* data) const noexcept;

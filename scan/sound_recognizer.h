@@ -39,9 +39,12 @@ enum class SoundEnd {
 /// "exact", "truncated", "to-end".
 inline const char* SoundEndName(SoundEnd end) {
   switch (end) {
-    case SoundEnd::Exact: return "exact";
-    case SoundEnd::Truncated: return "truncated";
-    case SoundEnd::ToEnd: return "to-end";
+    case SoundEnd::Exact:
+      return "exact";
+    case SoundEnd::Truncated:
+      return "truncated";
+    case SoundEnd::ToEnd:
+      return "to-end";
   }
   return "";
 }

@@ -150,8 +150,8 @@ TEST(CliFormatsTest, AsWavSavesEachSoundDecodedIntoAPlainWave) {
     EXPECT_EQ(check.err, "") << "sox reads it without a warning";
   }
   // A find the decoder cannot read fails alone, leaving no file.
-  const std::string broken = archive.dir.Write(
-      "broken.bin", samples::RiffChunk("WAVE", samples::JunkBytes(64, 9)));
+  const std::string broken =
+      archive.dir.Write("broken.bin", samples::RiffChunk("WAVE", samples::JunkBytes(64, 9)));
   const auto refused = RunCli({"extract", "--as-wav", broken, "1", archive.dir.Path("x.wav")});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("Nicht dekodierbar"), std::string::npos) << refused.err;

@@ -1,5 +1,7 @@
 // The engine's search for sounds by recognizers: the prefilter against a
 // plain compare, and the walk's rules (block edges, nesting, jumps, stops).
+#include "scan/search_sounds.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <random>
 
 #include "scan/byte_window.h"
-#include "scan/search_sounds.h"
 #include "scan/signature_scan.h"
 #include "support/recording_observer.h"
 #include "support/temp_dir.h"
@@ -34,8 +35,8 @@ Signature Sig(const char (&text)[5]) {
 /// The signatures of the sound formats, the frame sync's loose mask among them.
 std::vector<Signature> SoundSignatures() {
   std::vector<Signature> all;
-  for (const char* text : {"RIFF", "RIFX", "RF64", "BW64", "riff", "FORM", ".snd", "Crea", "caff",
-                           "fLaC", "OggS"}) {
+  for (const char* text :
+       {"RIFF", "RIFX", "RF64", "BW64", "riff", "FORM", ".snd", "Crea", "caff", "fLaC", "OggS"}) {
     Signature signature;
     std::memcpy(signature.bytes.data(), text, 4);
     all.push_back(signature);
@@ -75,8 +76,9 @@ TEST_P(SignatureScanPaths, FindWhatThePlainCompareFindsAtEveryPosition) {
     // Plant signatures everywhere, the first and the last positions and
     // vector edges included.
     std::mt19937 random(seed);
-    for (std::size_t at : {std::size_t{0}, std::size_t{31}, std::size_t{63}, std::size_t{64},
-                           data.size() - 4, static_cast<std::size_t>(random() % (data.size() - 4))}) {
+    for (std::size_t at :
+         {std::size_t{0}, std::size_t{31}, std::size_t{63}, std::size_t{64}, data.size() - 4,
+          static_cast<std::size_t>(random() % (data.size() - 4))}) {
       const Signature& signature = signatures[random() % signatures.size()];
       for (std::size_t k = 0; k < 4; ++k) {
         data[at + k] = static_cast<std::uint8_t>((signature.bytes[k] & signature.mask[k]) |
@@ -90,12 +92,15 @@ TEST_P(SignatureScanPaths, FindWhatThePlainCompareFindsAtEveryPosition) {
       std::vector<SignatureScan::Match> batch;
       for (std::size_t from = 0; from < positions;) {
         batch.clear();
-        const std::size_t looked = from + scan.Collect(data.data() + from, positions - from, batch, most);
-        for (const SignatureScan::Match& match : batch) found.emplace_back(from + match.position, match.signatures);
+        const std::size_t looked =
+            from + scan.Collect(data.data() + from, positions - from, batch, most);
+        for (const SignatureScan::Match& match : batch)
+          found.emplace_back(from + match.position, match.signatures);
         ASSERT_GT(looked, from);
         from = looked;
       }
-      EXPECT_EQ(found, PlainMatches(signatures, data, positions)) << "seed " << seed << ", most " << most;
+      EXPECT_EQ(found, PlainMatches(signatures, data, positions))
+          << "seed " << seed << ", most " << most;
     }
   }
 }
@@ -121,7 +126,8 @@ class SizedRecognizer final : public SoundRecognizer {
     std::uint8_t header[8];
     if (source.ReadAt(offset, header, 8) < 8) return std::nullopt;
     if (std::memcmp(header, tag_.bytes.data(), 4) != 0) return std::nullopt;
-    const std::int64_t size = std::int64_t{header[4]} << 24 | header[5] << 16 | header[6] << 8 | header[7];
+    const std::int64_t size =
+        std::int64_t{header[4]} << 24 | header[5] << 16 | header[6] << 8 | header[7];
     if (size < 8) return std::nullopt;
     SoundExtent extent;
     extent.size = size;
@@ -142,7 +148,8 @@ Data Sound(const char (&tag)[5], std::uint32_t size, std::uint8_t fill = 0x11) {
 }
 
 void Put(Data& data, std::size_t at, const Data& sound) {
-  std::copy(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(std::min(sound.size(), data.size() - at)),
+  std::copy(sound.begin(),
+            sound.begin() + static_cast<std::ptrdiff_t>(std::min(sound.size(), data.size() - at)),
             data.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
@@ -198,7 +205,8 @@ TEST(SearchSounds, FindsEachSoundWithItsExtentAcrossReadEdges) {
             (std::vector<Delivered>{
                 {101, SoundFormat::Wave, 40, SoundEnd::Exact},
                 {static_cast<std::int64_t>(edge), SoundFormat::Ogg, 300, SoundEnd::Exact},
-                {static_cast<std::int64_t>(data.size() - 20), SoundFormat::Wave, 64, SoundEnd::Truncated}}));
+                {static_cast<std::int64_t>(data.size() - 20), SoundFormat::Wave, 64,
+                 SoundEnd::Truncated}}));
 }
 
 TEST(SearchSounds, NestingStreamsAndJumpsFollowTheMethod) {
@@ -227,10 +235,12 @@ TEST(SearchSounds, AJumpPastTheReadGoesOnAfterIt) {
   Put(data, 5, Sound("WWWW", static_cast<std::uint32_t>(2 * ByteWindow::kBlock)));
   Put(data, 1000, Sound("WWWW", 16));  // inside: passed over by the jump
   Put(data, 2 * ByteWindow::kBlock + 5, Sound("OOOO", 16));
-  EXPECT_EQ(SearchData(data, {SearchMethod::Alternate}),
-            (std::vector<Delivered>{
-                {5, SoundFormat::Wave, 2 * static_cast<std::int64_t>(ByteWindow::kBlock), SoundEnd::Exact},
-                {2 * static_cast<std::int64_t>(ByteWindow::kBlock) + 5, SoundFormat::Ogg, 16, SoundEnd::Exact}}));
+  EXPECT_EQ(
+      SearchData(data, {SearchMethod::Alternate}),
+      (std::vector<Delivered>{{5, SoundFormat::Wave,
+                               2 * static_cast<std::int64_t>(ByteWindow::kBlock), SoundEnd::Exact},
+                              {2 * static_cast<std::int64_t>(ByteWindow::kBlock) + 5,
+                               SoundFormat::Ogg, 16, SoundEnd::Exact}}));
 }
 
 }  // namespace

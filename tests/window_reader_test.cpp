@@ -24,7 +24,7 @@ TEST(WindowReaderTest, AnyReadGivesTheFilesBytesAcrossWindowsAndAtTheEnd) {
   const std::int64_t size = static_cast<std::int64_t>(bytes.size());
   std::vector<std::pair<std::int64_t, std::size_t>> reads = {
       {0, 12},        {4, 8},    {4090, 12},    {4096, 1}, {0, 20000},
-      {size - 5, 12}, {size, 4}, {size + 9, 4}, {-3, 4},  {4, 0}};  // 0: an empty buffer, out null
+      {size - 5, 12}, {size, 4}, {size + 9, 4}, {-3, 4},   {4, 0}};  // 0: an empty buffer, out null
   for (int i = 0; i < 2000; ++i) {
     reads.emplace_back(static_cast<std::int64_t>(random() % (bytes.size() + 10)), random() % 5000);
   }
