@@ -8,6 +8,7 @@
 
 #include "media_player.h"
 #include "scan/errors.h"
+#include "scan/find_sink.h"
 #include "sound_file.h"
 
 namespace tolvane {
@@ -139,10 +140,9 @@ std::int64_t DecodedWaves::Write(const FindPlace& place, CheckedFile& dest,
   } else {
     // A wave of the classic searches: its chunk, as far as its length field
     // (read unsigned, as readers do) says.
-    std::uint8_t header[8] = {};
-    file_->ReadAt(place.offset, header, sizeof header);
-    size = 8 + (std::int64_t{header[4]} | header[5] << 8 | header[6] << 16 |
-                std::int64_t{header[7]} << 24);
+    std::uint8_t field[4] = {};
+    file_->ReadAt(place.offset + 4, field, sizeof field);
+    size = 8 + ChunkLength(field, LengthField::Unsigned);
   }
   try {
     return WriteDecodedWave(file_, place.offset, size, dest, stop);
