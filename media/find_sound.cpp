@@ -11,9 +11,10 @@
 namespace tolvane {
 namespace {
 
-/// The find's own bytes, as far as the file holds them.
-SoundFile OpenFind(const std::shared_ptr<WindowReader>& file, const FindDetails& details) {
-  return SoundFile(file, details.offset, details.End() - details.offset);
+/// The find's own bytes, as far as the file holds them, as a sound of kinds.
+SoundFile OpenFind(const std::shared_ptr<WindowReader>& file, const FindDetails& details,
+                   SoundKinds kinds = SoundKinds::Waves) {
+  return SoundFile(file, details.offset, details.End() - details.offset, kinds);
 }
 
 // Samples decoded at a time, whatever the channel count.
@@ -80,7 +81,8 @@ SoundFacts DescribeSound(const std::shared_ptr<WindowReader>& file, std::int64_t
 
 std::vector<WaveformTrace> Waveform(const std::string& fileName, const FindDetails& details,
                                     int columns, int maxTraces) {
-  SoundFile sound = OpenFind(std::make_shared<WindowReader>(fileName), details);
+  // A picture of whatever decodes: a sound of any format.
+  SoundFile sound = OpenFind(std::make_shared<WindowReader>(fileName), details, SoundKinds::Any);
   const std::int64_t frames = sound.Frames();
   const auto channels = static_cast<std::size_t>(sound.Channels());
   const std::size_t traces =

@@ -61,7 +61,7 @@ TEST_F(RealDialogsTest, CancelAnswersNothing) {
   WhenOpen<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(dialogs.AskOpenFile(nullptr, ""), std::nullopt);
   WhenOpen<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
-  EXPECT_EQ(dialogs.AskSaveFile(nullptr, ""), std::nullopt);
+  EXPECT_EQ(dialogs.AskSaveFile(nullptr, "", QStringLiteral("wav")), std::nullopt);
   WhenOpen<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(dialogs.AskFolder(nullptr, ""), std::nullopt);
 }
@@ -99,7 +99,7 @@ TEST_F(RealDialogsTest, SaveTakesAnExistingFileWithoutAQuestionAndAddsNoExtensio
     dialog.selectFile(existing);
     Accept(dialog);
   });
-  EXPECT_EQ(dialogs.AskSaveFile(nullptr, ""), existing);
+  EXPECT_EQ(dialogs.AskSaveFile(nullptr, "", QStringLiteral("wav")), existing);
   EXPECT_FALSE(asked);
 
   WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
@@ -107,7 +107,7 @@ TEST_F(RealDialogsTest, SaveTakesAnExistingFileWithoutAQuestionAndAddsNoExtensio
     dialog.selectFile(typed);
     Accept(dialog);
   });
-  EXPECT_EQ(dialogs.AskSaveFile(nullptr, existing), typed);
+  EXPECT_EQ(dialogs.AskSaveFile(nullptr, existing, QStringLiteral("wav")), typed);
 }
 
 TEST_F(RealDialogsTest, TheErrorBoxHasTheStopIconOneOkButtonAndBlocksTheProgram) {

@@ -19,9 +19,11 @@ class Dialogs {
   /// Asks for a file to search; current fills the name box. nullopt when
   /// cancelled. A name of a file that does not exist is returned as well.
   virtual std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) = 0;
-  /// Asks for the name to save a wave under; current fills the name box.
-  /// nullopt when cancelled. An existing file is chosen without a question.
-  virtual std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) = 0;
+  /// Asks for the name to save a find under, offering the files of its
+  /// extension ("wav"); current fills the name box. nullopt when cancelled.
+  /// An existing file is chosen without a question.
+  virtual std::optional<QString> AskSaveFile(QWidget* parent, const QString& current,
+                                             const QString& extension) = 0;
   /// Asks for a folder to save several waves into, starting in current.
   /// nullopt when cancelled.
   virtual std::optional<QString> AskFolder(QWidget* parent, const QString& current) = 0;

@@ -13,7 +13,7 @@ FileDialog::FileDialog(Kind kind, Dialogs& dialogs, QWidget* owner, const char* 
 bool FileDialog::Execute() {
   const std::optional<QString> chosen = kind_ == Kind::Open
                                             ? dialogs_.AskOpenFile(owner_, fileName_)
-                                            : dialogs_.AskSaveFile(owner_, fileName_);
+                                            : dialogs_.AskSaveFile(owner_, fileName_, extension_);
   if (!chosen) return false;
   fileName_ = *chosen;
   return true;

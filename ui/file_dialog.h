@@ -24,6 +24,9 @@ class FileDialog : public QObject {
   /// a name, which FileName() then holds; a cancel keeps the previous one.
   bool Execute();
 
+  /// The extension a save dialog offers the files of ("wav" until set).
+  void SetExtension(const QString& extension) { extension_ = extension; }
+
   const QString& FileName() const { return fileName_; }
   void SetFileName(const QString& fileName) { fileName_ = fileName; }
   /// FileName() in the file system's encoding, as the core takes names.
@@ -34,6 +37,7 @@ class FileDialog : public QObject {
   Dialogs& dialogs_;
   QWidget* owner_;
   QString fileName_;
+  QString extension_ = QStringLiteral("wav");
 };
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 #include "media/find_sound.h"
@@ -29,6 +30,31 @@ struct ColumnInfo {
   QString (*text)(const FindDetails& find);
   QVariant (*key)(const FindDetails& find);
 };
+
+/// What a sound of another format than a wave is: its span from its
+/// recognizer, the rest from the decoder. encoding gets the decoder's name
+/// of its encoding.
+FindDetails DescribeOtherSound(const std::shared_ptr<WindowReader>& file, std::int64_t offset,
+                          const SoundSpan& span, QString& encoding) {
+  FindDetails find;
+  find.offset = offset;
+  find.size = span.size;
+  find.form = FormatName(span.format);
+  find.pastEnd = std::max<std::int64_t>(0, offset + span.size - file->Size());
+  const SoundFacts facts = DescribeSound(file, offset, span.size);
+  find.playable = facts.playable;
+  encoding = QString::fromStdString(facts.encoding);
+  if (facts.playable) {
+    find.frames = facts.frames;
+    find.seconds = facts.seconds;
+  } else {
+    find.notes.push_back(facts.reason);
+  }
+  find.verdict = find.pastEnd > 0    ? Verdict::Truncated
+                 : !facts.playable ? Verdict::Undecodable
+                                   : Verdict::Ok;
+  return find;
+}
 
 QVariant NoKey(const FindDetails&) { return {}; }
 QString NoText(const FindDetails&) { return {}; }
@@ -68,11 +94,12 @@ QString MinutesText(double seconds) {
       .arg(millis % 1000, 3, 10, QLatin1Char('0'));
 }
 
-void FindsModel::Reset(std::string fileName, std::vector<std::int64_t> offsets) {
+void FindsModel::Reset(std::string fileName, std::vector<FindPlace> places) {
   beginResetModel();
   fileName_ = std::move(fileName);
-  offsets_ = std::move(offsets);
-  details_.assign(offsets_.size(), std::nullopt);
+  places_ = std::move(places);
+  details_.assign(places_.size(), std::nullopt);
+  encodings_.assign(places_.size(), QString());
   file_.reset();
   next_ = 0;
   nested_ = false;
@@ -87,14 +114,19 @@ void FindsModel::Describe(int row) {
   if (details_[at] || !failure_.isEmpty()) return;
   try {
     if (!file_) file_.emplace(fileName_);
-    FindDetails find = file_->Describe(offsets_[at]);
-    CheckPlayable(file_->File(), find);
-    details_[at] = std::move(find);
+    const FindPlace& place = places_[at];
+    if (place.sound && place.sound->format != SoundFormat::Wave) {
+      details_[at] = DescribeOtherSound(file_->File(), place.offset, *place.sound, encodings_[at]);
+    } else {
+      FindDetails find = file_->Describe(place.offset);
+      CheckPlayable(file_->File(), find);
+      details_[at] = std::move(find);
+    }
   } catch (const std::exception& error) {
     // The file went away or cannot be read any more: every row says so.
     failure_ = QStringLiteral("cannot be read: ") + QString::fromUtf8(error.what());
     file_.reset();
-    if (!offsets_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    if (!places_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
     return;
   }
   RowChanged(row);
@@ -146,7 +178,7 @@ void FindsModel::RowChanged(int row) {
 }
 
 int FindsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(offsets_.size());
+  return parent.isValid() ? 0 : static_cast<int>(places_.size());
 }
 
 int FindsModel::columnCount(const QModelIndex& parent) const {
@@ -156,7 +188,7 @@ int FindsModel::columnCount(const QModelIndex& parent) const {
 QString FindsModel::CellText(int row, int column) const {
   const auto at = static_cast<std::size_t>(row);
   if (column == Number) return QString::number(row + 1);
-  if (column == Offset) return QString::number(offsets_[at]);
+  if (column == Offset) return QString::number(places_[at].offset);
   if (column == Saved) return saved_.contains(row) ? QStringLiteral("\u2713") : QString();
   const auto& find = details_[at];
   if (!find) {
@@ -164,12 +196,19 @@ QString FindsModel::CellText(int row, int column) const {
     return column == VerdictColumn && failed ? QStringLiteral("unreadable")
                                              : QStringLiteral("\u2026");
   }
+  if (column == Format && places_[at].sound) {
+    // Finds of every format: the format's name first, then what it holds.
+    const SoundFormat format = places_[at].sound->format;
+    const QString codec = format == SoundFormat::Wave ? kColumns[column].text(*find) : encodings_[at];
+    const QString name = QString::fromLatin1(FormatName(format));
+    return codec.isEmpty() ? name : name + QStringLiteral(": ") + codec;
+  }
   return kColumns[column].text(*find);
 }
 
 QVariant FindsModel::SortKey(int row, int column) const {
   if (column == Number) return row + 1;
-  if (column == Offset) return qlonglong{offsets_[static_cast<std::size_t>(row)]};
+  if (column == Offset) return qlonglong{places_[static_cast<std::size_t>(row)].offset};
   const auto& find = details_[static_cast<std::size_t>(row)];
   if (find && column != Saved) {
     QVariant key = kColumns[column].key(*find);

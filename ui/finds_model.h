@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scan/find_details.h"
+#include "scan/save_finds.h"
 
 namespace tolvane {
 
@@ -24,9 +25,10 @@ class FindsModel final : public QAbstractTableModel {
   /// 10 and "-" before all; texts folded to one case for the others.
   static constexpr int SortRole = Qt::UserRole;
 
-  /// Lists the finds at offsets (wave number n at offsets[n - 1]) in
-  /// fileName, none of them described yet, none playing or saved.
-  void Reset(std::string fileName, std::vector<std::int64_t> offsets);
+  /// Lists the finds at places (find number n at places[n - 1]) in
+  /// fileName, none of them described yet, none playing or saved. A place
+  /// with a sound's span names its format in the Format column.
+  void Reset(std::string fileName, std::vector<FindPlace> places);
 
   /// Describes the next finds not yet described until budget has passed
   /// (at least one). Once the last one is, adds the nesting and releases the
@@ -44,7 +46,7 @@ class FindsModel final : public QAbstractTableModel {
   void SetSaved(int row, const std::string& path);
 
   const std::string& FileName() const { return fileName_; }
-  std::int64_t OffsetOf(int row) const { return offsets_[static_cast<std::size_t>(row)]; }
+  const FindPlace& PlaceOf(int row) const { return places_[static_cast<std::size_t>(row)]; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -60,8 +62,10 @@ class FindsModel final : public QAbstractTableModel {
   QString ToolTip(int row, int column) const;
 
   std::string fileName_;
-  std::vector<std::int64_t> offsets_;
+  std::vector<FindPlace> places_;
   std::vector<std::optional<FindDetails>> details_;
+  /// The decoder's name of each sound's encoding that is not a wave.
+  std::vector<QString> encodings_;
   std::optional<FindDescriber> file_;
   std::size_t next_ = 0;  // the first row that may not be described yet
   bool nested_ = false;

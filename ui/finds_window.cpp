@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -38,10 +39,9 @@ QAction* AddAction(QWidget* owner, const char* name, const QString& caption) {
 
 }  // namespace
 
-FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
+FindsWindow::FindsWindow(QWidget& owner, FindList& list)
     : QWidget(&owner, Qt::Window),
       list_(list),
-      waves_(waves),
       filter_(new FindsFilter(this)),
       table_(new QTableView(this)),
       waveform_(new WaveformView(this)),
@@ -49,9 +49,11 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
       verdicts_(new QComboBox(this)),
       shown_(new QLabel(this)),
       status_(new QLabel(this)),
+      wider_(new QPushButton(QStringLiteral("Search without limits"), this)),
       play_(AddAction(this, "FindsPlay", QStringLiteral("Play"))),
       stop_(AddAction(this, "FindsStop", QStringLiteral("Stop"))),
       save_(AddAction(this, "FindsSave", QStringLiteral("Save..."))),
+      saveRepaired_(AddAction(this, "FindsSaveRepaired", QStringLiteral("Save &repaired..."))),
       saveSelected_(AddAction(this, "FindsSaveSelected", QStringLiteral("Save selected..."))),
       saveAll_(AddAction(this, "FindsSaveAll", QStringLiteral("Save all..."))),
       copyAddress_(AddAction(this, "FindsCopyAddress", QStringLiteral("Copy address"))),
@@ -63,9 +65,9 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
 
   auto* tools = new QToolBar(this);
   tools->setObjectName(QStringLiteral("FindsTools"));
-  tools->addActions({play_, stop_, save_, saveSelected_, saveAll_});
+  tools->addActions({play_, stop_, save_, saveRepaired_, saveSelected_, saveAll_});
   rowMenu_->setObjectName(QStringLiteral("FindsMenu"));
-  rowMenu_->addActions({play_, stop_, save_, saveSelected_, saveAll_});
+  rowMenu_->addActions({play_, stop_, save_, saveRepaired_, saveSelected_, saveAll_});
   rowMenu_->addSeparator();
   rowMenu_->addAction(copyAddress_);
 
@@ -82,6 +84,12 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
   status_->setObjectName(QStringLiteral("FindsStatus"));
   status_->setTextFormat(Qt::PlainText);
   status_->setWordWrap(true);
+  wider_->setObjectName(QStringLiteral("FindsSearchWithoutLimits"));
+  wider_->setToolTip(QStringLiteral(
+      "Search the file again with 64-bit offsets: every find, in files of any size"));
+  auto* statusRow = new QHBoxLayout;
+  statusRow->addWidget(status_, 1);
+  statusRow->addWidget(wider_, 0, Qt::AlignTop);
   auto* filterRow = new QHBoxLayout;
   filterRow->addWidget(filterText_, 1);
   filterRow->addWidget(verdicts_);
@@ -111,7 +119,7 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
   layout->addLayout(filterRow);
   layout->addWidget(table_, 3);
   layout->addWidget(waveform_, 1);
-  layout->addWidget(status_);
+  layout->addLayout(statusRow);
   // Room for a long list; PlaceBeside() shrinks it to fit smaller screens.
   resize(960, 640);
 
@@ -124,6 +132,8 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
   waveform_->OnClick([this](double fraction) { PlayPictureFrom(fraction); });
   connect(stop_, &QAction::triggered, this, [this] { list_.Stop(); });
   connect(save_, &QAction::triggered, this, &FindsWindow::SaveRow);
+  connect(saveRepaired_, &QAction::triggered, this, &FindsWindow::SaveRowRepaired);
+  connect(wider_, &QPushButton::clicked, this, [this] { list_.SearchWithoutLimits(); });
   connect(saveSelected_, &QAction::triggered, this, &FindsWindow::SaveSelectedRows);
   connect(saveAll_, &QAction::triggered, this, [this] { list_.SaveAll(); });
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -145,14 +155,14 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves)
 
 void FindsWindow::Refresh() {
   const int count = list_.Count();
-  std::vector<std::int64_t> offsets;
-  for (int number = 1; number <= count; ++number) {
-    offsets.push_back(waves_.WavePositions(number));
-  }
-  model_.Reset(list_.SearchedFile(), std::move(offsets));
+  std::vector<FindPlace> places;
+  places.reserve(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) places.push_back(list_.Place(index));
+  model_.Reset(list_.SearchedFile(), std::move(places));
   for (const auto& [index, path] : list_.SavedFinds()) model_.SetSaved(index, path);
   model_.SetPlaying(list_.Playing());
   status_->setText(list_.SearchStatus());
+  wider_->setVisible(list_.WiderSearchHelps());
   waveform_->ShowFind({}, nullptr);
   SizeColumns();
   FollowList(list_.Current());
@@ -173,7 +183,8 @@ void FindsWindow::SizeColumns() {
   table_->resizeColumnsToContents();
   // The widest offset may lie beyond the rows measured; it is never cut.
   std::int64_t widest = 0;
-  for (int row = 0; row < model_.rowCount(); ++row) widest = std::max(widest, model_.OffsetOf(row));
+  for (int row = 0; row < model_.rowCount(); ++row)
+    widest = std::max(widest, model_.PlaceOf(row).offset);
   const int needed = table_->fontMetrics().horizontalAdvance(QString::number(widest)) +
                      2 * table_->fontMetrics().averageCharWidth();
   if (table_->columnWidth(FindsModel::Offset) < needed)
@@ -231,6 +242,8 @@ void FindsWindow::UpdateCommands() {
   const bool row = CurrentIndex() >= 0;
   play_->setEnabled(available && row);
   save_->setEnabled(available && row);
+  saveRepaired_->setEnabled(available && row && Repairable(model_.PlaceOf(CurrentIndex())));
+  wider_->setEnabled(list_.CanSearch());
   saveSelected_->setEnabled(available && table_->selectionModel()->hasSelection());
   saveAll_->setEnabled(available);
   copyAddress_->setEnabled(row);
@@ -259,6 +272,13 @@ void FindsWindow::SaveRow() {
   list_.Save();
 }
 
+void FindsWindow::SaveRowRepaired() {
+  const int index = CurrentIndex();
+  if (index < 0 || !list_.CommandsAvailable()) return;
+  list_.Select(index);
+  list_.SaveRepaired();
+}
+
 void FindsWindow::SaveSelectedRows() {
   std::vector<int> indexes;
   for (const QModelIndex& row : table_->selectionModel()->selectedRows())
@@ -269,7 +289,8 @@ void FindsWindow::SaveSelectedRows() {
 
 void FindsWindow::CopyAddress() {
   const int index = CurrentIndex();
-  if (index >= 0) QGuiApplication::clipboard()->setText(QString::number(model_.OffsetOf(index)));
+  if (index >= 0)
+    QGuiApplication::clipboard()->setText(QString::number(model_.PlaceOf(index).offset));
 }
 
 void FindsWindow::keyPressEvent(QKeyEvent* event) {

@@ -2,8 +2,10 @@
 // each find is (number, offset, size, format, duration, title, verdict,
 // whether it was saved; the notes as a tool tip), sorted and filtered as
 // the user likes, a picture of the selected one with the playing position,
-// and the commands on them: Play, Stop, Save, Save selected (rows picked
-// with Shift and Ctrl), Save all, in a tool bar and a context menu. Its current row and the main
+// and the commands on them: Play, Stop, Save, Save repaired, Save selected
+// (rows picked with Shift and Ctrl), Save all, in a tool bar and a context
+// menu. Its status line says what the last search did, and where a search
+// without the table's limits would list more, offers one. Its current row and the main
 // window's list of numbers follow each other; Enter or a double-click plays the row, Space plays or
 // stops, Esc closes the window.
 #pragma once
@@ -16,13 +18,13 @@
 #include <vector>
 
 #include "finds_model.h"
-#include "scan/wave_table.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTableView;
 
 namespace tolvane {
@@ -41,6 +43,8 @@ class FindList {
   virtual int Current() const = 0;
   /// Selects the entry at index, as the user does in the list.
   virtual void Select(int index) = 0;
+  /// Where the find at index lies, and how far it reaches when known.
+  virtual FindPlace Place(int index) const = 0;
   /// Whether Play, Save and Save all are available now (finds listed, no
   /// long command under way).
   virtual bool CommandsAvailable() const = 0;
@@ -58,6 +62,8 @@ class FindList {
   /// File > Save all... does, when available.
   virtual void Save() = 0;
   virtual void SaveAll() = 0;
+  /// Saves the selected find repaired (a wave or AIFF find).
+  virtual void SaveRepaired() = 0;
   /// Saves the finds at these indexes into a folder, as Save all does.
   virtual void SaveSelected(const std::vector<int>& indexes) = 0;
   /// The files the finds were saved to in this run, by index.
@@ -66,6 +72,14 @@ class FindList {
   virtual std::string SearchedFile() const = 0;
   /// What the last search did, for the status line; "" without one.
   virtual QString SearchStatus() const = 0;
+  /// Whether the last search left finds out that a search without the
+  /// table's limits lists (it cut the list, or refused a large file).
+  virtual bool WiderSearchHelps() const = 0;
+  /// Whether a search may start now: no long command is under way.
+  virtual bool CanSearch() const = 0;
+  /// Searches the file again without the table's limits, as File > Open
+  /// searches, when a search may start.
+  virtual void SearchWithoutLimits() = 0;
 
  protected:
   ~FindList() = default;
@@ -73,9 +87,8 @@ class FindList {
 
 class FindsWindow final : public QWidget {
  public:
-  /// A window of owner's own that lists what list lists now, at the offsets
-  /// of waves, the table the searches fill.
-  FindsWindow(QWidget& owner, FindList& list, const WaveTable& waves);
+  /// A window of owner's own that lists what list lists now.
+  FindsWindow(QWidget& owner, FindList& list);
 
   /// Lists again what the main window lists: to be called when a search has
   /// ended and when File > Close has emptied the list. The details come in
@@ -105,6 +118,7 @@ class FindsWindow final : public QWidget {
   /// Plays the pictured find from fraction of its length.
   void PlayPictureFrom(double fraction);
   void SaveRow();
+  void SaveRowRepaired();
   void SaveSelectedRows();
   void CopyAddress();
   void DescribeStep();
@@ -112,7 +126,6 @@ class FindsWindow final : public QWidget {
   void ShowCount();
 
   FindList& list_;
-  const WaveTable& waves_;
   FindsModel model_;
   FindsFilter* filter_;
   QTableView* table_;
@@ -121,9 +134,11 @@ class FindsWindow final : public QWidget {
   QComboBox* verdicts_;
   QLabel* shown_;
   QLabel* status_;
+  QPushButton* wider_;
   QAction* play_;
   QAction* stop_;
   QAction* save_;
+  QAction* saveRepaired_;
   QAction* saveSelected_;
   QAction* saveAll_;
   QAction* copyAddress_;

@@ -49,7 +49,8 @@ TForm1::TForm1(Program& program)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
-      program_(program) {
+      program_(program),
+      listed_(program.State().Waves) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Tolvane! V" TOLVANE_VERSION));
   setFont(WindowFont());
@@ -89,6 +90,10 @@ TForm1::TForm1(Program& program)
   me2p1->setCheckable(true);
   me2p2->setCheckable(true);
   me2p1->setChecked(true);
+  // Not a method: a choice beside either, off at start.
+  method->addSeparator();
+  meFormats = AddItem(method, "meFormats", QStringLiteral("All sound &formats"));
+  meFormats->setCheckable(true);
   QAction* me3 = AddItem(mainMenu1, "me3", QStringLiteral("&About..."));
 
   OpenDialog1 = new FileDialog(FileDialog::Kind::Open, program.FileDialogs(), this, "OpenDialog1");
@@ -105,13 +110,13 @@ TForm1::TForm1(Program& program)
 
   ScanState& state = program.State();
   FindsDisplay& display = *this;
-  open_ =
-      std::make_unique<OpenCommand>(state, *OpenDialog1, *me2p1, program.Form3(), display, *this);
-  save_ =
-      std::make_unique<SaveCommand>(state, *OpenDialog1, *SaveDialog1, *ComboBox1, program.Form4());
-  play_ = std::make_unique<PlayCommand>(state, *OpenDialog1, *ComboBox1, program.Form4());
-  saveAll_ =
-      std::make_unique<SaveAllCommand>(state, program.FileDialogs(), *this, *OpenDialog1, *this);
+  open_ = std::make_unique<OpenCommand>(state, *OpenDialog1, *me2p1, *meFormats, listed_,
+                                        program.Form3(), display, *this);
+  save_ = std::make_unique<SaveCommand>(state, *OpenDialog1, *SaveDialog1, *ComboBox1, listed_,
+                                        program.Form4());
+  play_ = std::make_unique<PlayCommand>(state, *OpenDialog1, *ComboBox1, listed_, program.Form4());
+  saveAll_ = std::make_unique<SaveAllCommand>(state, program.FileDialogs(), *this, *OpenDialog1,
+                                              listed_, *this);
   const auto recordSaved = [this](int number, const std::string& path) {
     RecordSaved(number, path);
   };
@@ -177,7 +182,7 @@ void TForm1::SearchStarts() {
   // The list the sound belongs to is about to go.
   play_->Stop();
   originalSearch_ = me2p1->isChecked();
-  searchesBefore_ = program_.State().Waves.Searches();
+  searchesBefore_ = listed_.Searches();
 }
 
 void TForm1::me1p2Click() {
@@ -197,7 +202,7 @@ void TForm1::me1p3Click() { close(); }
 
 void TForm1::me1p4Click() {
   if (findsWindow_ == nullptr) {
-    findsWindow_ = new FindsWindow(*this, *this, program_.State().Waves);
+    findsWindow_ = new FindsWindow(*this, *this);
     connect(ComboBox1, &QComboBox::currentIndexChanged, findsWindow_, &FindsWindow::FollowList);
     PlaceBeside(*findsWindow_, *this);
   }
@@ -218,10 +223,12 @@ CommandFiles TForm1::SaveAllFiles() const {
 void TForm1::me3Click() { program_.Form2().exec(); }
 
 void TForm1::savebuttonClick() {
-  errorFiles_ = [this] {
-    return CommandFiles{OpenDialog1->LocalFileName(), SaveDialog1->LocalFileName()};
-  };
+  errorFiles_ = [this] { return SaveFiles(); };
   save_->Run();
+}
+
+CommandFiles TForm1::SaveFiles() const {
+  return {OpenDialog1->LocalFileName(), SaveDialog1->LocalFileName()};
 }
 
 void TForm1::playbuttonClick() {
@@ -255,17 +262,18 @@ void TForm1::ShowFinds(int count) {
   // Open shows its finds while busy; File > Close empties the list when not.
   SearchFacts facts;
   if (busy_) {
-    const ScanState& state = program_.State();
     const QFileInfo file(OpenDialog1->FileName());
     facts = {OpenDialog1->FileName(),
              originalSearch_ ? SearchMethod::Original : SearchMethod::Alternate,
+             listed_.Scope(),
              open_->Found(),
              count,
-             state.StopRequested,
-             state.Waves.Searches() == searchesBefore_,
+             program_.State().StopRequested,
+             listed_.Searches() == searchesBefore_,
              file.exists() ? file.size() : -1};
   }
   searchStatus_ = tolvane::SearchStatus(facts);
+  widerSearchHelps_ = tolvane::WiderSearchHelps(facts);
   SetLabelText(*Label4, QString::number(count));
   ComboBox1->clear();
   saved_.clear();
@@ -316,6 +324,19 @@ double TForm1::PlayedSeconds() const { return play_->Player().Position(); }
 void TForm1::Save() { savebutton->click(); }
 
 void TForm1::SaveAll() { meSaveAll->trigger(); }
+
+void TForm1::SaveRepaired() {
+  if (!CommandsAvailable()) return;
+  errorFiles_ = [this] { return SaveFiles(); };
+  program_.Errors().Guard([&] { save_->RunRepaired(); });
+}
+
+void TForm1::SearchWithoutLimits() {
+  if (IsBusy()) return;
+  errorFiles_ = nullptr;
+  SearchStarts();
+  program_.Errors().Guard([&] { open_->RunWithoutLimits(); });
+}
 
 void TForm1::SaveSelected(const std::vector<int>& indexes) {
   if (!CommandsAvailable()) return;

@@ -15,6 +15,7 @@
 #include "busy_state.h"
 #include "file_dialog.h"
 #include "finds_window.h"
+#include "listed_finds.h"
 #include "media/media_player.h"
 #include "open_command.h"
 
@@ -72,6 +73,8 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   void meSaveAllClick();  // File > Save all...
   void me3Click();        // About...
   void savebuttonClick();
+  /// The files Save and Save repaired work on, for the error box.
+  CommandFiles SaveFiles() const;
   void playbuttonClick();
   void FormClose();
   /// A file dropped on the window: searched unless it is a folder, missing
@@ -95,6 +98,7 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   int Count() const override;
   int Current() const override;
   void Select(int index) override;
+  FindPlace Place(int index) const override { return listed_.Place(index + 1); }
   bool CommandsAvailable() const override;
   void Play() override;
   void PlayFrom(double seconds) override;
@@ -103,15 +107,21 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   double PlayedSeconds() const override;
   void Save() override;
   void SaveAll() override;
+  void SaveRepaired() override;
   void SaveSelected(const std::vector<int>& indexes) override;
   const std::map<int, std::string>& SavedFinds() const override { return saved_; }
   std::string SearchedFile() const override;
   QString SearchStatus() const override { return searchStatus_; }
+  bool WiderSearchHelps() const override { return widerSearchHelps_; }
+  bool CanSearch() const override { return !busy_; }
+  void SearchWithoutLimits() override;
 
   /// Notes what an Open about to run needs for its status line afterwards.
   void SearchStarts();
 
   Program& program_;
+  /// What the main window lists, by the search that filled it.
+  ListedFinds listed_;
   bool busy_ = false;
   bool closed_ = false;
 
@@ -122,6 +132,8 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   QPushButton* savebutton;
   QAction* me1p1;
   QAction* me2p1;
+  /// "All sound formats": marked, Open searches for sounds of every format.
+  QAction* meFormats;
   QAction* meSaveAll;
   FileDialog* OpenDialog1;
   FileDialog* SaveDialog1;
@@ -133,6 +145,7 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   /// The status line of the last search (search_status.h), and what an
   /// Open notes before it runs to make it.
   QString searchStatus_;
+  bool widerSearchHelps_ = false;
   /// The files the command under way works on, for the error box's
   /// explanation; unset: the searched file alone.
   std::function<CommandFiles()> errorFiles_;

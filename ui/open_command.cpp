@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QDir>
 
+#include "formats/recognizers.h"
 #include "scan/search.h"
+#include "scan/search_sounds.h"
 #include "search_progress.h"
 
 namespace tolvane {
@@ -19,20 +21,21 @@ namespace {
 class SearchSession {
  public:
   /// Busy first, then the Searching window shows.
-  SearchSession(const WaveTable& waves, TForm3& searching, FindsDisplay& display, BusyState& busy)
+  SearchSession(const ListedFinds& listed, TForm3& searching, FindsDisplay& display,
+                BusyState& busy)
       : busy_(busy),
-        waves_(waves),
+        listed_(listed),
         searching_(searching),
         display_(display),
-        searchesBefore_(waves.Searches()) {
+        searchesBefore_(listed.Searches()) {
     searching_.show();
   }
   ~SearchSession() {
-    if (waves_.Searches() == searchesBefore_) {
+    if (listed_.Searches() == searchesBefore_) {
       display_.ShowFileName(QStringLiteral("none"));
       display_.ShowFinds(0);
     } else {
-      display_.ShowFinds(waves_.StoredFinds());
+      display_.ShowFinds(listed_.Count());
     }
     searching_.hide();
   }
@@ -41,7 +44,7 @@ class SearchSession {
 
  private:
   const BusyWhile busy_;
-  const WaveTable& waves_;
+  const ListedFinds& listed_;
   TForm3& searching_;
   FindsDisplay& display_;
   const std::uint32_t searchesBefore_;
@@ -50,10 +53,13 @@ class SearchSession {
 }  // namespace
 
 OpenCommand::OpenCommand(ScanState& state, FileDialog& openDialog, const QAction& original,
-                         TForm3& searching, FindsDisplay& display, BusyState& busy)
+                         const QAction& allFormats, ListedFinds& listed, TForm3& searching,
+                         FindsDisplay& display, BusyState& busy)
     : state_(state),
       openDialog_(openDialog),
       original_(original),
+      allFormats_(allFormats),
+      listed_(listed),
       searching_(searching),
       display_(display),
       busy_(busy) {}
@@ -61,26 +67,48 @@ OpenCommand::OpenCommand(ScanState& state, FileDialog& openDialog, const QAction
 void OpenCommand::Run() {
   state_.StopRequested = false;
   if (!openDialog_.Execute()) return;
-  SearchChosenFile();
+  SearchChosenFile(MarkedScope(SearchScope::Table));
 }
 
 void OpenCommand::Run(const QString& fileName) {
   state_.StopRequested = false;
   openDialog_.SetFileName(QDir::current().absoluteFilePath(fileName));
-  SearchChosenFile();
+  SearchChosenFile(MarkedScope(SearchScope::Table));
 }
 
-void OpenCommand::SearchChosenFile() {
+void OpenCommand::RunWithoutLimits() {
+  state_.StopRequested = false;
+  SearchChosenFile(MarkedScope(SearchScope::Unlimited));
+}
+
+SearchScope OpenCommand::MarkedScope(SearchScope waves) const {
+  return allFormats_.isChecked() ? SearchScope::AllFormats : waves;
+}
+
+void OpenCommand::SearchChosenFile(SearchScope scope) {
   const SearchMethod method =
       original_.isChecked() ? SearchMethod::Original : SearchMethod::Alternate;
-  searching_.SetStopVisible(method == SearchMethod::Alternate);
+  // The engine's searches may take long whatever the method: Stop is offered.
+  searching_.SetStopVisible(method == SearchMethod::Alternate || scope != SearchScope::Table);
   found_ = 0;
-  const SearchSession session(state_.Waves, searching_, display_, busy_);
+  FindSink& sink = listed_.Start(scope);
+  const SearchSession session(listed_, searching_, display_, busy_);
   searching_.repaint();
   PumpEvents();
   display_.ShowFileName(openDialog_.FileName());
   SearchProgress progress(searching_, found_);
-  Search(method, state_, openDialog_.LocalFileName(), progress);
+  const std::string file = openDialog_.LocalFileName();
+  switch (scope) {
+    case SearchScope::Table:
+      Search(method, state_, file, progress);
+      break;
+    case SearchScope::Unlimited:
+      SearchInto(method, state_, file, progress, sink, kUnlimitedRules);
+      break;
+    case SearchScope::AllFormats:
+      SearchSounds(method, state_, file, progress, sink, MakeRecognizers(FormatSet::All()));
+      break;
+  }
 }
 
 }  // namespace tolvane

@@ -1,6 +1,9 @@
 // File > Open: asks for a file, searches it by the marked method with the
 // Searching window on screen, and shows the finds in the main window. A file
 // given at start or dropped on the window takes the same way after the dialog.
+// With "All sound formats" marked, the search is the 64-bit engine's for
+// sounds of every format; the Finds window's "Search without limits" runs
+// that engine on the file searched last.
 #pragma once
 
 #include <QString>
@@ -9,6 +12,7 @@
 #include "busy_state.h"
 #include "file_dialog.h"
 #include "form3.h"
+#include "listed_finds.h"
 #include "scan/scan_state.h"
 
 class QAction;
@@ -30,9 +34,12 @@ class FindsDisplay {
 
 class OpenCommand {
  public:
-  /// original: the menu item whose mark chooses the original method. The
-  /// arguments must outlive the command; searching is used only by Run.
-  OpenCommand(ScanState& state, FileDialog& openDialog, const QAction& original, TForm3& searching,
+  /// original: the menu item whose mark chooses the original method;
+  /// allFormats: the one whose mark has every sound format searched for.
+  /// The search fills listed. The arguments must outlive the command;
+  /// searching is used only by the runs.
+  OpenCommand(ScanState& state, FileDialog& openDialog, const QAction& original,
+              const QAction& allFormats, ListedFinds& listed, TForm3& searching,
               FindsDisplay& display, BusyState& busy);
 
   /// me1p1Click: clears StopRequested, runs the open dialog and searches the
@@ -42,6 +49,11 @@ class OpenCommand {
   /// from the working directory). The caller makes sure the main window is
   /// not busy.
   void Run(const QString& fileName);
+  /// Searches the file searched last again, by the marked method, with the
+  /// 64-bit engine: waves without the table's limits, or sounds of every
+  /// format when that item is marked. The caller makes sure the main window
+  /// is not busy.
+  void RunWithoutLimits();
 
   /// How many finds the last search met, also those beyond the table and
   /// also when it was stopped or failed part-way; 0 before the first.
@@ -49,11 +61,15 @@ class OpenCommand {
 
  private:
   /// The steps after the dialog, on the name the dialog holds.
-  void SearchChosenFile();
+  void SearchChosenFile(SearchScope scope);
+  /// The scope of the marked items.
+  SearchScope MarkedScope(SearchScope waves) const;
 
   ScanState& state_;
   FileDialog& openDialog_;
   const QAction& original_;
+  const QAction& allFormats_;
+  ListedFinds& listed_;
   TForm3& searching_;
   FindsDisplay& display_;
   BusyState& busy_;

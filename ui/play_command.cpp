@@ -1,6 +1,5 @@
 #include "play_command.h"
 
-#include "scan/extract_chunk.h"
 #include "selected_find.h"
 
 namespace tolvane {
@@ -13,8 +12,13 @@ constexpr std::chrono::milliseconds kWatchInterval{40};
 }  // namespace
 
 PlayCommand::PlayCommand(ScanState& state, const FileDialog& openDialog,
-                         const QComboBox& waveNumbers, TForm4& pleaseWait)
-    : state_(state), openDialog_(openDialog), waveNumbers_(waveNumbers), pleaseWait_(pleaseWait) {
+                         const QComboBox& waveNumbers, const ListedFinds& listed,
+                         TForm4& pleaseWait)
+    : state_(state),
+      openDialog_(openDialog),
+      waveNumbers_(waveNumbers),
+      listed_(listed),
+      pleaseWait_(pleaseWait) {
   watch_.setInterval(kWatchInterval);
   QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] {
     if (player_.Finished()) {
@@ -26,6 +30,7 @@ PlayCommand::PlayCommand(ScanState& state, const FileDialog& openDialog,
 }
 
 void PlayCommand::Run(double from) {
+  const int number = SelectedWaveNumber(waveNumbers_);
   std::string copy;
   {
     const ShownWhile pleaseWait(pleaseWait_);
@@ -33,19 +38,19 @@ void PlayCommand::Run(double from) {
     // The player may still hold the file that the copy rewrites.
     if (playerOpen_) Stop();
     PumpEvents();
-    copy = tempDir_.FilePath("temp.wav");
-    ExtractChunk(state_, openDialog_.LocalFileName(), SelectedWaveNumber(waveNumbers_), copy);
+    copy = tempDir_.FilePath("temp" + std::string(FormatExtension(listed_.Format(number))));
+    ExtractListed(state_, openDialog_.LocalFileName(), listed_, number, copy);
   }
   PumpEvents();
   // What the player cannot play is silence, not an error for the user:
   // whatever fails here (MediaError above all) is swallowed.
   try {
     player_.SetFileName(copy);
-    player_.Open();
+    player_.Open(listed_.Scope() == SearchScope::AllFormats ? SoundKinds::Any : SoundKinds::Waves);
     player_.SkipTo(from);
     player_.Play();
     playerOpen_ = true;
-    playing_ = SelectedWaveNumber(waveNumbers_);
+    playing_ = number;
     watch_.start();
   } catch (const std::exception&) {
   }

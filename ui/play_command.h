@@ -1,5 +1,6 @@
 // Play: copies the selected find to "temp.wav" in this copy's private
-// directory and plays it; and the main window's shutdown step that releases
+// directory (a sound of another format to "temp" with its extension) and
+// plays it; and the main window's shutdown step that releases
 // both. The player and PlayerOpen live here, as nothing else touches them.
 #pragma once
 
@@ -9,6 +10,7 @@
 
 #include "file_dialog.h"
 #include "form4.h"
+#include "listed_finds.h"
 #include "media/media_player.h"
 #include "private_temp_dir.h"
 #include "scan/scan_state.h"
@@ -22,7 +24,7 @@ class PlayCommand {
   /// The source is the file chosen last in openDialog; the arguments must
   /// outlive the command; pleaseWait is used only by Run.
   PlayCommand(ScanState& state, const FileDialog& openDialog, const QComboBox& waveNumbers,
-              TForm4& pleaseWait);
+              const ListedFinds& listed, TForm4& pleaseWait);
 
   /// playbuttonClick, the sound starting from seconds into it. A copy that
   /// fails leaves as an error; what the player cannot play is silence
@@ -53,6 +55,7 @@ class PlayCommand {
   ScanState& state_;
   const FileDialog& openDialog_;
   const QComboBox& waveNumbers_;
+  const ListedFinds& listed_;
   TForm4& pleaseWait_;
   MediaPlayer player_;
   bool playerOpen_ = false;

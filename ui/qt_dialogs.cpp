@@ -53,8 +53,10 @@ std::optional<QString> QtDialogs::AskOpenFile(QWidget* parent, const QString& cu
   return AskFile(parent, current, QFileDialog::AcceptOpen, QStringLiteral("*.* (*)"));
 }
 
-std::optional<QString> QtDialogs::AskSaveFile(QWidget* parent, const QString& current) {
-  return AskFile(parent, current, QFileDialog::AcceptSave, QStringLiteral("*.wav (*.wav)"));
+std::optional<QString> QtDialogs::AskSaveFile(QWidget* parent, const QString& current,
+                                              const QString& extension) {
+  return AskFile(parent, current, QFileDialog::AcceptSave,
+                 QStringLiteral("*.%1 (*.%1)").arg(extension));
 }
 
 std::optional<QString> QtDialogs::AskFolder(QWidget* parent, const QString& current) {

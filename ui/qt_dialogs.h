@@ -11,7 +11,8 @@ class QtDialogs final : public Dialogs {
   /// Filter "*.*", matching every file, with or without a dot.
   std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
   /// Filter "*.wav"; adds no extension of its own.
-  std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
+  std::optional<QString> AskSaveFile(QWidget* parent, const QString& current,
+                                     const QString& extension) override;
   /// Folders only; an existing one is chosen (the dialog can make one).
   std::optional<QString> AskFolder(QWidget* parent, const QString& current) override;
   void ShowError(QWidget* parent, const QString& caption, const QString& text,

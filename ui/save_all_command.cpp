@@ -73,24 +73,20 @@ QString Summary(const std::string& source, const QString& folder, std::size_t to
 }  // namespace
 
 SaveAllCommand::SaveAllCommand(ScanState& state, Dialogs& dialogs, QWidget& owner,
-                               const FileDialog& openDialog, BusyState& busy)
+                               const FileDialog& openDialog, const ListedFinds& listed,
+                               BusyState& busy)
     : state_(state),
       dialogs_(dialogs),
       owner_(owner),
       openDialog_(openDialog),
+      listed_(listed),
       busy_(busy),
       window_(new SavingWindow(owner)) {}
 
-void SaveAllCommand::Run() { Save(StoredFindNumbers(state_.Waves)); }
+void SaveAllCommand::Run() { Save(listed_.All()); }
 
 void SaveAllCommand::RunSelected(const std::vector<int>& numbers) {
-  const ChosenFinds stored = StoredFindNumbers(state_.Waves);
-  ChosenFinds chosen{{}, stored.length};
-  for (const int number : numbers) {
-    if (number >= 1 && number <= static_cast<int>(stored.places.size()))
-      chosen.places.push_back(stored.places[static_cast<std::size_t>(number - 1)]);
-  }
-  Save(std::move(chosen));
+  Save(listed_.Chosen(numbers));
 }
 
 void SaveAllCommand::Save(ChosenFinds finds) {

@@ -12,6 +12,7 @@
 #include "busy_state.h"
 #include "dialogs.h"
 #include "file_dialog.h"
+#include "listed_finds.h"
 #include "scan/save_finds.h"
 #include "scan/scan_state.h"
 
@@ -24,13 +25,14 @@ class SavingWindow;
 class SaveAllCommand {
  public:
   /// The dialogs and the counting window run over owner; the source is the
-  /// file chosen last in openDialog. The arguments must outlive the command.
+  /// file chosen last in openDialog, the finds those listed. The arguments
+  /// must outlive the command.
   SaveAllCommand(ScanState& state, Dialogs& dialogs, QWidget& owner, const FileDialog& openDialog,
-                 BusyState& busy);
+                 const ListedFinds& listed, BusyState& busy);
 
-  /// Saves the finds stored in the table.
+  /// Saves every listed find, each in its format.
   void Run();
-  /// Saves the stored finds of these numbers, in this order.
+  /// Saves the listed finds of these numbers, in this order.
   void RunSelected(const std::vector<int>& numbers);
   /// The folder chosen last; empty before the first.
   const QString& Folder() const { return folder_; }
@@ -52,6 +54,7 @@ class SaveAllCommand {
   Dialogs& dialogs_;
   QWidget& owner_;
   const FileDialog& openDialog_;
+  const ListedFinds& listed_;
   BusyState& busy_;
   SavingWindow* window_;
   /// The folder chosen last, offered again.

@@ -1,5 +1,5 @@
-// Save: copies the selected find into a wave file the user names, after the
-// extension rule of SaveFileName.
+// Save: copies the selected find into a file the user names, after the
+// extension rule of SaveFileName; Save repaired writes it repaired.
 #pragma once
 
 #include <functional>
@@ -7,6 +7,7 @@
 
 #include "file_dialog.h"
 #include "form4.h"
+#include "listed_finds.h"
 #include "scan/scan_state.h"
 
 class QComboBox;
@@ -15,23 +16,34 @@ namespace tolvane {
 
 class SaveCommand {
  public:
-  /// The source is the file chosen last in openDialog; the arguments must
-  /// outlive the command; pleaseWait is used only by Run.
+  /// The source is the file chosen last in openDialog; the finds are those
+  /// listed. The arguments must outlive the command; pleaseWait is used only
+  /// by the runs.
   SaveCommand(ScanState& state, const FileDialog& openDialog, FileDialog& saveDialog,
-              const QComboBox& waveNumbers, TForm4& pleaseWait);
+              const QComboBox& waveNumbers, const ListedFinds& listed, TForm4& pleaseWait);
 
-  /// savebuttonClick: a cancelled dialog ends it with nothing changed.
+  /// savebuttonClick: a cancelled dialog ends it with nothing changed. A
+  /// sound of another format than a wave is saved as it is, with its
+  /// format's extension.
   void Run();
+  /// The same, the find written as SaveRepaired() writes it: a damaged wave
+  /// or AIFF find as a file every reader opens, an intact one unchanged.
+  void RunRepaired();
   /// Called with the find's number and the file's path after each save.
   void OnSaved(std::function<void(int number, const std::string& path)> saved) {
     saved_ = std::move(saved);
   }
 
  private:
+  /// Asks for the name (offering the find's extension), then has write
+  /// write the selected find into the file of that name.
+  void Save(const std::function<void(int number, const std::string& destName)>& write);
+
   ScanState& state_;
   const FileDialog& openDialog_;
   FileDialog& saveDialog_;
   const QComboBox& waveNumbers_;
+  const ListedFinds& listed_;
   TForm4& pleaseWait_;
   std::function<void(int number, const std::string& path)> saved_;
 };

@@ -7,13 +7,21 @@ namespace {
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
+  return upper;
+}
+
 }  // namespace
 
-std::string SaveFileName(const std::string& name) {
-  if (name.size() <= 4 || name.find('.') == std::string::npos) return name + ".wav";
-  std::string last4 = name.substr(name.size() - 4);
-  std::transform(last4.begin(), last4.end(), last4.begin(), AsciiUpper);
-  return last4 == ".WAV" ? name : name + ".WAV";
+std::string SaveFileName(const std::string& name, std::string_view extension) {
+  if (name.size() <= extension.size() || name.find('.') == std::string::npos)
+    return name + std::string(extension);
+  const std::string upper = Upper(extension);
+  return Upper(std::string_view(name).substr(name.size() - extension.size())) == upper
+             ? name
+             : name + upper;
 }
 
 }  // namespace tolvane

@@ -2,14 +2,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tolvane {
 
 /// The name a find is saved under, for the name the save dialog returned
-/// (bytes; every "." of the path counts, directories included):
-/// - at most 4 bytes, or no "." anywhere: the name + ".wav";
-/// - ending in ".wav" in any ASCII case: the name unchanged;
-/// - otherwise: the name + ".WAV" ("x.txt" gives "x.txt.WAV").
-std::string SaveFileName(const std::string& name);
+/// (bytes; every "." of the path counts, directories included), with the
+/// extension of its format (".wav" for every wave):
+/// - at most as long as the extension, or no "." anywhere: the name + the
+///   extension;
+/// - ending in the extension in any ASCII case: the name unchanged;
+/// - otherwise: the name + the extension in upper case ("x.txt" gives
+///   "x.txt.WAV").
+std::string SaveFileName(const std::string& name, std::string_view extension = ".wav");
 
 }  // namespace tolvane

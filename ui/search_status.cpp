@@ -12,14 +12,28 @@ QString Gibibytes(std::int64_t size) {
   return QString::number(static_cast<double>(size) / (1 << 30), 'f', 1) + QStringLiteral(" GiB");
 }
 
+QString ScopeText(SearchScope scope) {
+  switch (scope) {
+    case SearchScope::Table:
+      break;
+    case SearchScope::Unlimited:
+      return QStringLiteral(" without limits");
+    case SearchScope::AllFormats:
+      return QStringLiteral(" for all sound formats");
+  }
+  return {};
+}
+
 }  // namespace
 
 QString SearchStatus(const SearchFacts& facts) {
   if (facts.file.isEmpty()) return {};
   const QString head =
-      QStringLiteral("%1 \u2014 %2 search: ")
-          .arg(facts.file, facts.method == SearchMethod::Original ? QStringLiteral("original")
-                                                                  : QStringLiteral("alternate"));
+      QStringLiteral("%1 \u2014 %2 search%3: ")
+          .arg(facts.file,
+               facts.method == SearchMethod::Original ? QStringLiteral("original")
+                                                      : QStringLiteral("alternate"),
+               ScopeText(facts.scope));
   if (facts.refused) {
     if (facts.fileSize >= kTableFileLimit) {
       return head + QStringLiteral("the file is %1: the classic search reads files below 2 GiB")
@@ -35,6 +49,12 @@ QString SearchStatus(const SearchFacts& facts) {
   }
   if (facts.stopped) parts.append(QStringLiteral("stopped \u2014 the list is partial"));
   return head + parts.join(QStringLiteral("; "));
+}
+
+bool WiderSearchHelps(const SearchFacts& facts) {
+  if (facts.file.isEmpty() || facts.scope != SearchScope::Table) return false;
+  if (facts.refused) return facts.fileSize >= kTableFileLimit;
+  return facts.found > static_cast<std::uint64_t>(facts.listed);
 }
 
 }  // namespace tolvane

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "listed_finds.h"
 #include "scan/search.h"
 
 namespace tolvane {
@@ -15,6 +16,7 @@ struct SearchFacts {
   /// yet, or File > Close).
   QString file;
   SearchMethod method = SearchMethod::Original;
+  SearchScope scope = SearchScope::Table;
   /// The finds the search met, those beyond the table too.
   std::uint64_t found = 0;
   /// The finds listed.
@@ -29,7 +31,13 @@ struct SearchFacts {
 
 /// "game.pak — original search: 1000 listed of 1100 found", with
 /// "stopped — the list is partial" after a stop, and for a file the table's
-/// search refuses, its size and the bound; "" without a search.
+/// search refuses, its size and the bound; "" without a search. The engine's
+/// searches say so: "original search without limits", "original search for
+/// all sound formats".
 QString SearchStatus(const SearchFacts& facts);
+
+/// Whether a search without the table's limits would list finds this one
+/// left out: the table cut the list, or refused a file of 2 GiB or more.
+bool WiderSearchHelps(const SearchFacts& facts);
 
 }  // namespace tolvane

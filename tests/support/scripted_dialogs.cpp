@@ -24,8 +24,10 @@ std::optional<QString> ScriptedDialogs::AskOpenFile(QWidget*, const QString& cur
   return Answer(openAnswers, "open");
 }
 
-std::optional<QString> ScriptedDialogs::AskSaveFile(QWidget*, const QString& current) {
+std::optional<QString> ScriptedDialogs::AskSaveFile(QWidget*, const QString& current,
+                                                    const QString& extension) {
   saveOffered.push_back(current);
+  saveExtensions.push_back(extension);
   return Answer(saveAnswers, "save");
 }
 

@@ -29,6 +29,8 @@ class ScriptedDialogs final : public Dialogs {
   /// The names the dialogs offered, one per dialog run, in order.
   std::vector<QString> openOffered;
   std::vector<QString> saveOffered;
+  /// The extension each save dialog offered the files of.
+  std::vector<QString> saveExtensions;
   std::vector<QString> folderOffered;
   std::vector<ShownError> errors;
   /// The answers of the coming questions about taken names; one beyond the
@@ -39,7 +41,8 @@ class ScriptedDialogs final : public Dialogs {
   QStringList summaries;
 
   std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
-  std::optional<QString> AskSaveFile(QWidget* parent, const QString& current) override;
+  std::optional<QString> AskSaveFile(QWidget* parent, const QString& current,
+                                     const QString& extension) override;
   std::optional<QString> AskFolder(QWidget* parent, const QString& current) override;
   void ShowError(QWidget* parent, const QString& caption, const QString& text,
                  const QString& explanation = {}) override;
