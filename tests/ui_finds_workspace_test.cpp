@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -293,10 +294,13 @@ TEST_F(FindsWorkspaceTest, TheWindowOpensInsideTheScreensAvailableArea) {
       << area.width() << "x" << area.height();
 }
 
-TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStory) {
+TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStoryAndOffersAWiderSearch) {
   Item("me1p4").trigger();
   const auto status = [&] { return Child<QLabel>(Finds(), "FindsStatus").text(); };
+  auto& wider = Child<QPushButton>(Finds(), "FindsSearchWithoutLimits");
+  const auto offered = [&] { return wider.isVisibleTo(&Finds()) && wider.isEnabled(); };
   EXPECT_EQ(status(), "");
+  EXPECT_FALSE(offered());
 
   Data file;
   const Data wave = samples::ToneWave(440, 0.001, 8000);
@@ -305,11 +309,23 @@ TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStory) {
   Open(many);
   EXPECT_EQ(status(),
             QString::fromStdString(many) + " \u2014 original search: 1000 listed of 1100 found");
+  ASSERT_TRUE(offered());
+  wider.click();
+  EXPECT_EQ(status(), QString::fromStdString(many) + " \u2014 original search without limits: 1100 found");
+  EXPECT_FALSE(offered());
+  EXPECT_EQ(List().count(), 1100);
+  EXPECT_EQ(Label(program.Form1(), "Label4").text(), "1100");
+  ASSERT_EQ(Table().model()->rowCount(), 1100);
+  EXPECT_EQ(Cell(1099, FindsModel::Offset), QString::number(1099 * wave.size()));
+  // Beyond the table's thousand, a find saves as every other.
+  Save(1049, dir.Path("1050.wav"));
+  EXPECT_EQ(ReadAll(dir.Path("1050.wav")), wave);
 
   QTimer::singleShot(0, [&] { Child<QPushButton>(program.Form3(), "stop_button").click(); });
   Open(many, SearchMethod::Alternate);
   EXPECT_TRUE(status().startsWith(QString::fromStdString(many) + " \u2014 alternate search: "));
   EXPECT_TRUE(status().endsWith("; stopped \u2014 the list is partial")) << status().toStdString();
+  EXPECT_FALSE(offered()) << "nothing left out that a wider search would list";
 
   // A sparse file: 3 GiB that take no room.
   const std::string huge = dir.Write("huge.bin", wave);
@@ -320,9 +336,90 @@ TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStory) {
                           " \u2014 original search: the file is 3.0 GiB: the classic search "
                           "reads files below 2 GiB");
   EXPECT_EQ(Table().model()->rowCount(), 0);
+  ASSERT_TRUE(offered());
+  wider.click();
+  EXPECT_EQ(status(), QString::fromStdString(huge) + " \u2014 original search without limits: 1 found");
+  EXPECT_EQ(Column(FindsModel::Offset), QStringList({"0"}));
+  EXPECT_EQ(dialogs.errors.size(), 1U);
 
   Item("me1p2").trigger();
   EXPECT_EQ(status(), "");
+}
+
+TEST_F(FindsWorkspaceTest, WithAllSoundFormatsEachFindIsListedPlayedAndSavedInItsFormat) {
+  const std::string aiff = SoxTone(dir, "tone.aiff", {"-b", "16"}, 8000, 1, "0.2");
+  const std::string au = SoxTone(dir, "tone.au", {"-e", "signed", "-b", "16"}, 8000, 2, "0.1");
+  const std::string wav = SoxTone(dir, "tone.wav", kPcm16, 8000, 1, "0.1");
+  // A wave whose data size a crashed recorder left at 0xFFFFFFFF.
+  Data broken = ReadAll(wav);
+  const auto data = std::search(broken.begin(), broken.end(), std::begin("data"),
+                                std::begin("data") + 4);
+  ASSERT_NE(data, broken.end());
+  std::fill(data + 4, data + 8, 0xFF);
+  const std::string path =
+      dir.Write("mixed.bin", Cat({samples::JunkBytes(5, 1), ReadAll(aiff), samples::JunkBytes(3, 2),
+                                  ReadAll(au), ReadAll(wav), broken}));
+
+  Item("meFormats").trigger();
+  ASSERT_TRUE(Item("meFormats").isChecked());
+  Open(path);
+  ASSERT_EQ(List().count(), 4);
+  Item("me1p4").trigger();
+  DescribeAll();
+  const QStringList formats = Column(FindsModel::Format);
+  ASSERT_EQ(formats.size(), 4);
+  EXPECT_TRUE(formats[0].startsWith("aiff: ")) << formats[0].toStdString();
+  EXPECT_TRUE(formats[1].startsWith("au: ")) << formats[1].toStdString();
+  EXPECT_TRUE(formats[2].startsWith("wave: ")) << formats[2].toStdString();
+  EXPECT_EQ(Column(FindsModel::Duration)[0], "0:00.200");
+  EXPECT_TRUE(Child<QLabel>(Finds(), "FindsStatus")
+                  .text()
+                  .endsWith(" \u2014 original search for all sound formats: 4 found"));
+
+  {
+    DiskAudio device(dir.Path("device.raw"));
+    Table().selectRow(0);
+    EXPECT_EQ(Picture().Traces().size(), 1U) << Picture().Reason().toStdString();
+    Action("FindsPlay").trigger();
+    ASSERT_TRUE(Player().IsOpen()) << "an AIFF find plays";
+    ASSERT_TRUE(Eventually([&] { return !Player().IsOpen(); }));
+    EXPECT_TRUE(PlayedSound(device.Played(), DecodedSamples(aiff), Extent::Whole));
+  }
+
+  // Save offers the find's format and gives a name without one its extension.
+  Table().selectRow(1);
+  EXPECT_FALSE(Action("FindsSaveRepaired").isEnabled()) << "an AU find is saved as it is";
+  dialogs.saveAnswers.push_back(QString::fromStdString(dir.Path("saved")));
+  Action("FindsSave").trigger();
+  EXPECT_EQ(dialogs.saveExtensions.back(), "au");
+  EXPECT_EQ(ReadAll(dir.Path("saved.au")), ReadAll(au));
+
+  Table().selectRow(3);
+  ASSERT_TRUE(Action("FindsSaveRepaired").isEnabled());
+  dialogs.saveAnswers.push_back(QString::fromStdString(dir.Path("fixed")));
+  Action("FindsSaveRepaired").trigger();
+  EXPECT_EQ(dialogs.saveExtensions.back(), "wav");
+  EXPECT_EQ(DecodedSamples(dir.Path("fixed.wav")), DecodedSamples(wav));
+
+  const std::string folder = dir.Path("all");
+  dialogs.folderAnswers.push_back(QString::fromStdString(folder));
+  Action("FindsSaveAll").trigger();
+  const std::int64_t aiffAt = 5;
+  const std::int64_t auAt = aiffAt + static_cast<std::int64_t>(ReadAll(aiff).size()) + 3;
+  const std::int64_t wavAt = auAt + static_cast<std::int64_t>(ReadAll(au).size());
+  const std::int64_t brokenAt = wavAt + static_cast<std::int64_t>(ReadAll(wav).size());
+  EXPECT_EQ(Listing(folder), std::vector<std::string>({FindFileName(path, 1, aiffAt, ".aiff"),
+                                                       FindFileName(path, 2, auAt, ".au"),
+                                                       FindFileName(path, 3, wavAt, ".wav"),
+                                                       FindFileName(path, 4, brokenAt, ".wav")}));
+  EXPECT_EQ(ReadAll(folder + "/" + FindFileName(path, 1, aiffAt, ".aiff")), ReadAll(aiff));
+  EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().text.toStdString();
+
+  // Unmarked, the next Open lists waves as the table always has.
+  Item("meFormats").trigger();
+  Open(path);
+  EXPECT_EQ(List().count(), 2);
+  EXPECT_FALSE(Column(FindsModel::Format)[0].startsWith("wave: "));
 }
 
 }  // namespace

@@ -39,6 +39,19 @@ TEST(SaveFileNameTest, CompletesTheExtension) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(SaveFileName(name), expected) << name;
 }
 
+TEST(SaveFileNameTest, ASoundOfAnotherFormatGetsItsOwnExtensionByTheSameRule) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/home/u/drums", "/home/u/drums.flac"},
+      {"/home/u/drums.flac", "/home/u/drums.flac"},
+      {"/home/u/drums.FLaC", "/home/u/drums.FLaC"},
+      {"/home/u/drums.wav", "/home/u/drums.wav.FLAC"},
+      {".flac", ".flac.flac"},  // exactly as long as the extension
+      {"a.flac", "a.flac"},
+  };
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(SaveFileName(name, ".flac"), expected) << name;
+}
+
 class SaveTest : public UiProgram {
  protected:
   /// Three finds with different bytes, searched.
