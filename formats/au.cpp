@@ -40,7 +40,10 @@ class AuRecognizer final : public SoundRecognizer {
     }
     const std::int64_t rest = source.Size() - offset;
     if (rest < dataOffset) return ClaimedExtent(source, offset, dataOffset);
-    return WalkedExtent(rest, SoundEnd::ToEnd, "data size unknown: runs to the end of the source");
+    SoundExtent extent = WalkedExtent(
+        rest, SoundEnd::ToEnd, "data size unknown: runs to the next find or the end of the source");
+    extent.endsAtNextFind = true;
+    return extent;
   }
 };
 

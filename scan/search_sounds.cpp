@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <tuple>
 
 #include "read_ahead_window.h"
 #include "search_common.h"
@@ -78,6 +81,17 @@ class SoundWalk {
         skipUntil_(recognizers.size(), 0) {}
 
   void Run() {
+    try {
+      Walk();
+    } catch (...) {
+      DeliverWaiting();
+      throw;
+    }
+    DeliverWaiting();
+  }
+
+ private:
+  void Walk() {
     constexpr std::size_t kCarry = SignatureScan::kLength - 1;
     static_assert(kCarry <= ByteWindow::kMargin);
     while (window_.End() < size_ && !state_.StopRequested) {
@@ -97,7 +111,6 @@ class SoundWalk {
     }
   }
 
- private:
   /// Tries every candidate among the first positions of the window. Returns
   /// whether the search goes on.
   bool ScanWindow(std::size_t positions) {
@@ -136,22 +149,45 @@ class SoundWalk {
       if ((asked >> index & 1) != 0 || offset < skipUntil_[index]) continue;
       asked |= 1u << index;
       const SoundRecognizer& recognizer = *recognizers_[index];
-      const std::optional<SoundExtent> extent = recognizer.Recognize(source_, offset);
+      std::optional<SoundExtent> extent = recognizer.Recognize(source_, offset);
       if (!extent) continue;
-      const std::uint64_t count = sink_.Count(offset);
-      observer_.Found(count);
-      observer_.Pump();
-      const Find find{offset, recognizer.Format(), &*extent};
-      if (!sink_.Keep(count, find)) return false;
-      const std::int64_t end = offset + extent->size;
-      if (FoundOnceWhole(recognizer.Format())) skipUntil_[index] = end;
-      if (jumps_) {
-        sink_.Resuming(end);
-        resumeAt_ = end;
+      if (!DeliverWaiting(offset)) return false;
+      if (extent->endsAtNextFind) {
+        // Delivered once the next find (or the end) bounds it; the
+        // alternate walk goes on after its header to meet that find.
+        waiting_.emplace(offset, index, std::move(*extent));
+        return true;
       }
-      return true;
+      return Deliver(offset, index, *extent);
     }
     return true;
+  }
+
+  /// Counts and keeps a find of the recognizer at index; the alternate walk
+  /// goes on after its end. Returns whether the search goes on.
+  bool Deliver(std::int64_t offset, std::size_t index, const SoundExtent& extent) {
+    const SoundFormat format = recognizers_[index]->Format();
+    const std::uint64_t count = sink_.Count(offset);
+    observer_.Found(count);
+    observer_.Pump();
+    if (!sink_.Keep(count, Find{offset, format, &extent})) return false;
+    const std::int64_t end = offset + extent.size;
+    if (FoundOnceWhole(format)) skipUntil_[index] = end;
+    if (jumps_) {
+      sink_.Resuming(end);
+      resumeAt_ = end;
+    }
+    return true;
+  }
+
+  /// Delivers the find that waits for its end, cut where a find at next
+  /// starts inside it. Returns whether the search goes on.
+  bool DeliverWaiting(std::int64_t next = std::numeric_limits<std::int64_t>::max()) {
+    if (!waiting_) return true;
+    auto [offset, index, extent] = std::move(*waiting_);
+    waiting_.reset();
+    extent.size = std::min(extent.size, next - offset);
+    return Deliver(offset, index, extent);
   }
 
   /// Every signature of every recognizer, noting whose it is.
@@ -181,6 +217,8 @@ class SoundWalk {
   std::vector<std::int64_t> skipUntil_;
   /// The alternate walk's next position.
   std::int64_t resumeAt_ = 0;
+  /// A find that nothing bounds but the next find.
+  std::optional<std::tuple<std::int64_t, std::size_t, SoundExtent>> waiting_;
   /// The candidates of the part of the window being looked at.
   static constexpr std::size_t kBatch = 1024;
   std::vector<SignatureScan::Match> matches_;

@@ -66,6 +66,9 @@ struct SoundExtent {
   /// bytes in programs can give (a few MPEG frame headers in a row, with no
   /// tag and no encoder's count): listed, but not taken for a sound.
   bool doubtful = false;
+  /// Whether nothing bounds it but the end of the source (an AU sound of
+  /// unknown size): a search ends it where the next find starts.
+  bool endsAtNextFind = false;
 };
 
 class SoundRecognizer {

@@ -116,7 +116,8 @@ TEST(SignatureScan, RefusesMoreSignaturesThanItTellsApart) {
 }
 
 /// A toy format: its tag, then a 4-byte big-endian size that counts the 8
-/// header bytes. A size past the end of the source is a truncated sound.
+/// header bytes. A size past the end of the source is a truncated sound;
+/// 0xFFFFFFFF is unknown, and ends at the next find.
 class SizedRecognizer final : public SoundRecognizer {
  public:
   SizedRecognizer(SoundFormat format, const char (&tag)[5]) : format_(format), tag_(Sig(tag)) {}
@@ -130,6 +131,12 @@ class SizedRecognizer final : public SoundRecognizer {
         std::int64_t{header[4]} << 24 | header[5] << 16 | header[6] << 8 | header[7];
     if (size < 8) return std::nullopt;
     SoundExtent extent;
+    if (size == 0xFFFFFFFF) {
+      extent.size = source.Size() - offset;
+      extent.end = SoundEnd::ToEnd;
+      extent.endsAtNextFind = true;
+      return extent;
+    }
     extent.size = size;
     if (offset + size > source.Size()) extent.end = SoundEnd::Truncated;
     return extent;
@@ -241,6 +248,27 @@ TEST(SearchSounds, AJumpPastTheReadGoesOnAfterIt) {
                                2 * static_cast<std::int64_t>(ByteWindow::kBlock), SoundEnd::Exact},
                               {2 * static_cast<std::int64_t>(ByteWindow::kBlock) + 5,
                                SoundFormat::Ogg, 16, SoundEnd::Exact}}));
+}
+
+TEST(SearchSounds, ASoundOfUnknownSizeEndsWhereTheNextFindStarts) {
+  Data data(3000, 0);
+  const Data unknown = {'O', 'O', 'O', 'O', 0xFF, 0xFF, 0xFF, 0xFF};
+  Put(data, 100, unknown);
+  Put(data, 700, Sound("WWWW", 50));
+  Put(data, 710, Sound("WWWW", 20));  // inside the wave: the alternate walk jumps over it
+  Put(data, 2000, unknown);
+  for (const SearchMethod method : {SearchMethod::Original, SearchMethod::Alternate}) {
+    SCOPED_TRACE(method == SearchMethod::Original ? "original" : "alternate");
+    std::vector<Delivered> expected = {{100, SoundFormat::Ogg, 600, SoundEnd::ToEnd},
+                                       {700, SoundFormat::Wave, 50, SoundEnd::Exact},
+                                       {2000, SoundFormat::Ogg, 1000, SoundEnd::ToEnd}};
+    if (method == SearchMethod::Original)
+      expected.insert(expected.begin() + 2, {710, SoundFormat::Wave, 20, SoundEnd::Exact});
+    EXPECT_EQ(SearchData(data, {method}), expected);
+    // A sink that wants one find gets it bounded all the same.
+    EXPECT_EQ(SearchData(data, {method, 1}),
+              (std::vector<Delivered>{{100, SoundFormat::Ogg, 600, SoundEnd::ToEnd}}));
+  }
 }
 
 }  // namespace
