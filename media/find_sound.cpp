@@ -81,8 +81,10 @@ SoundFacts DescribeSound(const std::shared_ptr<WindowReader>& file, std::int64_t
 
 std::vector<WaveformTrace> Waveform(const std::string& fileName, const FindDetails& details,
                                     int columns, int maxTraces) {
-  // A picture of whatever decodes: a sound of any format.
-  SoundFile sound = OpenFind(std::make_shared<WindowReader>(fileName), details, SoundKinds::Any);
+  // A RIFF WAVE find is pictured as the player plays it; a sound of another
+  // format (its form the format's name) as the decoder reads it.
+  SoundFile sound = OpenFind(std::make_shared<WindowReader>(fileName), details,
+                             details.form == "WAVE" ? SoundKinds::Waves : SoundKinds::Any);
   const std::int64_t frames = sound.Frames();
   const auto channels = static_cast<std::size_t>(sound.Channels());
   const std::size_t traces =

@@ -50,8 +50,8 @@ struct WaveformColumn {
 /// of the frames.
 using WaveformTrace = std::vector<WaveformColumn>;
 
-/// columns (>= 1) columns of the find's decoded samples (of any format the
-/// decoder reads), the frames split
+/// columns (>= 1) columns of the find's decoded samples (a find whose form
+/// is not WAVE: of any format the decoder reads), the frames split
 /// evenly between them; fewer when it has fewer frames. One trace per
 /// channel when the find has at most maxTraces channels, else one trace of
 /// all of them merged (maxTraces 1 always merges). Memory use is bounded
