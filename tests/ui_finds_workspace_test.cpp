@@ -372,6 +372,11 @@ TEST_F(FindsWorkspaceTest, WithAllSoundFormatsEachFindIsListedPlayedAndSavedInIt
   EXPECT_TRUE(formats[1].startsWith("au: ")) << formats[1].toStdString();
   EXPECT_TRUE(formats[2].startsWith("wave: ")) << formats[2].toStdString();
   EXPECT_EQ(Column(FindsModel::Duration)[0], "0:00.200");
+  auto& format = Child<QComboBox>(Finds(), "FindsFormat");
+  format.setCurrentIndex(format.findText("wave"));
+  EXPECT_EQ(Column(FindsModel::Number), QStringList({"3", "4"}));
+  EXPECT_EQ(Shown(), "2 of 4 shown");
+  format.setCurrentIndex(0);
   EXPECT_TRUE(Child<QLabel>(Finds(), "FindsStatus")
                   .text()
                   .endsWith(" \u2014 original search for all sound formats: 4 found"));

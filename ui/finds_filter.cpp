@@ -17,10 +17,20 @@ void FindsFilter::SetVerdict(const QString& verdict) {
   invalidateFilter();
 }
 
+void FindsFilter::SetFormat(const QString& format) {
+  format_ = format;
+  invalidateFilter();
+}
+
 bool FindsFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
   if (!verdict_.isEmpty() &&
       sourceModel()->index(sourceRow, FindsModel::VerdictColumn, sourceParent).data().toString() !=
           verdict_) {
+    return false;
+  }
+  if (!format_.isEmpty() &&
+      sourceModel()->index(sourceRow, 0, sourceParent).data(FindsModel::FormatRole).toString() !=
+          format_) {
     return false;
   }
   return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);

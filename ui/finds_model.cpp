@@ -244,6 +244,10 @@ QVariant FindsModel::data(const QModelIndex& index, int role) const {
       return CellText(row, column);
     case SortRole:
       return SortKey(row, column);
+    case FormatRole: {
+      const FindPlace& place = places_[static_cast<std::size_t>(row)];
+      return QString::fromLatin1(FormatName(place.sound ? place.sound->format : SoundFormat::Wave));
+    }
     case Qt::ToolTipRole:
       return ToolTip(row, column);
     case Qt::TextAlignmentRole:

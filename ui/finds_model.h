@@ -24,6 +24,8 @@ class FindsModel final : public QAbstractTableModel {
   /// compares as numbers) for the numeric columns, so that 9 sorts before
   /// 10 and "-" before all; texts folded to one case for the others.
   static constexpr int SortRole = Qt::UserRole;
+  /// The role whose value is the find's format name ("wave", "ogg", ...).
+  static constexpr int FormatRole = Qt::UserRole + 1;
 
   /// Lists the finds at places (find number n at places[n - 1]) in
   /// fileName, none of them described yet, none playing or saved. A place

@@ -47,6 +47,7 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
       waveform_(new WaveformView(this)),
       filterText_(new QLineEdit(this)),
       verdicts_(new QComboBox(this)),
+      formats_(new QComboBox(this)),
       shown_(new QLabel(this)),
       status_(new QLabel(this)),
       wider_(new QPushButton(QStringLiteral("Search without limits"), this)),
@@ -80,6 +81,12 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
     const QString name = QString::fromLatin1(VerdictName(verdict));
     verdicts_->addItem(name, name);
   }
+  formats_->setObjectName(QStringLiteral("FindsFormat"));
+  formats_->addItem(QStringLiteral("Any format"), QString());
+  for (std::size_t i = 0; i < kSoundFormats; ++i) {
+    const QString name = QString::fromLatin1(FormatName(static_cast<SoundFormat>(i)));
+    formats_->addItem(name, name);
+  }
   shown_->setObjectName(QStringLiteral("FindsShown"));
   status_->setObjectName(QStringLiteral("FindsStatus"));
   status_->setTextFormat(Qt::PlainText);
@@ -93,6 +100,7 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
   auto* filterRow = new QHBoxLayout;
   filterRow->addWidget(filterText_, 1);
   filterRow->addWidget(verdicts_);
+  filterRow->addWidget(formats_);
   filterRow->addWidget(shown_);
 
   filter_->setSourceModel(&model_);
@@ -145,6 +153,10 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
   });
   connect(verdicts_, &QComboBox::currentIndexChanged, this, [this] {
     filter_->SetVerdict(verdicts_->currentData().toString());
+    ShowCount();
+  });
+  connect(formats_, &QComboBox::currentIndexChanged, this, [this] {
+    filter_->SetFormat(formats_->currentData().toString());
     ShowCount();
   });
   connect(filter_, &QAbstractItemModel::rowsInserted, this, &FindsWindow::ShowCount);

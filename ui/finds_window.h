@@ -132,6 +132,7 @@ class FindsWindow final : public QWidget {
   WaveformView* waveform_;
   QLineEdit* filterText_;
   QComboBox* verdicts_;
+  QComboBox* formats_;
   QLabel* shown_;
   QLabel* status_;
   QPushButton* wider_;
