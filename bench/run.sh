@@ -2,6 +2,8 @@
 # Times tolvane-cli against cat on the same cached files, side by side, and
 # prints the ratios and peak memory next to the goals.
 #   bench/run.sh BUILD_DIR
+# ONLY=TEXT measures only the file rows whose name holds TEXT; BASELINE=CLI
+# times an older tolvane-cli beside every row; RUNS=N sets the runs per mean.
 set -euo pipefail
 BUILD=${1:-build}
 CLI=$BUILD/cli/tolvane-cli
@@ -56,6 +58,7 @@ prepare() {  # STATE FILE
 row() {
   local name=$1 goal=$2 file=$3 reference=$4 command=$5 rss=$6 refname=${7:-cat} state
   local ref ours base peer
+  [[ -n ${ONLY:-} && $name != *"$ONLY"* ]] && return 0
   for state in ${STATES:-fresh re-read}; do
     prepare "$state" "$file"
     ref=$(mean "$reference")
@@ -101,9 +104,11 @@ row "A random 1 GiB, formats but mp3" 1.3 "$DATA/random.bin" "cat $DATA/random.b
 row "A random 1 GiB, scan --details" 1.2 "$DATA/random.bin" "$CLI scan $DATA/random.bin > /dev/null" \
   "$CLI scan --details --json $DATA/random.bin > /dev/null" 16 scan
 
-echo
-echo "bench: system calls of the alternate walk over D's 1024 chunks (goal: <= 1 per chunk)"
-strace -f -c -e trace=pread64,read,newfstatat,fstat,lseek "$CLI" scan --method alternate \
+# The measurements that are not file rows, skipped when ONLY picks rows.
+whole() { [[ -z ${ONLY:-} ]]; }
+
+whole && echo && echo "bench: system calls of the alternate walk over D's 1024 chunks (goal: <= 1 per chunk)"
+whole && strace -f -c -e trace=pread64,read,newfstatat,fstat,lseek "$CLI" scan --method alternate \
   "$DATA/chunks.bin" 2>&1 >/dev/null | awk '$NF ~ /^(pread64|read|newfstatat|fstat|lseek)$/ {
     printf "  %-10s %6d\n", $NF, $4; calls += $4 } END { printf "  %-10s %6d\n", "all", calls }'
 
@@ -117,22 +122,22 @@ STATES=holes row "8 GiB sparse, scan --unlimited" 1.1 "$OUT/sparse.img" \
   "cat $OUT/sparse.img > /dev/null" "$CLI scan --unlimited $OUT/sparse.img > /dev/null" 16
 row "10 M finds, scan --unlimited --jsonl" - "$OUT/headers.bin" "cat $OUT/headers.bin > /dev/null" \
   "$CLI scan --unlimited --jsonl $OUT/headers.bin > /dev/null" 16
-echo
-echo "bench: the picture of a 10-minute find (goal <= 100 ms)"
-"$BUILD/bench/waveform_bench" --benchmark_min_time=1 2>/dev/null | grep '^BM_'
+whole && echo && echo "bench: the picture of a 10-minute find (goal <= 100 ms)" &&
+  "$BUILD/bench/waveform_bench" --benchmark_min_time=1 2>/dev/null | grep '^BM_'
 
 # Saving every find of A (the table holds 1000 of its 1024) against cat of
 # the file plus tar writing the very same files into a fresh directory.
-"$CLI" extract --all "$DATA/random.bin" "$OUT/seed" > /dev/null
-tar -cf "$OUT/finds.tar" -C "$OUT/seed" .
+[[ ${ONLY:-extract} == *extract* ]] && "$CLI" extract --all "$DATA/random.bin" "$OUT/seed" > /dev/null &&
+  tar -cf "$OUT/finds.tar" -C "$OUT/seed" .
 row "extract --all, A's finds" 1.3 "$DATA/random.bin" \
   "cat $DATA/random.bin > /dev/null && rm -rf $OUT/ref && mkdir $OUT/ref && tar -xf $OUT/finds.tar -C $OUT/ref" \
   "rm -rf $OUT/all && $CLI extract --all $DATA/random.bin $OUT/all > /dev/null" 16
 
-echo
-echo "bench: position tests over one cached block"
-"$BUILD/bench/pattern_scan_bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
+whole && echo && echo "bench: position tests over one cached block" &&
+  "$BUILD/bench/pattern_scan_bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
 
-echo
-echo "bench: the player's Close while a sound plays, mean of 10 (goal: each <= 100 ms)"
-"$BUILD/bench/player_close_bench" 2>/dev/null | grep '^BM_'
+if whole; then
+  echo
+  echo "bench: the player's Close while a sound plays, mean of 10 (goal: each <= 100 ms)"
+  "$BUILD/bench/player_close_bench" 2>/dev/null | grep '^BM_'
+fi
