@@ -23,15 +23,10 @@ std::bitset<256> AllowedBytes(const Signature& signature, std::size_t k) {
   return allowed;
 }
 
-/// How many pairs of the bytes' low seven bits a bucket with these first
-/// and second bytes lets through: what the prefilter tells apart.
+/// How many pairs of bytes a bucket with these first and second bytes lets
+/// through: what the prefilter tells apart.
 std::size_t PairsLetThrough(const std::bitset<256>& first, const std::bitset<256>& second) {
-  const auto folded = [](const std::bitset<256>& bytes) {
-    std::size_t count = 0;
-    for (unsigned low = 0; low < 128; ++low) count += bytes[low] || bytes[low + 128];
-    return count;
-  };
-  return folded(first) * folded(second);
+  return first.count() * second.count();
 }
 
 std::uint32_t Word(const std::uint8_t* data) {
@@ -47,22 +42,30 @@ std::uint32_t Word(const std::uint8_t* data) {
 // order, until found returns false, and returns the first position it did
 // not look at: the scalar loop goes on from there.
 
+/// The entries of a 256-byte table (four vectors) for 64 bytes at once:
+/// vpermi2b looks up the low seven bits in each half, the top bit chooses.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i Lookup512(
+    __m512i bytes, const __m512i* table) {
+  const __m512i low = _mm512_permutex2var_epi8(table[0], bytes, table[1]);
+  const __m512i high = _mm512_permutex2var_epi8(table[2], bytes, table[3]);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
+}
+
 /// The buckets whose signatures' first two bytes the 64 positions at data
-/// may start, a byte each (0: none). vpermi2b looks up 64 bytes at once in a
-/// table of 128, indexed by their low seven bits.
+/// may start, a byte each (0: none), from whole bytes: chance bytes pass
+/// a quarter as often as through their low seven bits alone.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i Buckets512(
-    const std::uint8_t* data, const __m512i (&table)[4]) {
-  const __m512i first = _mm512_permutex2var_epi8(table[0], _mm512_loadu_si512(data), table[1]);
-  const __m512i second = _mm512_permutex2var_epi8(table[2], _mm512_loadu_si512(data + 1), table[3]);
-  return _mm512_and_si512(first, second);
+    const std::uint8_t* data, const __m512i (&table)[8]) {
+  return _mm512_and_si512(Lookup512(_mm512_loadu_si512(data), table),
+                          Lookup512(_mm512_loadu_si512(data + 1), table + 4));
 }
 
 template <class Found>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t CollectAvx512(
-    const std::uint8_t* data, std::size_t positions, const std::uint8_t* spread,
+    const std::uint8_t* data, std::size_t positions, const std::uint8_t* exact,
     const Found& found) {
-  __m512i table[4];
-  for (int k = 0; k < 4; ++k) table[k] = _mm512_loadu_si512(spread + 64 * k);
+  __m512i table[8];
+  for (int k = 0; k < 8; ++k) table[k] = _mm512_loadu_si512(exact + 64 * k);
   std::size_t i = 0;
   // Two vectors a step, tested together: candidates are rare.
   for (; i + 128 <= positions; i += 128) {
@@ -173,13 +176,11 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
     for (unsigned byte = 0; byte < 256; ++byte) {
       if (first[bucket][byte]) {
         exact_[byte] |= bit;
-        bytes_[byte & 127] |= bit;
         nibbles_[byte & 15] |= bit;
         nibbles_[16 + (byte >> 4)] |= bit;
       }
       if (second[bucket][byte]) {
         exact_[256 + byte] |= bit;
-        bytes_[128 + (byte & 127)] |= bit;
         nibbles_[32 + (byte & 15)] |= bit;
         nibbles_[48 + (byte >> 4)] |= bit;
       }
@@ -189,7 +190,7 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
 
 inline std::uint32_t SignatureScan::Confirm(const std::uint8_t* data) const noexcept {
   // The buckets again, from whole bytes: this drops the positions that only
-  // the prefilter's seven bits let through, before any signature is tried.
+  // the nibbles let through, before any signature is tried.
   unsigned buckets = exact_[data[0]] & exact_[256 + data[1]];
   std::uint32_t members = 0;
   for (; buckets != 0; buckets &= buckets - 1) members |= bucketMembers_[std::countr_zero(buckets)];
@@ -217,7 +218,7 @@ std::size_t SignatureScan::Collect(const std::uint8_t* data, std::size_t positio
   std::size_t i = 0;
 #if defined(__x86_64__)
   if (path_ == Path::Avx512) {
-    i = CollectAvx512(data, positions, bytes_.data(), found);
+    i = CollectAvx512(data, positions, exact_.data(), found);
   } else if (path_ == Path::Avx2) {
     i = CollectAvx2(data, positions, nibbles_.data(), found);
   }

@@ -59,14 +59,13 @@ class SignatureScan {
   /// The signatures of each of the 8 buckets, as bits.
   std::array<std::uint32_t, 8> bucketMembers_{};
   /// The prefilter's tables: bit b of an entry is set when a signature of
-  /// bucket b allows that byte there. bytes_: the first byte's low seven
-  /// bits, then the second's, 128 entries each. nibbles_ (for processors
-  /// without byte permutes): the low and the high nibble of the first byte,
-  /// then of the second, 16 entries each.
-  alignas(64) std::array<std::uint8_t, 256> bytes_{};
+  /// bucket b allows that byte there. exact_: whole bytes, the first byte's
+  /// 256 entries, then the second's (the byte permutes' tables and the
+  /// scalar test). nibbles_ (for processors without byte permutes): the low
+  /// and the high nibble of the first byte, then of the second, 16 entries
+  /// each.
+  alignas(64) std::array<std::uint8_t, 512> exact_{};
   alignas(16) std::array<std::uint8_t, 64> nibbles_{};
-  /// The same for whole bytes, 256 entries each, for the scalar test.
-  std::array<std::uint8_t, 512> exact_{};
 };
 
 }  // namespace tolvane
