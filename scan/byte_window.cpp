@@ -29,4 +29,11 @@ std::size_t ByteWindow::Read(const CheckedFile& file, std::size_t count, std::si
   return got;
 }
 
+void ByteWindow::KeepFrom(const ByteWindow& before, std::size_t keep) noexcept {
+  std::memcpy(Block() - keep, before.Bytes() + before.size_ - keep, keep);
+  start_ -= static_cast<std::int64_t>(keep);
+  size_ += keep;
+  margin_ = keep;
+}
+
 }  // namespace tolvane

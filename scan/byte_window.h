@@ -49,6 +49,12 @@ class ByteWindow {
   /// the kept bytes, so that the same read may be tried again.
   std::size_t Read(const CheckedFile& file, std::size_t count, std::size_t keep);
 
+  /// Puts the last keep (<= kMargin, <= before.Size()) bytes of before in
+  /// front of this window's bytes, as a Read() after before's would have
+  /// kept them. This window must hold just the bytes of one read at
+  /// before.End(), with no margin.
+  void KeepFrom(const ByteWindow& before, std::size_t keep) noexcept;
+
  private:
   std::uint8_t* Block() const noexcept { return bytes_.get() + kMargin; }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <tuple>
 
-#include "byte_window.h"
+#include "read_ahead_window.h"
 #include "search_common.h"
 #include "signature_scan.h"
 
@@ -20,7 +20,7 @@ namespace {
 /// that a walk through a sound costs one read per block, not per frame.
 class WindowSource final : public ByteSource {
  public:
-  WindowSource(const CheckedFile& file, std::int64_t size, const ByteWindow& window)
+  WindowSource(const CheckedFile& file, std::int64_t size, const ReadAheadWindow& window)
       : file_(file), size_(size), window_(window) {}
 
   std::int64_t Size() const override { return size_; }
@@ -52,7 +52,7 @@ class WindowSource final : public ByteSource {
 
   const CheckedFile& file_;
   const std::int64_t size_;
-  const ByteWindow& window_;
+  const ReadAheadWindow& window_;
   std::unique_ptr<std::uint8_t[]> ahead_ = std::make_unique<std::uint8_t[]>(kAhead);
   std::int64_t aheadStart_ = 0;
   std::size_t aheadLength_ = 0;
@@ -76,6 +76,7 @@ class SoundWalk {
         sink_(sink),
         recognizers_(recognizers),
         scan_(Signatures()),
+        window_(state.SourceFile),
         source_(state.SourceFile, size, window_),
         skipUntil_(recognizers.size(), 0) {}
 
@@ -103,7 +104,7 @@ class SoundWalk {
       const auto want = static_cast<std::size_t>(
           std::min<std::int64_t>(ByteWindow::kBlock, size_ - window_.End()));
       const std::size_t keep = std::min(window_.Size(), kCarry);
-      if (window_.Read(state_.SourceFile, want, keep) == 0) return;
+      if (window_.Read(want, keep) == 0) return;
       const std::size_t filled = window_.Size();
       const std::size_t positions = filled >= SignatureScan::kLength ? filled - kCarry : 0;
       if (!ScanWindow(positions)) return;
@@ -209,7 +210,8 @@ class SoundWalk {
   const Recognizers& recognizers_;
   std::vector<std::size_t> owner_;  // filled by Signatures(), before scan_
   const SignatureScan scan_;
-  ByteWindow window_;
+  /// The file's bytes, the next block read while this one is scanned.
+  ReadAheadWindow window_;
   WindowSource source_;
   /// Per recognizer: where its last find that is one whole ends.
   std::vector<std::int64_t> skipUntil_;

@@ -1,0 +1,85 @@
+#include "read_ahead_window.h"
+
+#include <immintrin.h>
+
+namespace tolvane {
+namespace {
+enum Phase { kIdle, kAsked, kDone, kQuit };
+
+/// Waits until phase leaves from: spins some 0.3 ms (the other side is
+/// expected within microseconds: a block is read, or scanned, in tens of
+/// them), then sleeps. Returns the phase it left for.
+int WaitWhile(std::atomic<int>& phase, int from) {
+  for (int spin = 0; spin < 20000; ++spin) {
+    const int now = phase.load(std::memory_order_acquire);
+    if (now != from) return now;
+    _mm_pause();
+  }
+  for (;;) {
+    phase.wait(from, std::memory_order_acquire);
+    const int now = phase.load(std::memory_order_acquire);
+    if (now != from) return now;
+  }
+}
+}  // namespace
+
+ReadAheadWindow::ReadAheadWindow(const CheckedFile& file)
+    : file_(file), reader_([this] { Reader(); }) {}
+
+ReadAheadWindow::~ReadAheadWindow() {
+  if (pending_) WaitWhile(phase_, kAsked);
+  phase_.store(kQuit, std::memory_order_release);
+  phase_.notify_one();
+  reader_.join();
+}
+
+void ReadAheadWindow::Reader() {
+  for (;;) {
+    int now = phase_.load(std::memory_order_acquire);
+    while (now != kAsked && now != kQuit) now = WaitWhile(phase_, now);
+    if (now == kQuit) return;
+    const Request request = request_;
+    ByteWindow& ahead = Ahead();
+    got_ = 0;
+    failure_ = nullptr;
+    try {
+      ahead.MoveTo(request.pos);
+      got_ = ahead.Read(file_, request.count, 0);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    phase_.store(kDone, std::memory_order_release);
+    phase_.notify_one();
+  }
+}
+
+void ReadAheadWindow::ReadAhead(std::int64_t pos, std::size_t count) {
+  request_ = {pos, count};
+  pending_ = true;
+  phase_.store(kAsked, std::memory_order_release);
+  phase_.notify_one();
+}
+
+bool ReadAheadWindow::TakeReadAhead(const Request& wanted) {
+  if (!pending_) return false;
+  WaitWhile(phase_, kAsked);
+  pending_ = false;
+  phase_.store(kIdle, std::memory_order_relaxed);
+  return request_.pos == wanted.pos && request_.count == wanted.count && !failure_ &&
+         got_ == wanted.count;
+}
+
+std::size_t ReadAheadWindow::Read(std::size_t count, std::size_t keep) {
+  std::size_t got = 0;
+  if (TakeReadAhead({End(), count})) {
+    Ahead().KeepFrom(Current(), keep);
+    current_ = 1 - current_;
+    got = count;
+  } else {
+    got = Current().Read(file_, count, keep);
+  }
+  if (got == count && count > 0) ReadAhead(End(), count);
+  return got;
+}
+
+}  // namespace tolvane
