@@ -5,9 +5,9 @@
 
 namespace tolvane {
 
-ByteWindow::ByteWindow()
+ByteWindow::ByteWindow(std::size_t capacity)
     : bytes_(static_cast<std::uint8_t*>(
-          ::operator new (kMargin + kBlock, std::align_val_t{kMargin}))) {}
+          ::operator new (kMargin + capacity, std::align_val_t{kMargin}))) {}
 
 void ByteWindow::Release::operator()(std::uint8_t* bytes) const noexcept {
   ::operator delete (bytes, std::align_val_t{kMargin});

@@ -26,8 +26,8 @@ class ByteWindow {
   /// alignment of each read's destination, where the kernel copies fastest.
   static constexpr std::size_t kMargin = 64;
 
-  /// An empty window at position 0.
-  ByteWindow();
+  /// An empty window at position 0 for reads of up to capacity bytes.
+  explicit ByteWindow(std::size_t capacity = kBlock);
 
   /// The file position of Bytes()[0].
   std::int64_t Start() const noexcept { return start_; }
@@ -42,7 +42,7 @@ class ByteWindow {
   /// Empties the window and puts it at pos: the next read keeps nothing.
   void MoveTo(std::int64_t pos) noexcept;
 
-  /// Reads up to count (<= kBlock) bytes of file at End(), keeping the last
+  /// Reads up to count (<= the capacity) bytes of file at End(), keeping the last
   /// keep (<= kMargin, <= Size()) bytes of the window in front of them.
   /// Returns how many bytes the read gave, fewer than count only where the
   /// file ends. A failed read raises IoError; the window then holds just

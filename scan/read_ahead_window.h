@@ -20,8 +20,8 @@ namespace tolvane {
 class ReadAheadWindow {
  public:
   /// An empty window at position 0 onto file, which must stay open while
-  /// this object lives.
-  explicit ReadAheadWindow(const CheckedFile& file);
+  /// this object lives, for reads of up to capacity bytes.
+  ReadAheadWindow(const CheckedFile& file, std::size_t capacity);
   /// Waits for a read under way.
   ~ReadAheadWindow();
   ReadAheadWindow(const ReadAheadWindow&) = delete;
@@ -58,7 +58,7 @@ class ReadAheadWindow {
   void Reader();
 
   const CheckedFile& file_;
-  ByteWindow windows_[2];
+  ByteWindow windows_[2];  // the caller's and the thread's, by turns
   int current_ = 0;
 
   /// Where the hand-over stands: idle, asked (the thread reads; request_

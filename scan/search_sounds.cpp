@@ -76,7 +76,7 @@ class SoundWalk {
         sink_(sink),
         recognizers_(recognizers),
         scan_(Signatures()),
-        window_(state.SourceFile),
+        window_(state.SourceFile, kBlock),
         source_(state.SourceFile, size, window_),
         skipUntil_(recognizers.size(), 0) {}
 
@@ -102,7 +102,7 @@ class SoundWalk {
         continue;
       }
       const auto want = static_cast<std::size_t>(
-          std::min<std::int64_t>(ByteWindow::kBlock, size_ - window_.End()));
+          std::min<std::int64_t>(kBlock, size_ - window_.End()));
       const std::size_t keep = std::min(window_.Size(), kCarry);
       if (window_.Read(want, keep) == 0) return;
       const std::size_t filled = window_.Size();
@@ -210,6 +210,10 @@ class SoundWalk {
   const Recognizers& recognizers_;
   std::vector<std::size_t> owner_;  // filled by Signatures(), before scan_
   const SignatureScan scan_;
+  /// Four of the classic searches' blocks a read: measured a tenth faster
+  /// than one with the read ahead (fewer hand-overs), and still a few MiB
+  /// for both windows.
+  static constexpr std::size_t kBlock = 4 * ByteWindow::kBlock;
   /// The file's bytes, the next block read while this one is scanned.
   ReadAheadWindow window_;
   WindowSource source_;

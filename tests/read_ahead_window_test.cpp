@@ -30,7 +30,7 @@ TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
   const std::string path = dir.Write("file.bin", RandomBytes(200 * 1000 + 17));
   CheckedFile file;
   file.OpenExisting(path);
-  ReadAheadWindow ahead(file);
+  ReadAheadWindow ahead(file, ByteWindow::kBlock);
   ByteWindow plain;
   std::mt19937 random(3);
   // Runs of equal reads (each taken from the read ahead), changes of the
@@ -84,7 +84,7 @@ TEST(ReadAheadWindowTest, OnlyAReadOfBytesAskedForRaisesAnError) {
     failuresLeft = c.failures;
     CheckedFile file;
     file.OpenExisting(path);
-    ReadAheadWindow window(file);
+    ReadAheadWindow window(file, 4096);
     std::size_t keep = 0;
     for (int block = 0; block < 5; ++block) {
       ASSERT_EQ(window.Read(4096, keep), 4096U);
