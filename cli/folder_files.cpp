@@ -37,7 +37,7 @@ class Lister {
 
  private:
   void Take(const std::string& path) {
-    struct stat status{};
+    struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
       // Gone since the folder was read: nothing to search.
       if (errno != ENOENT) found_.unlisted.push_back({path, errno});
@@ -55,7 +55,7 @@ class Lister {
 
   /// Whether folder was not entered before, through any name.
   bool FirstVisit(const std::string& folder) {
-    struct stat status{};
+    struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) return true;  // the listing reports why
     return entered_.insert({status.st_dev, status.st_ino}).second;
   }

@@ -28,7 +28,9 @@ int WaitWhile(std::atomic<int>& phase, int from) {
 }  // namespace
 
 ReadAheadWindow::ReadAheadWindow(const CheckedFile& file, std::size_t capacity)
-    : file_(file), windows_{ByteWindow(capacity), ByteWindow(capacity)}, reader_([this] { Reader(); }) {}
+    : file_(file), windows_{ByteWindow(capacity), ByteWindow(capacity)}, reader_([this] {
+        Reader();
+      }) {}
 
 ReadAheadWindow::~ReadAheadWindow() {
   if (pending_) WaitWhile(phase_, kAsked);

@@ -101,8 +101,8 @@ class SoundWalk {
         window_.MoveTo(data);
         continue;
       }
-      const auto want = static_cast<std::size_t>(
-          std::min<std::int64_t>(kBlock, size_ - window_.End()));
+      const auto want =
+          static_cast<std::size_t>(std::min<std::int64_t>(kBlock, size_ - window_.End()));
       const std::size_t keep = std::min(window_.Size(), kCarry);
       if (window_.Read(want, keep) == 0) return;
       const std::size_t filled = window_.Size();

@@ -1,11 +1,10 @@
-#include "cli/folder_files.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "cli/folder_files.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -38,8 +37,8 @@ TEST(FolderFilesTest, ListsRegularFilesInAStableOrderPassingOverLinksUnlessFollo
   const TempDir dir;
   const std::string root = MakeTree(dir);
   const FolderFiles plain = FilesBelow(root, false);
-  EXPECT_EQ(plain.files, (std::vector<std::string>{root + "/a/1", root + "/a.txt", root + "/b/A.bin",
-                                                   root + "/b/deep/z.bin"}));
+  EXPECT_EQ(plain.files, (std::vector<std::string>{root + "/a/1", root + "/a.txt",
+                                                   root + "/b/A.bin", root + "/b/deep/z.bin"}));
   EXPECT_TRUE(plain.unlisted.empty());
 
   // Followed: the link to a file counts under its own path; the loop back to
@@ -58,8 +57,7 @@ TEST(FolderFilesTest, AFolderThatCannotBeReadIsReportedAndTheRestListed) {
   ASSERT_EQ(::chmod(dir.Path("").c_str(), 0755), 0);
   const int result = testing::RunUnprivileged([&] {
     const FolderFiles found = FilesBelow(root, false);
-    const bool filesRight =
-        found.files == std::vector<std::string>{root + "/a/1", root + "/a.txt"};
+    const bool filesRight = found.files == std::vector<std::string>{root + "/a/1", root + "/a.txt"};
     const bool reported = found.unlisted == std::vector<UnlistedPath>{{root + "/b", EACCES}};
     return filesRight && reported ? 1 : 0;
   });

@@ -22,7 +22,9 @@ Data RandomBytes(std::size_t count) {
   return bytes;
 }
 
-Data Shown(const ReadAheadWindow& window) { return {window.Bytes(), window.Bytes() + window.Size()}; }
+Data Shown(const ReadAheadWindow& window) {
+  return {window.Bytes(), window.Bytes() + window.Size()};
+}
 Data Shown(const ByteWindow& window) { return {window.Bytes(), window.Bytes() + window.Size()}; }
 
 TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
@@ -43,7 +45,8 @@ TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
       plain.MoveTo(to);
     } else {
       const std::size_t count = choice < 7 ? 4096 : random() % 9000;
-      const std::size_t keep = std::min<std::size_t>(random() % (ByteWindow::kMargin + 1), plain.Size());
+      const std::size_t keep =
+          std::min<std::size_t>(random() % (ByteWindow::kMargin + 1), plain.Size());
       ASSERT_EQ(ahead.Read(count, keep), plain.Read(file, count, keep)) << step;
     }
     ASSERT_EQ(ahead.Start(), plain.Start()) << step;
@@ -77,9 +80,10 @@ TEST(ReadAheadWindowTest, OnlyAReadOfBytesAskedForRaisesAnError) {
     bool movePast;
     bool raises;
   };
-  for (const Case& c : {Case{"a read ahead failed once, the read asked for does not", 1, false, false},
-                        Case{"every read fails", -1, false, true},
-                        Case{"the failing bytes are never asked for", -1, true, false}}) {
+  for (const Case& c :
+       {Case{"a read ahead failed once, the read asked for does not", 1, false, false},
+        Case{"every read fails", -1, false, true},
+        Case{"the failing bytes are never asked for", -1, true, false}}) {
     SCOPED_TRACE(c.name);
     failuresLeft = c.failures;
     CheckedFile file;

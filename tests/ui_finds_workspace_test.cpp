@@ -311,7 +311,8 @@ TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStoryAndOffe
             QString::fromStdString(many) + " \u2014 original search: 1000 listed of 1100 found");
   ASSERT_TRUE(offered());
   wider.click();
-  EXPECT_EQ(status(), QString::fromStdString(many) + " \u2014 original search without limits: 1100 found");
+  EXPECT_EQ(status(),
+            QString::fromStdString(many) + " \u2014 original search without limits: 1100 found");
   EXPECT_FALSE(offered());
   EXPECT_EQ(List().count(), 1100);
   EXPECT_EQ(Label(program.Form1(), "Label4").text(), "1100");
@@ -338,7 +339,8 @@ TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStoryAndOffe
   EXPECT_EQ(Table().model()->rowCount(), 0);
   ASSERT_TRUE(offered());
   wider.click();
-  EXPECT_EQ(status(), QString::fromStdString(huge) + " \u2014 original search without limits: 1 found");
+  EXPECT_EQ(status(),
+            QString::fromStdString(huge) + " \u2014 original search without limits: 1 found");
   EXPECT_EQ(Column(FindsModel::Offset), QStringList({"0"}));
   EXPECT_EQ(dialogs.errors.size(), 1U);
 
@@ -352,8 +354,8 @@ TEST_F(FindsWorkspaceTest, WithAllSoundFormatsEachFindIsListedPlayedAndSavedInIt
   const std::string wav = SoxTone(dir, "tone.wav", kPcm16, 8000, 1, "0.1");
   // A wave whose data size a crashed recorder left at 0xFFFFFFFF.
   Data broken = ReadAll(wav);
-  const auto data = std::search(broken.begin(), broken.end(), std::begin("data"),
-                                std::begin("data") + 4);
+  const auto data =
+      std::search(broken.begin(), broken.end(), std::begin("data"), std::begin("data") + 4);
   ASSERT_NE(data, broken.end());
   std::fill(data + 4, data + 8, 0xFF);
   const std::string path =
@@ -413,10 +415,10 @@ TEST_F(FindsWorkspaceTest, WithAllSoundFormatsEachFindIsListedPlayedAndSavedInIt
   const std::int64_t auAt = aiffAt + static_cast<std::int64_t>(ReadAll(aiff).size()) + 3;
   const std::int64_t wavAt = auAt + static_cast<std::int64_t>(ReadAll(au).size());
   const std::int64_t brokenAt = wavAt + static_cast<std::int64_t>(ReadAll(wav).size());
-  EXPECT_EQ(Listing(folder), std::vector<std::string>({FindFileName(path, 1, aiffAt, ".aiff"),
-                                                       FindFileName(path, 2, auAt, ".au"),
-                                                       FindFileName(path, 3, wavAt, ".wav"),
-                                                       FindFileName(path, 4, brokenAt, ".wav")}));
+  EXPECT_EQ(Listing(folder),
+            std::vector<std::string>(
+                {FindFileName(path, 1, aiffAt, ".aiff"), FindFileName(path, 2, auAt, ".au"),
+                 FindFileName(path, 3, wavAt, ".wav"), FindFileName(path, 4, brokenAt, ".wav")}));
   EXPECT_EQ(ReadAll(folder + "/" + FindFileName(path, 1, aiffAt, ".aiff")), ReadAll(aiff));
   EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().text.toStdString();
 

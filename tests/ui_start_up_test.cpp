@@ -76,7 +76,8 @@ TEST_F(StartUpTest, WindowsAreCreatedOnceAndOnlyTheMainWindowShows) {
   }
   // The window is placed by its frame, which the window system reports
   // once the window is on screen.
-  for (int wait = 0; wait < 100 && program.Form1().pos() != QPoint(200, 108); ++wait) QTest::qWait(10);
+  for (int wait = 0; wait < 100 && program.Form1().pos() != QPoint(200, 108); ++wait)
+    QTest::qWait(10);
   EXPECT_EQ(program.Form1().pos(), QPoint(200, 108));
   const Qt::WindowFlags flags = program.Form1().windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -163,7 +164,7 @@ TEST_F(StartUpTest, MenuHasItsItemsInOrderWithAccessKeysAndNoShortcuts) {
   EXPECT_EQ(subItems("m1"), QStringList({"me1p1=&Open", "me1p2=&Close", "me1p4=&Finds...",
                                          "meSaveAll=Save &all...", "me1p3=E&xit"}));
   EXPECT_EQ(subItems("me2"), QStringList({"me2p1=&original", "me2p2=&alternate", "=",
-                                         "meFormats=All sound &formats"}));
+                                          "meFormats=All sound &formats"}));
   EXPECT_TRUE(Item("meFormats").isCheckable());
   EXPECT_FALSE(Item("meFormats").isChecked());
   EXPECT_EQ(Item("meFormats").actionGroup(), nullptr) << "a choice beside the methods";

@@ -35,7 +35,7 @@ struct ColumnInfo {
 /// recognizer, the rest from the decoder. encoding gets the decoder's name
 /// of its encoding.
 FindDetails DescribeOtherSound(const std::shared_ptr<WindowReader>& file, std::int64_t offset,
-                          const SoundSpan& span, QString& encoding) {
+                               const SoundSpan& span, QString& encoding) {
   FindDetails find;
   find.offset = offset;
   find.size = span.size;
@@ -50,7 +50,7 @@ FindDetails DescribeOtherSound(const std::shared_ptr<WindowReader>& file, std::i
   } else {
     find.notes.push_back(facts.reason);
   }
-  find.verdict = find.pastEnd > 0    ? Verdict::Truncated
+  find.verdict = find.pastEnd > 0  ? Verdict::Truncated
                  : !facts.playable ? Verdict::Undecodable
                                    : Verdict::Ok;
   return find;
@@ -199,7 +199,8 @@ QString FindsModel::CellText(int row, int column) const {
   if (column == Format && places_[at].sound) {
     // Finds of every format: the format's name first, then what it holds.
     const SoundFormat format = places_[at].sound->format;
-    const QString codec = format == SoundFormat::Wave ? kColumns[column].text(*find) : encodings_[at];
+    const QString codec =
+        format == SoundFormat::Wave ? kColumns[column].text(*find) : encodings_[at];
     const QString name = QString::fromLatin1(FormatName(format));
     return codec.isEmpty() ? name : name + QStringLiteral(": ") + codec;
   }

@@ -85,9 +85,7 @@ SaveAllCommand::SaveAllCommand(ScanState& state, Dialogs& dialogs, QWidget& owne
 
 void SaveAllCommand::Run() { Save(listed_.All()); }
 
-void SaveAllCommand::RunSelected(const std::vector<int>& numbers) {
-  Save(listed_.Chosen(numbers));
-}
+void SaveAllCommand::RunSelected(const std::vector<int>& numbers) { Save(listed_.Chosen(numbers)); }
 
 void SaveAllCommand::Save(ChosenFinds finds) {
   const std::optional<QString> folder = dialogs_.AskFolder(&owner_, folder_);
