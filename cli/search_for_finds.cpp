@@ -12,6 +12,7 @@
 #include "scan/search_sounds.h"
 #include "scan_outcome.h"
 #include "source_check.h"
+#include "unpack/unpackers.h"
 
 namespace tolvane::cli {
 
@@ -102,7 +103,13 @@ FindPlace LocateFind(const Options& options, ScanState& state, int number) {
 void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
   RequireSearchableSource(options.operands[0]);
   ConsoleObserver observer;
-  if (options.FindsSounds()) {
+  if (options.deep) {
+    const Unpackers unpackers = MakeUnpackers();
+    DeepSearch deep{unpackers, {}};
+    deep.limits.depth = options.depth;
+    SearchSounds(options.method, state, options.operands[0], observer, sink,
+                 MakeRecognizers(options.formats), &deep);
+  } else if (options.FindsSounds()) {
     SearchSounds(options.method, state, options.operands[0], observer, sink,
                  MakeRecognizers(options.formats));
   } else {

@@ -11,7 +11,7 @@ _tolvane_cli() {
 
   local commands="scan extract play"
   local -A options_of=(
-    [scan]="--method --formats --json --details --unlimited --jsonl --"
+    [scan]="--method --formats --deep --depth --json --details --unlimited --jsonl --"
     [extract]="--method --formats --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --"
     [play]="--method --formats --"
   )
@@ -19,6 +19,7 @@ _tolvane_cli() {
     [--method]="original alternate"
     [--formats]=""  # a list such as ogg,mp3: nothing to offer, not even file names
     [--numbers]=""  # find numbers: nothing to offer, not even file names
+    [--depth]=""    # a number of streams: nothing to offer
   )
 
   if ((cword == 1)); then

@@ -1,0 +1,24 @@
+// The unpackers of the deflate family: ZIP entries, gzip members and zlib
+// streams.
+#pragma once
+
+#include <memory>
+
+#include "scan/unpacker.h"
+
+namespace tolvane {
+
+/// ZIP local file entries ("PK\3\4"): stored and deflated ones decoded and
+/// checked against their CRC-32 (from the header, or from the data
+/// descriptor after the data); encrypted ones and other methods listed,
+/// not read. The member's name names the decoded bytes.
+std::unique_ptr<Unpacker> MakeZipUnpacker();
+
+/// gzip members (RFC 1952), checked against their CRC-32 and length.
+std::unique_ptr<Unpacker> MakeGzipUnpacker();
+
+/// zlib streams (RFC 1950) without a preset dictionary, checked against
+/// their Adler-32.
+std::unique_ptr<Unpacker> MakeZlibUnpacker();
+
+}  // namespace tolvane
