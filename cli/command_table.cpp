@@ -165,20 +165,23 @@ const std::vector<CommandSpec>& CommandTable() {
                "or, with --all or --numbers, the finds into DIR (made if missing),\n"
                "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
                "extension, NNNN the find's number, OFFSET its offset in hex",
-       .forms =
-           {{{Optional(Unlimited), Optional(Method), Optional(Formats), Optional({Repair, AsWav})},
-             {"FILE", "NUMBER", "DEST"},
-             &RunExtract},
-            {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional({Repair, AsWav}),
-              Optional(Json), Optional({Force, SkipExisting}), Required({All, Numbers})},
-             {"FILE", "DIR"},
-             &RunExtractAll}},
+       .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Deep),
+                   Optional(Depth), Optional({Repair, AsWav})},
+                  {"FILE", "NUMBER", "DEST"},
+                  &RunExtract},
+                 {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Deep),
+                   Optional(Depth), Optional({Repair, AsWav}), Optional(Json),
+                   Optional({Force, SkipExisting}), Required({All, Numbers})},
+                  {"FILE", "DIR"},
+                  &RunExtractAll}},
        .misplaced = {{Json, "--json and --force go with --all or --numbers"},
                      {Force, "--json and --force go with --all or --numbers"},
                      {SkipExisting, "--skip-existing goes with --all or --numbers"}}},
       {.name = "play",
        .help = "searches FILE and plays find NUMBER to its end (Ctrl-C stops it)",
-       .forms = {{{Optional(Method), Optional(Formats)}, {"FILE", "NUMBER"}, &RunPlay}}},
+       .forms = {{{Optional(Method), Optional(Formats), Optional(Deep), Optional(Depth)},
+                  {"FILE", "NUMBER"},
+                  &RunPlay}}},
   };
   return table;
 }

@@ -38,8 +38,8 @@ void SaveChosenFind(const Options& options, ScanState& state, const FindPlace& p
   } else {
     bytes = copy();
   }
-  out << "find " << place.number << " at offset " << place.offset << " -> " << Printable(dest)
-      << " (" << bytes << " bytes)\n";
+  out << "find " << place.number << " at " << PlaceText(place.offset, place.layers) << " -> "
+      << Printable(dest) << " (" << bytes << " bytes)\n";
   if (repair) out << RepairText(*repair) << "\n";
 }
 
@@ -61,11 +61,12 @@ int ExtractUnlimited(const Options& options, std::ostream& out, std::ostream& er
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
   const FindPlace place = LocateFind(options, state, ParseWaveNumber(options.operands[1]));
+  const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
   SaveChosenFind(
       options, state, place,
       [&] {
         return ExtractChunkAt(state, file, place, kUnlimitedRules.length, dest,
-                              &state.StopRequested);
+                              &state.StopRequested, unpackers.get());
       },
       out);
   return Flushed(out, err, 0);
@@ -74,6 +75,7 @@ int ExtractUnlimited(const Options& options, std::ostream& out, std::ostream& er
 }  // namespace
 
 int RunExtract(const Options& options, std::ostream& out, std::ostream& err) {
+  RefuseDeepAsWav(options);
   return options.unlimited ? ExtractUnlimited(options, out, err)
                            : ExtractWithTable(options, out, err);
 }

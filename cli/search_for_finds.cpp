@@ -100,12 +100,25 @@ FindPlace LocateFind(const Options& options, ScanState& state, int number) {
   return *chosen.Place();
 }
 
+std::unique_ptr<const Unpackers> DeepUnpackers(const Options& options) {
+  return options.deep ? std::make_unique<const Unpackers>(MakeUnpackers()) : nullptr;
+}
+
+void RefuseDeepAsWav(const Options& options) {
+  if (options.deep && options.asWav) throw UsageError("--as-wav does not go with --deep yet");
+}
+
+std::string PlaceText(std::int64_t offset, const StreamLayers& layers) {
+  return layers.empty() ? "offset " + std::to_string(offset)
+                        : "address " + Printable(AddressText(layers, offset));
+}
+
 void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
   RequireSearchableSource(options.operands[0]);
   ConsoleObserver observer;
   if (options.deep) {
-    const Unpackers unpackers = MakeUnpackers();
-    DeepSearch deep{unpackers, {}};
+    const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
+    DeepSearch deep{*unpackers, {}};
     deep.limits.depth = options.depth;
     SearchSounds(options.method, state, options.operands[0], observer, sink,
                  MakeRecognizers(options.formats), &deep);

@@ -18,6 +18,8 @@ struct StreamLayer {
   std::string codec;
   /// The name its container gives its bytes (a ZIP member's), if any.
   std::optional<std::string> member;
+
+  bool operator==(const StreamLayer&) const = default;
 };
 
 using StreamLayers = std::vector<StreamLayer>;

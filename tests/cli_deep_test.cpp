@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -160,6 +162,58 @@ TEST(CliDeepTest, FindsOfTheFilesOwnBytesArePrintedAsWithoutDeep) {
   const std::string inside =
       AddressText({{21 + static_cast<std::int64_t>(wave.size()), "gzip", std::nullopt}}, 0);
   EXPECT_NE(deep.out.find("\taddress " + inside + "\t"), std::string::npos) << deep.out;
+}
+
+// Each member saved under its own name, byte for byte what unzip unpacks.
+TEST(CliDeepTest, ExtractAllSavesEachMembersWaveAsUnzipUnpacksIt) {
+  const GameArchive game;
+  const auto unzip = testing::RunProgram(
+      "unzip", {"-q", game.dir.Path("game.pk3"), "-d", game.dir.Path("unzipped")});
+  ASSERT_EQ(unzip.status, 0) << unzip.err;
+  const std::string out = game.dir.Path("out");
+  const auto all = RunCli({"extract", "--deep", "--all", "--json", game.path, out});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_TRUE(testing::MatchesExtractAllSchema(all.out));
+  const cli::Json manifest = cli::Json::parse(all.out);
+  ASSERT_EQ(manifest.at("finds").size(), game.members.size());
+  for (const cli::Json& find : manifest.at("finds")) {
+    const std::optional<Address> address = ParseAddress(find.at("address").get<std::string>());
+    ASSERT_TRUE(address.has_value()) << find;
+    ASSERT_EQ(address->layers.size(), 1u);
+    const std::string member = *address->layers[0].member;
+    const std::string base = member.substr(member.find_last_of('/') + 1);
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "/game-%04d-", find.at("number").get<int>());
+    EXPECT_EQ(find.at("path"), out + prefix + base);
+    EXPECT_EQ(ReadAll(out + prefix + base), ReadAll(game.dir.Path("unzipped/" + member))) << member;
+  }
+}
+
+TEST(CliDeepTest, ExtractAndPlayReachAWaveThreeStreamsDeep) {
+  TempDir dir;
+  const std::string wave = testing::SoxTone(dir, "t.wav", {"-b", "16"}, 11025, 2);
+  const auto make = testing::RunProgram(
+      "/bin/sh",
+      {"-c",
+       "cd '" + dir.Path("") + "' && (head -c 7 /dev/urandom; cat t.wav) | gzip -c > in.gz" +
+           " && zip -q -0 mid.zip in.gz && (head -c 101 /dev/urandom; cat mid.zip) | gzip -9 -c" +
+           " > outer.gz && (head -c 33 /dev/urandom; cat outer.gz) > nested"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const std::string nested = dir.Path("nested");
+  const std::string dest = dir.Path("one.wav");
+  const auto one = RunCli({"extract", "--deep", nested, "1", dest});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out.substr(0, one.out.find(" -> ")),
+            "find 1 at address 33/gzip/101/zip:in.gz/0/gzip/7");
+  EXPECT_EQ(ReadAll(dest), ReadAll(wave));
+  EXPECT_EQ(RunCli({"extract", "--deep", "--depth", "2", nested, "1", dest}).status, 2)
+      << "two streams deep it is not found";
+
+  testing::DiskAudio disk(dir.Path("played.raw"));
+  const auto play = RunCli({"play", "--deep", nested, "1"});
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_TRUE(
+      testing::PlayedSound(disk.Played(), testing::DecodedSamples(wave), testing::Extent::Whole));
 }
 
 TEST(CliDeepTest, DepthGoesWithDeepAndIsBounded) {

@@ -10,6 +10,8 @@
 
 #include "formats/recognizers.h"
 #include "samples/wave_builder.h"
+#include "scan/errors.h"
+#include "scan/extract_chunk.h"
 #include "scan/search_sounds.h"
 #include "support/recording_observer.h"
 #include "support/run_program.h"
@@ -232,6 +234,37 @@ TEST_F(DeepSearchTest, DecodedBytesGiveTheFindsThePlainBytesGive) {
       ExpectLayers(deep.finds[i].layers, {{3, "gzip", std::nullopt}});
     }
   }
+}
+
+// The copy of a find inside streams decodes the way to it again: byte for
+// byte the wave, or nothing at all when the stream is gone or a stop comes.
+TEST_F(DeepSearchTest, ExtractionDecodesTheWayAgainOrLeavesNothing) {
+  const Data file = Cat({Junk(13, 1), Gzip(dir, Cat({Junk(3, 2), wave}))});
+  const std::string path = dir.Write("file", file);
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  const SeenFind& seen = deep.finds[0];
+  const FindPlace place{1, seen.offset, SoundSpan{seen.format, seen.size}, seen.layers};
+  ScanState state;
+  ExtractChunkAt(state, path, place, LengthField::Unsigned, dir.Path("one.wav"), nullptr,
+                 &unpackers);
+  EXPECT_EQ(ReadAll(dir.Path("one.wav")), wave);
+
+  const std::atomic<bool> stopped{true};
+  EXPECT_THROW(ExtractChunkAt(state, path, place, LengthField::Unsigned, dir.Path("two.wav"),
+                              &stopped, &unpackers),
+               Interrupted);
+  Data changed = file;
+  changed[13] = 0;  // the gzip header's first byte
+  dir.Write("file", changed);
+  try {
+    ExtractChunkAt(state, path, place, LengthField::Unsigned, dir.Path("two.wav"), nullptr,
+                   &unpackers);
+    ADD_FAILURE() << "copied from a stream that is gone";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Code(), std::optional<int>(100));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("two.wav")));
 }
 
 struct DamageCase {

@@ -12,8 +12,8 @@ _tolvane_cli() {
   local commands="scan extract play"
   local -A options_of=(
     [scan]="--method --formats --deep --depth --json --details --unlimited --jsonl --"
-    [extract]="--method --formats --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --"
-    [play]="--method --formats --"
+    [extract]="--method --formats --deep --depth --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --"
+    [play]="--method --formats --deep --depth --"
   )
   local -A values_of=(
     [--method]="original alternate"
