@@ -105,8 +105,8 @@ const std::vector<OptionSpec>& OptionTable() {
            }},
       {.id = Deep,
        .name = "--deep",
-       .help = "also decode compressed data (ZIP entries, gzip members,\n"
-               "zlib streams) and search the decoded bytes, streams\n"
+       .help = "also decode compressed data (ZIP entries, gzip, zlib, xz,\n"
+               "bzip2, zstd) and search the decoded bytes, streams\n"
                "inside them too; a find inside is given by its address,\n"
                "OFFSET/CODEC[:MEMBER]/OFFSET..., a stream that did not\n"
                "decode whole is listed; searches as --unlimited does",

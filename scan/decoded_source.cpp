@@ -94,6 +94,8 @@ const char* StreamEndName(StreamEnd end) {
       return "bad check value";
     case StreamEnd::Capped:
       return "expansion capped";
+    case StreamEnd::MemoryCapped:
+      return "memory capped";
     case StreamEnd::Encrypted:
       return "encrypted";
     case StreamEnd::Unsupported:

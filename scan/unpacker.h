@@ -26,6 +26,8 @@ enum class StreamEnd {
   CheckMismatch,
   /// Its output reached a cap before its end: what came before is searched.
   Capped,
+  /// Its decoder would need more memory than a decoder may have: not read.
+  MemoryCapped,
   /// Encrypted: listed, never read.
   Encrypted,
   /// A method of its container that no decoder here reads: listed, not read.
@@ -34,7 +36,8 @@ enum class StreamEnd {
   Stopped
 };
 
-/// "ok", "truncated", "damaged", "bad check value", "expansion capped", "encrypted",
+/// "ok", "truncated", "damaged", "bad check value", "expansion capped",
+/// "memory capped", "encrypted",
 /// "unsupported method", "stopped".
 const char* StreamEndName(StreamEnd end);
 

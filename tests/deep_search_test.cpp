@@ -48,8 +48,10 @@ Data Gzip(const TempDir& dir, const Data& payload) {
   return ByTool(dir, payload, "gzip -c in > out");
 }
 
-/// A ZIP of one member named name; stored (-0) or deflated (-9).
-Data Zip(const TempDir& dir, const Data& payload, const std::string& name, bool stored) {
+/// A ZIP of one member named name; stored (-0) or compressed (-9, by
+/// deflate unless method says otherwise).
+Data Zip(const TempDir& dir, const Data& payload, const std::string& name, bool stored,
+         const std::string& method = "") {
   std::filesystem::remove_all(dir.Path("z"));
   std::filesystem::create_directories(std::filesystem::path(dir.Path("z/" + name)).parent_path());
   dir.Write("z/" + name, payload);
@@ -178,6 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
         CodecCase{"zip", "stored.bin",
                   [](const TempDir& d, const Data& p) { return Zip(d, p, "stored.bin", true); }}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Every codec's signature turns up in random bytes; none of them is a stream.
+TEST_F(DeepSearchTest, ChanceBytesHoldNoStreams) {
+  const std::string path = dir.Write("noise", Junk(4 << 20, 7));
+  const Recorder deep = Search(path, &unpackers);
+  EXPECT_TRUE(deep.streams.empty()) << LayersText(deep.streams[0].layers);
+}
 
 TEST_F(DeepSearchTest, WithoutDeepOnlyTheFilesOwnBytesAreSearched) {
   const std::string path = dir.Write("file", Cat({Junk(9, 1), Gzip(dir, wave), wave}));
@@ -326,6 +335,21 @@ INSTANTIATE_TEST_SUITE_P(
             "ZIP entry CRC-32",
             [](const TempDir& d, const Data& p) { return Flipped(Zip(d, p, "w", false), 14); },
             StreamEnd::CheckMismatch, SoundEnd::Exact},
+        DamageCase{"xz cut inside its data",
+                   [](const TempDir& d, const Data& p) {
+                     Data xz = ByTool(d, p, "xz -c in > out");
+                     xz.resize(xz.size() * 3 / 4);
+                     return xz;
+                   },
+                   StreamEnd::Truncated, SoundEnd::Truncated},
+        // More than one block: zstd withholds a lone block whose frame's
+        // checksum fails.
+        DamageCase{"zstd checksum",
+                   [](const TempDir& d, const Data& p) {
+                     return Flipped(
+                         ByTool(d, Cat({p, Junk(300000, 5)}), "zstd -q --check -c in > out"), -1);
+                   },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
         DamageCase{"ZIP entry cut",
                    [](const TempDir& d, const Data& p) {
                      Data zip = Zip(d, p, "w", false);
@@ -335,6 +359,18 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    StreamEnd::Truncated, SoundEnd::Truncated}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(DeepSearchTest, AStreamNeedingMoreMemoryThanADecoderMayHaveIsListedNotRead) {
+  // xz -9 asks for a 64 MiB dictionary whatever it holds.
+  const std::string path =
+      dir.Write("file", Cat({Junk(3, 1), ByTool(dir, wave, "xz -9 -c in > out"), wave}));
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::MemoryCapped);
+  EXPECT_EQ(deep.streams[0].size, 0);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  EXPECT_TRUE(deep.finds[0].layers.empty()) << "the wave after it, in the file";
+}
 
 struct CapCase {
   const char* what;

@@ -53,6 +53,21 @@ class CheckedStream final : public StreamDecoder {
   std::optional<std::int64_t> end_;
 };
 
+/// A stream whose codec checks its own bytes (xz, bzip2, zstd): its body
+/// alone.
+class BodyStream final : public StreamDecoder {
+ public:
+  explicit BodyStream(std::unique_ptr<StreamBody> body) : body_(std::move(body)) {}
+  std::size_t Read(std::uint8_t* out, std::size_t count) override {
+    return body_->Read(out, count);
+  }
+  StreamEnd Ending() const override { return body_->Ending(); }
+  std::int64_t InputEnd() const override { return body_->InputEnd(); }
+
+ private:
+  const std::unique_ptr<StreamBody> body_;
+};
+
 /// A trailer of a 32-bit sum and then, when sized, a 32-bit length, both
 /// in byteOrder ('L' little-endian, 'B' big-endian).
 TrailerReader FixedTrailer(char byteOrder, bool sized);

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "checked_stream.h"
+#include "codec_unpackers.h"
 #include "parsed_stream.h"
 #include "scan/byte_order.h"
-#include "zlib_family.h"
 
 namespace tolvane {
 namespace {
@@ -67,9 +67,8 @@ class GzipUnpacker final : public Unpacker {
     const std::optional<std::int64_t> start = DataStart(source, offset);
     if (!start) return nullptr;
     auto stream = std::make_unique<ParsedStream>(offset, "gzip", [start](ByteSource& input) {
-      return std::make_unique<CheckedStream>(
-          input, std::make_unique<InflateBody>(input, *start, std::nullopt), CheckSum::Crc32,
-          FixedTrailer('L', true));
+      return std::make_unique<CheckedStream>(input, InflateBody(input, *start, std::nullopt),
+                                             CheckSum::Crc32, FixedTrailer('L', true));
     });
     return IfItDecodes(std::move(stream), source);
   }

@@ -1,48 +1,51 @@
 #include "stream_body.h"
 
 #include <algorithm>
-#include <new>
 
 namespace tolvane {
 
-InflateBody::InflateBody(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit)
-    : input_(input), limit_(limit), next_(start) {
-  // Raw deflate, the largest window: every stream of a smaller one reads too.
-  if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-}
-
-InflateBody::~InflateBody() { inflateEnd(&stream_); }
-
-std::size_t InflateBody::Read(std::uint8_t* out, std::size_t count) {
-  const auto asked = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
-  stream_.next_out = out;
-  stream_.avail_out = asked;
-  while (!done_ && stream_.avail_out > 0) {
-    if (stream_.avail_in == 0) {
+std::size_t CodedBody::Read(std::uint8_t* out, std::size_t count) {
+  std::uint8_t* to = out;
+  std::size_t room = count;
+  while (!done_ && room > 0) {
+    bool inputEnded = false;
+    if (available_ == 0) {
       std::size_t want = kInput;
-      if (limit_)
+      if (limit_) {
         want = static_cast<std::size_t>(std::clamp<std::int64_t>(*limit_ - next_, 0, kInput));
-      const std::size_t got = input_.ReadAt(next_, in_.get(), want);
-      if (got == 0) {
-        ending_ = StreamEnd::Truncated;
+      }
+      available_ = input_.ReadAt(next_, in_.get(), want);
+      next_ += static_cast<std::int64_t>(available_);
+      held_ = in_.get();
+      inputEnded = available_ == 0;
+    }
+    const std::size_t roomBefore = room;
+    switch (Decode(held_, available_, to, room)) {
+      case Step::Going:
+        // Without input and without output the stream cannot go on.
+        if (inputEnded && room == roomBefore) {
+          ending_ = StreamEnd::Truncated;
+          done_ = true;
+        }
+        break;
+      case Step::Ended:
         done_ = true;
         break;
-      }
-      next_ += static_cast<std::int64_t>(got);
-      stream_.next_in = in_.get();
-      stream_.avail_in = static_cast<uInt>(got);
-    }
-    const int result = inflate(&stream_, Z_NO_FLUSH);
-    if (result == Z_STREAM_END) {
-      done_ = true;
-    } else if (result == Z_MEM_ERROR) {
-      throw std::bad_alloc();
-    } else if (result != Z_OK && result != Z_BUF_ERROR) {
-      ending_ = StreamEnd::Damaged;
-      done_ = true;
+      case Step::Damaged:
+        ending_ = StreamEnd::Damaged;
+        done_ = true;
+        break;
+      case Step::CheckMismatch:
+        ending_ = StreamEnd::CheckMismatch;
+        done_ = true;
+        break;
+      case Step::MemoryCapped:
+        ending_ = StreamEnd::MemoryCapped;
+        done_ = true;
+        break;
     }
   }
-  return asked - stream_.avail_out;
+  return count - room;
 }
 
 std::size_t StoredBody::Read(std::uint8_t* out, std::size_t count) {

@@ -2,8 +2,6 @@
 // as they are, read from a ByteSource at ascending positions.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,20 +23,24 @@ class StreamBody {
   virtual std::int64_t InputEnd() const = 0;
 };
 
-/// Raw deflate data (RFC 1951) from start, read no further than limit when
-/// one is given.
-class InflateBody final : public StreamBody {
+/// Compressed data from start, read no further than limit when one is
+/// given, through one decoder's steps. Each codec gives the step.
+class CodedBody : public StreamBody {
  public:
-  InflateBody(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit);
-  ~InflateBody() override;
-  InflateBody(const InflateBody&) = delete;
-  InflateBody& operator=(const InflateBody&) = delete;
+  CodedBody(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit)
+      : input_(input), limit_(limit), next_(start) {}
 
-  std::size_t Read(std::uint8_t* out, std::size_t count) override;
-  StreamEnd Ending() const override { return ending_; }
-  std::int64_t InputEnd() const override {
-    return next_ - static_cast<std::int64_t>(stream_.avail_in);
-  }
+  std::size_t Read(std::uint8_t* out, std::size_t count) final;
+  StreamEnd Ending() const final { return ending_; }
+  std::int64_t InputEnd() const final { return next_ - static_cast<std::int64_t>(available_); }
+
+ protected:
+  /// What a step of the decoder came to.
+  enum class Step { Going, Ended, Damaged, CheckMismatch, MemoryCapped };
+  /// Decodes from in (available bytes; none once the input has ended) into
+  /// out (room bytes), moving both on by what it used and gave.
+  virtual Step Decode(const std::uint8_t*& in, std::size_t& available, std::uint8_t*& out,
+                      std::size_t& room) = 0;
 
  private:
   static constexpr std::size_t kInput = 64 * 1024;
@@ -46,9 +48,9 @@ class InflateBody final : public StreamBody {
   ByteSource& input_;
   const std::optional<std::int64_t> limit_;
   std::int64_t next_;  // where the next input read starts
-  z_stream stream_{};
   std::unique_ptr<std::uint8_t[]> in_ = std::make_unique<std::uint8_t[]>(kInput);
-  /// Complete once the stream's end is met; else the reason it ended.
+  const std::uint8_t* held_ = nullptr;  // the input read but not yet used
+  std::size_t available_ = 0;
   StreamEnd ending_ = StreamEnd::Complete;
   bool done_ = false;
 };
@@ -69,5 +71,20 @@ class StoredBody final : public StreamBody {
   const std::int64_t end_;
   StreamEnd ending_ = StreamEnd::Complete;
 };
+
+/// The most memory one decoder of xz or zstd data may take: a stream that
+/// asks for more (a dictionary or window of more than 16 MiB) is listed,
+/// not read, so that nested streams stay within the search's bound.
+inline constexpr std::uint64_t kDecoderMemory = std::uint64_t{16} << 20;
+
+/// The decoders of each codec, over the same input as CodedBody.
+std::unique_ptr<StreamBody> InflateBody(ByteSource& input, std::int64_t start,
+                                        std::optional<std::int64_t> limit);
+std::unique_ptr<StreamBody> XzBody(ByteSource& input, std::int64_t start,
+                                   std::optional<std::int64_t> limit);
+std::unique_ptr<StreamBody> Bzip2Body(ByteSource& input, std::int64_t start,
+                                      std::optional<std::int64_t> limit);
+std::unique_ptr<StreamBody> ZstdBody(ByteSource& input, std::int64_t start,
+                                     std::optional<std::int64_t> limit);
 
 }  // namespace tolvane

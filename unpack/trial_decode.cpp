@@ -14,7 +14,15 @@ bool PassesTrial(const FoundStream& stream, ByteSource& input) {
   std::size_t decoded = 0;
   while (decoded < kTrial) {
     const std::size_t got = decoder->Read(block.data(), block.size());
-    if (got == 0) return decoder->Ending() != StreamEnd::Damaged;
+    if (got == 0) {
+      // Chance bytes end a deflate stream within a few symbols one time in
+      // a thousand, their check value then wrong: a short stream whose
+      // check fails is taken for such, a longer one for a damaged stream.
+      constexpr std::size_t kSureOutput = 256;
+      const StreamEnd end = decoder->Ending();
+      return end != StreamEnd::Damaged &&
+             (end != StreamEnd::CheckMismatch || decoded >= kSureOutput);
+    }
     decoded += got;
   }
   return true;

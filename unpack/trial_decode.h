@@ -9,7 +9,8 @@ namespace tolvane {
 
 /// Whether stream decodes from input without an error in its data for its
 /// first 64 KiB of output, or to its end if shorter. A stream that runs out
-/// of bytes, or whose check value differs, passes: it is a stream, damaged.
+/// of bytes passes: it is a stream, damaged; so does one whose check value
+/// differs, unless it decoded to fewer than 256 bytes (as chance bytes do).
 bool PassesTrial(const FoundStream& stream, ByteSource& input);
 
 }  // namespace tolvane

@@ -1,6 +1,6 @@
 #include "unpackers.h"
 
-#include "zlib_family.h"
+#include "codec_unpackers.h"
 
 namespace tolvane {
 
@@ -9,6 +9,9 @@ Unpackers MakeUnpackers() {
   unpackers.push_back(MakeZipUnpacker());
   unpackers.push_back(MakeGzipUnpacker());
   unpackers.push_back(MakeZlibUnpacker());
+  unpackers.push_back(MakeXzUnpacker());
+  unpackers.push_back(MakeBzip2Unpacker());
+  unpackers.push_back(MakeZstdUnpacker());
   return unpackers;
 }
 

@@ -6,7 +6,7 @@
 namespace tolvane {
 
 /// One unpacker per codec, the most valuable first: ZIP entries, gzip
-/// members, zlib streams.
+/// members, zlib streams, xz streams, bzip2 streams, zstd frames.
 Unpackers MakeUnpackers();
 
 }  // namespace tolvane

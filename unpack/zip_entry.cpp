@@ -4,9 +4,9 @@
 #include <string>
 
 #include "checked_stream.h"
+#include "codec_unpackers.h"
 #include "parsed_stream.h"
 #include "scan/byte_order.h"
-#include "zlib_family.h"
 
 namespace tolvane {
 namespace {
@@ -15,6 +15,28 @@ constexpr std::uint16_t kEncrypted = 0x0001;
 constexpr std::uint16_t kDescriptor = 0x0008;
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
+constexpr std::uint16_t kBzip2 = 12;
+constexpr std::uint16_t kZstd = 93;
+constexpr std::uint16_t kXz = 95;
+
+using BodyMaker = std::unique_ptr<StreamBody> (*)(ByteSource&, std::int64_t,
+                                                  std::optional<std::int64_t>);
+
+/// The decoder of a compressing method, or null for one no decoder here reads.
+BodyMaker CompressedBody(std::uint16_t method) {
+  switch (method) {
+    case kDeflated:
+      return &InflateBody;
+    case kBzip2:
+      return &Bzip2Body;
+    case kZstd:
+      return &ZstdBody;
+    case kXz:
+      return &XzBody;
+    default:
+      return nullptr;
+  }
+}
 
 /// The methods an archiver writes (APPNOTE 4.4.5); a header naming any
 /// other is no ZIP entry.
@@ -60,8 +82,9 @@ class ZipUnpacker final : public Unpacker {
           name, why);
     };
     if ((flags & kEncrypted) != 0) return refused(StreamEnd::Encrypted);
+    const BodyMaker compressed = CompressedBody(method);
     // A stored entry with a descriptor does not say where its data ends.
-    if (method != kDeflated && (method != kStored || described)) {
+    if (compressed == nullptr && (method != kStored || described)) {
       return refused(StreamEnd::Unsupported);
     }
     if (method == kStored && packed != size) return nullptr;
@@ -74,12 +97,12 @@ class ZipUnpacker final : public Unpacker {
         offset, "zip",
         [=](ByteSource& input) -> std::unique_ptr<StreamDecoder> {
           std::unique_ptr<StreamBody> body;
-          if (method == kStored) {
+          if (compressed == nullptr) {
             body = std::make_unique<StoredBody>(input, start, packed);
           } else {
-            body = std::make_unique<InflateBody>(
-                input, start,
-                described ? std::nullopt : std::optional<std::int64_t>(start + packed));
+            body =
+                compressed(input, start,
+                           described ? std::nullopt : std::optional<std::int64_t>(start + packed));
           }
           return std::make_unique<CheckedStream>(input, std::move(body), CheckSum::Crc32, trailer);
         },

@@ -2,8 +2,8 @@
 #include <array>
 
 #include "checked_stream.h"
+#include "codec_unpackers.h"
 #include "parsed_stream.h"
-#include "zlib_family.h"
 
 namespace tolvane {
 namespace {
@@ -24,9 +24,8 @@ class ZlibUnpacker final : public Unpacker {
     if (check % 31 != 0 || (header[1] & 0x20) != 0) return nullptr;
     const std::int64_t start = offset + 2;
     auto stream = std::make_unique<ParsedStream>(offset, "zlib", [start](ByteSource& input) {
-      return std::make_unique<CheckedStream>(
-          input, std::make_unique<InflateBody>(input, start, std::nullopt), CheckSum::Adler32,
-          FixedTrailer('B', false));
+      return std::make_unique<CheckedStream>(input, InflateBody(input, start, std::nullopt),
+                                             CheckSum::Adler32, FixedTrailer('B', false));
     });
     return IfItDecodes(std::move(stream), source);
   }

@@ -8,8 +8,8 @@
 
 namespace tolvane {
 
-/// ZIP local file entries ("PK\3\4"): stored and deflated ones decoded and
-/// checked against their CRC-32 (from the header, or from the data
+/// ZIP local file entries ("PK\3\4"): stored, deflated, bzip2, zstd and xz
+/// ones decoded and checked against their CRC-32 (from the header, or from the data
 /// descriptor after the data); encrypted ones and other methods listed,
 /// not read. The member's name names the decoded bytes.
 std::unique_ptr<Unpacker> MakeZipUnpacker();
@@ -20,5 +20,11 @@ std::unique_ptr<Unpacker> MakeGzipUnpacker();
 /// zlib streams (RFC 1950) without a preset dictionary, checked against
 /// their Adler-32.
 std::unique_ptr<Unpacker> MakeZlibUnpacker();
+
+/// xz streams, bzip2 streams and zstd frames, each checked by its codec
+/// (xz's and zstd's decoders within kDecoderMemory).
+std::unique_ptr<Unpacker> MakeXzUnpacker();
+std::unique_ptr<Unpacker> MakeBzip2Unpacker();
+std::unique_ptr<Unpacker> MakeZstdUnpacker();
 
 }  // namespace tolvane
