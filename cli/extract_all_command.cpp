@@ -173,7 +173,6 @@ void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
 }  // namespace
 
 int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) {
-  RefuseDeepAsWav(options);
   const std::string& file = options.operands[0];
   ScanState state;
   // Over the whole command: a signal never ends the program inside a copy,

@@ -110,15 +110,19 @@ class StreamedFinds final : public FindSink {
   /// A sound of any format: rarer than waves can be, and with more to say.
   bool KeepSound(std::uint64_t number, const Find& find) {
     const SoundExtent& extent = *find.extent;
+    const bool deep = find.layers != nullptr && !find.layers->empty();
     std::optional<SoundReport> report;
     if (!details_.empty()) {
       // Opened at the first find, once the search has found the file fit to
       // be read (no FIFO, no directory).
       if (!file_) file_ = std::make_shared<WindowReader>(details_);
+      // A find inside a stream is read where the search reads it, during
+      // this call only: the decoder keeps nothing of it.
+      const std::shared_ptr<ByteSource> bytes =
+          deep ? std::shared_ptr<ByteSource>(std::shared_ptr<void>(), find.bytes) : file_;
       report =
-          SoundReport{extent.end, extent.doubtful, DescribeSound(file_, find.offset, extent.size)};
+          SoundReport{extent.end, extent.doubtful, DescribeSound(bytes, find.offset, extent.size)};
     }
-    const bool deep = find.layers != nullptr && !find.layers->empty();
     if (jsonl_) {
       Json line{{"number", number}, {"offset", find.offset}};
       if (deep) {
@@ -187,7 +191,6 @@ int RunUnlimitedScan(const Options& options, std::ostream& out, std::ostream& er
   if (options.details && !options.FindsSounds()) {
     throw UsageError("--details needs the table or --formats");
   }
-  if (options.details && options.deep) throw UsageError("--details does not go with --deep yet");
   StreamedFinds finds(out, options.jsonl, options.details ? options.operands[0] : "");
   const std::optional<Failure> failure =
       Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);

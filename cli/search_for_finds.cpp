@@ -104,10 +104,6 @@ std::unique_ptr<const Unpackers> DeepUnpackers(const Options& options) {
   return options.deep ? std::make_unique<const Unpackers>(MakeUnpackers()) : nullptr;
 }
 
-void RefuseDeepAsWav(const Options& options) {
-  if (options.deep && options.asWav) throw UsageError("--as-wav does not go with --deep yet");
-}
-
 std::string PlaceText(std::int64_t offset, const StreamLayers& layers) {
   return layers.empty() ? "offset " + std::to_string(offset)
                         : "address " + Printable(AddressText(layers, offset));

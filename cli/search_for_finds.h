@@ -46,10 +46,6 @@ FindPlace LocateFind(const Options& options, ScanState& state, int number);
 /// --deep, else none.
 std::unique_ptr<const Unpackers> DeepUnpackers(const Options& options);
 
-/// Raises UsageError for --as-wav with --deep: a find inside streams is
-/// saved as it is, not yet decoded into a wave.
-void RefuseDeepAsWav(const Options& options);
-
 /// A find's place as the commands print it: "offset N", or "address A"
 /// for a find inside streams.
 std::string PlaceText(std::int64_t offset, const StreamLayers& layers);

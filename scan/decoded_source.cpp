@@ -7,7 +7,7 @@ namespace tolvane {
 namespace {
 
 /// How much a decode brings at once, and how much a reader holds of it.
-constexpr std::size_t kDecodeBlock = 64 * 1024;
+constexpr std::size_t kDecodeBlock = 32 * 1024;
 
 class FileReader final : public ByteSource {
  public:

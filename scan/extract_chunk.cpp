@@ -88,9 +88,9 @@ const std::atomic<bool>& StopOrNever(const std::atomic<bool>* stop) {
 
 std::int64_t WriteFind(const CheckedFile& source, const FindPlace& place, FindWriter& writer,
                        const std::string& destName, AtomicFile::Overwrite overwrite,
-                       const std::atomic<bool>* stop) {
+                       const std::atomic<bool>* stop, ByteSource* inside) {
   AtomicFile dest(destName, source, overwrite);
-  const std::int64_t written = writer.Write(place, dest.File(), stop);
+  const std::int64_t written = writer.Write(place, inside, dest.File(), stop);
   dest.Commit();
   return written;
 }

@@ -81,12 +81,13 @@ std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t si
                        const std::string& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop);
 
-/// What writer writes of the find at place, to destName, committed on
-/// success as CopyChunk's copy is (source is the file the find is in, which
-/// destName must not be). Returns the bytes written.
+/// What writer writes of the find at place (read from inside when it lies
+/// inside streams), to destName, committed on success as CopyChunk's copy
+/// is (source is the file the find is in, which destName must not be).
+/// Returns the bytes written.
 std::int64_t WriteFind(const CheckedFile& source, const FindPlace& place, FindWriter& writer,
                        const std::string& destName, AtomicFile::Overwrite overwrite,
-                       const std::atomic<bool>* stop);
+                       const std::atomic<bool>* stop, ByteSource* inside = nullptr);
 
 /// The find at place of the open source to destName: a sound its
 /// recognizer bounded by CopySound, else its chunk by CopyChunk.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "byte_source.h"
 #include "sound_format.h"
 #include "sound_recognizer.h"
 #include "stream_address.h"
@@ -23,6 +24,10 @@ struct Find {
   /// The streams around it, outermost first; null (or empty) for a find in
   /// the file's own bytes. Valid during the call it is passed to.
   const StreamLayers* layers = nullptr;
+  /// The bytes it lies in: the file's, or the innermost stream's decoded
+  /// ones, positioned as offset is. Null from the classic walks; valid
+  /// during the call it is passed to.
+  ByteSource* bytes = nullptr;
 };
 
 /// A stream a deep search met, as it delivers it before the finds inside.

@@ -167,7 +167,10 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
             layered.reset();
             layered.emplace(source, place.layers, *chosen.unpackers, StopOrNever(stop));
           }
-          find.size = CopySoundFrom(layered->Bytes(), source, place, find.path, overwrite, stop);
+          find.size = chosen.writer != nullptr ? WriteFind(source, place, *chosen.writer, find.path,
+                                                           overwrite, stop, &layered->Bytes())
+                                               : CopySoundFrom(layered->Bytes(), source, place,
+                                                               find.path, overwrite, stop);
         } else if (chosen.writer != nullptr) {
           find.size = WriteFind(source, place, *chosen.writer, find.path, overwrite, stop);
         } else if (chosen.repair && Repairable(place)) {

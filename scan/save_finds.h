@@ -81,7 +81,10 @@ class FindWriter {
   virtual std::string_view Extension() const = 0;
   /// Writes the find at place into dest; returns the bytes written. Raises
   /// Error (also for a find it cannot write) or Interrupted once stop is set.
-  virtual std::int64_t Write(const FindPlace& place, CheckedFile& dest,
+  /// A find inside streams is read from inside, the decoded bytes it lies
+  /// in (positioned as place.offset is); one in the file, from the file the
+  /// writer was made for.
+  virtual std::int64_t Write(const FindPlace& place, ByteSource* inside, CheckedFile& dest,
                              const std::atomic<bool>* stop) = 0;
 };
 

@@ -178,7 +178,7 @@ class SoundWalk {
       const std::uint64_t count = sink_.Count(offset);
       observer_.Found(count);
       observer_.Pump();
-      const Find find{offset, recognizer.Format(), &*extent, &level_.layers};
+      const Find find{offset, recognizer.Format(), &*extent, &level_.layers, &source_};
       if (!sink_.Keep(count, find)) return false;
       const std::int64_t end = offset + extent->size;
       if (FoundOnceWhole(recognizer.Format())) skipUntil_[index] = end;

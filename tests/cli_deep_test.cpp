@@ -216,6 +216,34 @@ TEST(CliDeepTest, ExtractAndPlayReachAWaveThreeStreamsDeep) {
       testing::PlayedSound(disk.Played(), testing::DecodedSamples(wave), testing::Extent::Whole));
 }
 
+// Inside streams the decoder reads the bytes where the search finds them:
+// --details and --as-wav tell and save the sound, not the file's bytes there.
+TEST(CliDeepTest, DetailsAndAsWavDecodeTheSoundsInsideMembers) {
+  const GameArchive game;
+  const std::vector<cli::Json> lines = ScanLines({"--deep", "--details", game.path});
+  ASSERT_EQ(lines.size(), game.members.size() + 1);
+  for (std::size_t i = 0; i < game.members.size(); ++i) {
+    const std::string member = lines[i].at("layers").at(0).at("member");
+    const std::string wave = game.dir.Path("tree/" + member);
+    EXPECT_EQ(lines[i].at("verdict"), "ok") << lines[i];
+    EXPECT_EQ(lines[i].at("frames").get<std::size_t>(), testing::DecodedSamples(wave).size())
+        << member;
+  }
+  const std::string out = game.dir.Path("decoded");
+  const auto all = RunCli({"extract", "--deep", "--as-wav", "--all", game.path, out});
+  ASSERT_EQ(all.status, 0) << all.err;
+  for (const std::string& name : testing::Listing(out)) {
+    const std::string member = name.substr(name.find('-', name.find('-') + 1) + 1);
+    const auto at = std::find_if(game.members.begin(), game.members.end(),
+                                 [&](const std::string& m) { return m.ends_with("/" + member); });
+    ASSERT_NE(at, game.members.end()) << name;
+    EXPECT_EQ(testing::DecodedSamples(out + "/" + name),
+              testing::DecodedSamples(game.dir.Path("tree/" + *at)))
+        << name;
+  }
+  EXPECT_EQ(testing::Listing(out).size(), game.members.size());
+}
+
 TEST(CliDeepTest, DepthGoesWithDeepAndIsBounded) {
   TempDir dir;
   const std::string path = dir.Write("f", samples::JunkBytes(100, 1));

@@ -43,7 +43,7 @@ class CodedBody : public StreamBody {
                       std::size_t& room) = 0;
 
  private:
-  static constexpr std::size_t kInput = 64 * 1024;
+  static constexpr std::size_t kInput = 16 * 1024;
 
   ByteSource& input_;
   const std::optional<std::int64_t> limit_;
