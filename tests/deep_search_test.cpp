@@ -175,6 +175,16 @@ INSTANTIATE_TEST_SUITE_P(
         CodecCase{
             "zip", "a/deflated.bin",
             [](const TempDir& d, const Data& p) { return Zip(d, p, "a/deflated.bin", false); }},
+        // Written to a pipe: sizes and CRC-32 in a data descriptor after the
+        // data; from a pipe as well, ZIP64 sizes in the extra field too.
+        CodecCase{"zip", "in",
+                  [](const TempDir& d, const Data& p) {
+                    return ByTool(d, p, "zip -q - in | cat > out");
+                  }},
+        CodecCase{"zip", "-",
+                  [](const TempDir& d, const Data& p) {
+                    return ByTool(d, p, "cat in | zip -q - - | cat > out");
+                  }},
         // Stored: its bytes lie open in the file, yet it is found once,
         // inside its member.
         CodecCase{"zip", "stored.bin",
@@ -359,6 +369,18 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    StreamEnd::Truncated, SoundEnd::Truncated}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(DeepSearchTest, AnEncryptedEntryIsListedNotRead) {
+  std::filesystem::create_directories(dir.Path("z"));
+  dir.Write("z/secret.wav", wave);
+  Shell(dir, "cd z && zip -q -0 -P word ../enc.zip secret.wav");
+  const std::string path = dir.Write("file", Cat({Junk(5, 1), ReadAll(dir.Path("enc.zip"))}));
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Encrypted);
+  ExpectLayers(deep.streams[0].layers, {{5, "zip", "secret.wav"}});
+  EXPECT_TRUE(deep.finds.empty());
+}
 
 TEST_F(DeepSearchTest, AStreamNeedingMoreMemoryThanADecoderMayHaveIsListedNotRead) {
   // xz -9 asks for a 64 MiB dictionary whatever it holds.
