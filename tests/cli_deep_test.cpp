@@ -244,6 +244,26 @@ TEST(CliDeepTest, DetailsAndAsWavDecodeTheSoundsInsideMembers) {
   EXPECT_EQ(testing::Listing(out).size(), game.members.size());
 }
 
+// 80 MiB of zeros in a few hundred bytes: past 64 MiB it expands more than
+// 1100 times the bytes read. The search lists it capped and goes on.
+TEST(CliDeepTest, ABombEndsAtItsCapWithTheNote) {
+  TempDir dir;
+  const std::string wave = testing::SoxTone(dir, "t.wav", {"-b", "16"}, 8000, 1);
+  const auto make = testing::RunProgram(
+      "/bin/sh", {"-c", "cd '" + dir.Path("") + "' && head -c 80M /dev/zero | bzip2 -c > bomb.bz2" +
+                            " && cat bomb.bz2 t.wav > bombed"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const std::int64_t bomb =
+      static_cast<std::int64_t>(std::filesystem::file_size(dir.Path("bomb.bz2")));
+  const std::vector<cli::Json> lines = ScanLines({"--deep", dir.Path("bombed")});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].at("stream"), LayersText({{0, "bzip2", std::nullopt}}));
+  EXPECT_EQ(lines[0].at("verdict"), "expansion capped");
+  EXPECT_EQ(lines[0].at("decoded"), std::int64_t{64} << 20);
+  EXPECT_EQ(lines[1].at("offset"), bomb) << "the wave after the bomb";
+  EXPECT_FALSE(lines[1].contains("layers"));
+}
+
 TEST(CliDeepTest, DepthGoesWithDeepAndIsBounded) {
   TempDir dir;
   const std::string path = dir.Write("f", samples::JunkBytes(100, 1));
