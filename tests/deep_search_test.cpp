@@ -191,9 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TempDir& d, const Data& p) { return Zip(d, p, "stored.bin", true); }}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-// Every codec's signature turns up in random bytes; none of them is a stream.
+// Every codec's signature turns up in random bytes, zlib's two bytes some
+// 60000 times in 64 MiB, and chance deflate data runs for hundreds of bytes
+// now and then: none of them is a stream.
 TEST_F(DeepSearchTest, ChanceBytesHoldNoStreams) {
-  const std::string path = dir.Write("noise", Junk(4 << 20, 7));
+  const std::string path = dir.Write("noise", Junk(64 << 20, 7));
   const Recorder deep = Search(path, &unpackers);
   EXPECT_TRUE(deep.streams.empty()) << LayersText(deep.streams[0].layers);
 }
@@ -337,8 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"gzip length",
                    [](const TempDir& d, const Data& p) { return Flipped(Gzip(d, p), -4); },
                    StreamEnd::CheckMismatch, SoundEnd::Exact},
-        DamageCase{"zlib Adler-32",
-                   [](const TempDir&, const Data& p) { return Flipped(Zlib(p), -1); },
+        DamageCase{"zlib Adler-32 after more than the trial",
+                   [](const TempDir&, const Data& p) {
+                     return Flipped(Zlib(Cat({p, Junk(70000, 6)})), -1);
+                   },
                    StreamEnd::CheckMismatch, SoundEnd::Exact},
         // The local header's CRC-32 lies at offset 14.
         DamageCase{
@@ -369,6 +373,14 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    StreamEnd::Truncated, SoundEnd::Truncated}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(DeepSearchTest, AShortZlibStreamWithABadCheckIsNoStream) {
+  const std::string path =
+      dir.Write("file", Cat({Junk(3, 1), Flipped(Zlib(Cat({Junk(9, 2), wave})), -1)}));
+  const Recorder deep = Search(path, &unpackers);
+  EXPECT_TRUE(deep.streams.empty());
+  EXPECT_TRUE(deep.finds.empty());
+}
 
 TEST_F(DeepSearchTest, AnEncryptedEntryIsListedNotRead) {
   std::filesystem::create_directories(dir.Path("z"));

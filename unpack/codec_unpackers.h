@@ -18,7 +18,8 @@ std::unique_ptr<Unpacker> MakeZipUnpacker();
 std::unique_ptr<Unpacker> MakeGzipUnpacker();
 
 /// zlib streams (RFC 1950) without a preset dictionary, checked against
-/// their Adler-32.
+/// their Adler-32. Its two header bytes say little: a stream shorter than
+/// the trial counts only when it ends whole, its Adler-32 right.
 std::unique_ptr<Unpacker> MakeZlibUnpacker();
 
 /// xz streams, bzip2 streams and zstd frames, each checked by its codec

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scan/unpacker.h"
+#include "trial_decode.h"
 
 namespace tolvane {
 
@@ -39,7 +40,9 @@ class ParsedStream final : public FoundStream {
 };
 
 /// stream when it passes the trial decode (trial_decode.h) from source,
-/// else null; a stream refused undecoded needs no trial.
-std::unique_ptr<FoundStream> IfItDecodes(std::unique_ptr<ParsedStream> stream, ByteSource& source);
+/// as much as its header vouches for it; else null. A stream refused
+/// undecoded needs no trial.
+std::unique_ptr<FoundStream> IfItDecodes(std::unique_ptr<ParsedStream> stream, ByteSource& source,
+                                         Header header = Header::Vouches);
 
 }  // namespace tolvane

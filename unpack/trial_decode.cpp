@@ -6,7 +6,7 @@
 
 namespace tolvane {
 
-bool PassesTrial(const FoundStream& stream, ByteSource& input) {
+bool PassesTrial(const FoundStream& stream, ByteSource& input, Header header) {
   constexpr std::size_t kTrial = 64 * 1024;
   const std::unique_ptr<StreamDecoder> decoder = stream.Open(input);
   // One reused buffer per thread: a trial runs at every candidate.
@@ -20,6 +20,7 @@ bool PassesTrial(const FoundStream& stream, ByteSource& input) {
       // check fails is taken for such, a longer one for a damaged stream.
       constexpr std::size_t kSureOutput = 256;
       const StreamEnd end = decoder->Ending();
+      if (header == Header::Weak) return end == StreamEnd::Complete;
       return end != StreamEnd::Damaged &&
              (end != StreamEnd::CheckMismatch || decoded >= kSureOutput);
     }
@@ -28,8 +29,9 @@ bool PassesTrial(const FoundStream& stream, ByteSource& input) {
   return true;
 }
 
-std::unique_ptr<FoundStream> IfItDecodes(std::unique_ptr<ParsedStream> stream, ByteSource& source) {
-  if (stream->Refused() || PassesTrial(*stream, source)) return stream;
+std::unique_ptr<FoundStream> IfItDecodes(std::unique_ptr<ParsedStream> stream, ByteSource& source,
+                                         Header header) {
+  if (stream->Refused() || PassesTrial(*stream, source, header)) return stream;
   return nullptr;
 }
 

@@ -27,7 +27,7 @@ class ZlibUnpacker final : public Unpacker {
       return std::make_unique<CheckedStream>(input, InflateBody(input, start, std::nullopt),
                                              CheckSum::Adler32, FixedTrailer('B', false));
     });
-    return IfItDecodes(std::move(stream), source);
+    return IfItDecodes(std::move(stream), source, Header::Weak);
   }
 };
 
