@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "errors.h"
+
 namespace tolvane {
 namespace {
 
@@ -50,6 +52,7 @@ class DecodedReader final : public ByteSource {
         continue;
       }
       if (at < heldStart_ || !decoder_) {
+        decoder_.reset();  // its memory first, for the decoder after it
         decoder_ = stream_.Open(*input_);
         heldStart_ = 0;
         held_ = 0;
@@ -59,6 +62,9 @@ class DecodedReader final : public ByteSource {
       heldStart_ = heldEnd;
       held_ = 0;  // a failed read leaves no stale bytes behind
       held_ = decoder_->Read(Held(), kDecodeBlock);
+      // The bytes exist, but not within the search's memory for decoders:
+      // what is read from them cannot go on.
+      if (held_ == 0 && decoder_->Ending() == StreamEnd::MemoryCapped) throw OutOfMemoryError();
       // The stream gives less than it did when measured only if the bytes
       // under it changed since.
       if (held_ == 0) break;
@@ -114,20 +120,18 @@ std::unique_ptr<ByteSource> StreamOrigin::NewReader() const {
   return std::make_unique<DecodedReader>(stream_, parent_.NewReader(), size_, stop_);
 }
 
-StreamMeasure MeasureStream(const FoundStream& stream, const ByteOrigin& parent,
-                            const DeepLimits& limits, std::int64_t& spent,
-                            const std::atomic<bool>& stop) {
-  const std::unique_ptr<ByteSource> input = parent.NewReader();
-  const std::unique_ptr<StreamDecoder> decoder = stream.Open(*input);
-  std::vector<std::uint8_t> block(kDecodeBlock);
-  StreamMeasure measure;
-  const std::int64_t left = limits.total - spent;
+namespace {
+
+/// Reads decoder to its end or cap into measure.
+void Measure(StreamDecoder& decoder, const FoundStream& stream, const DeepLimits& limits,
+             std::int64_t left, std::vector<std::uint8_t>& block, std::int64_t& spent,
+             const std::atomic<bool>& stop, StreamMeasure& measure) {
   while (true) {
     if (stop) {
       measure.end = StreamEnd::Stopped;
       break;
     }
-    const std::int64_t read = decoder->InputEnd() - stream.Offset();
+    const std::int64_t read = decoder.InputEnd() - stream.Offset();
     const std::int64_t cap = std::min(
         {limits.streamOutput, left,
          std::max(limits.ratioFloor,
@@ -136,15 +140,33 @@ StreamMeasure MeasureStream(const FoundStream& stream, const ByteOrigin& parent,
       measure.end = StreamEnd::Capped;
       break;
     }
-    const std::size_t got = decoder->Read(
+    const std::size_t got = decoder.Read(
         block.data(), static_cast<std::size_t>(std::min<std::int64_t>(
                           static_cast<std::int64_t>(block.size()), cap - measure.size)));
     if (got == 0) {
-      measure.end = decoder->Ending();
+      measure.end = decoder.Ending();
       break;
     }
     measure.size += static_cast<std::int64_t>(got);
     spent += static_cast<std::int64_t>(got);
+  }
+}
+
+}  // namespace
+
+StreamMeasure MeasureStream(const FoundStream& stream, const ByteOrigin& parent,
+                            const DeepLimits& limits, std::int64_t& spent,
+                            const std::atomic<bool>& stop) {
+  const std::unique_ptr<ByteSource> input = parent.NewReader();
+  const std::unique_ptr<StreamDecoder> decoder = stream.Open(*input);
+  std::vector<std::uint8_t> block(kDecodeBlock);
+  StreamMeasure measure;
+  const std::int64_t left = limits.total - spent;
+  try {
+    Measure(*decoder, stream, limits, left, block, spent, stop, measure);
+  } catch (const OutOfMemoryError&) {
+    // A decoder of the streams around it found the memory taken.
+    measure.end = StreamEnd::MemoryCapped;
   }
   measure.inputEnd = decoder->InputEnd();
   return measure;

@@ -34,7 +34,7 @@ LayeredSource::LayeredSource(const CheckedFile& file, const StreamLayers& layers
     std::unique_ptr<FoundStream> stream;
     for (const auto& unpacker : unpackers) {
       if (!SignatureAt(*unpacker, *around, layer.offset)) continue;
-      stream = unpacker->Find(*around, layer.offset);
+      stream = unpacker->Find(*around, layer.offset, memory_);
       if (stream && stream->Codec() == layer.codec && stream->Member() == layer.member &&
           !stream->Refused()) {
         break;

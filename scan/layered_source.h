@@ -31,6 +31,7 @@ class LayeredSource {
 
  private:
   const StreamLayers layers_;
+  DecoderMemory memory_{DeepLimits{}.decoderMemory};
   const FileOrigin file_;
   std::vector<std::unique_ptr<FoundStream>> streams_;
   std::vector<std::unique_ptr<StreamOrigin>> origins_;

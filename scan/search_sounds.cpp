@@ -7,6 +7,7 @@
 
 #include "byte_window.h"
 #include "decoded_source.h"
+#include "errors.h"
 #include "search_common.h"
 #include "signature_scan.h"
 
@@ -62,7 +63,9 @@ class WindowSource final : public ByteSource {
 
 /// What the walks of one deep search share.
 struct DeepWalk {
+  explicit DeepWalk(const DeepSearch& deep) : search(deep), memory(deep.limits.decoderMemory) {}
   const DeepSearch& search;
+  DecoderMemory memory;
   /// Decoded bytes of every stream so far.
   std::int64_t spent = 0;
 };
@@ -190,7 +193,8 @@ class SoundWalk {
     }
     for (; streams != 0; streams &= streams - 1) {
       const Unpacker& unpacker = *level_.deep->search.unpackers[std::countr_zero(streams)];
-      if (const std::unique_ptr<FoundStream> stream = unpacker.Find(source_, offset)) {
+      if (const std::unique_ptr<FoundStream> stream =
+              unpacker.Find(source_, offset, level_.deep->memory)) {
         return Descend(*stream);
       }
     }
@@ -216,7 +220,14 @@ class SoundWalk {
     if (static_cast<int>(layers.size()) >= limits.depth || measure.size == 0) return true;
     const StreamOrigin origin(stream, level_.origin, measure.size, state_.StopRequested);
     const WalkLevel inner{origin, nullptr, layers, &deep};
-    return SoundWalk(method_, state_, inner, observer_, sink_, recognizers_).Run();
+    try {
+      return SoundWalk(method_, state_, inner, observer_, sink_, recognizers_).Run();
+    } catch (const OutOfMemoryError&) {
+      // The decoders of its bytes did not fit in the search's memory for
+      // decoders, measured as it was alone: its finds so far stand, and the
+      // search goes on after it.
+      return true;
+    }
   }
 
   /// Every signature of every recognizer, then of every unpacker, noting
@@ -274,7 +285,7 @@ void SearchSounds(SearchMethod method, ScanState& state, const std::string& file
     const FileOrigin file(state.SourceFile, size);
     const StreamLayers none;
     std::optional<DeepWalk> walk;
-    if (deep != nullptr) walk.emplace(DeepWalk{*deep});
+    if (deep != nullptr) walk.emplace(*deep);
     const WalkLevel level{file, &state.SourceFile, none, walk ? &*walk : nullptr};
     SoundWalk(method, state, level, observer, sink, recognizers).Run();
   });

@@ -56,6 +56,38 @@ class StreamDecoder {
   virtual std::int64_t InputEnd() const = 0;
 };
 
+/// The memory the decoders of one search may hold at once. Each decoder
+/// takes its share when it is made and gives it back when it goes; one
+/// that finds too little left ends at once as StreamEnd::MemoryCapped, so
+/// that streams inside streams inside streams stay within the bound.
+class DecoderMemory {
+ public:
+  explicit DecoderMemory(std::int64_t bytes) : left_(bytes) {}
+  DecoderMemory(const DecoderMemory&) = delete;
+  DecoderMemory& operator=(const DecoderMemory&) = delete;
+
+  /// A share of bytes, held until it is destroyed; empty (false) when
+  /// fewer are left.
+  class Share {
+   public:
+    Share(DecoderMemory& memory, std::int64_t bytes) noexcept
+        : memory_(memory), bytes_(bytes <= memory.left_ ? bytes : 0) {
+      memory_.left_ -= bytes_;
+    }
+    ~Share() { memory_.left_ += bytes_; }
+    Share(const Share&) = delete;
+    Share& operator=(const Share&) = delete;
+    explicit operator bool() const noexcept { return bytes_ > 0; }
+
+   private:
+    DecoderMemory& memory_;
+    const std::int64_t bytes_;
+  };
+
+ private:
+  std::int64_t left_;
+};
+
 /// A stream an unpacker found: what it is, and fresh decoders of it.
 class FoundStream {
  public:
@@ -83,8 +115,10 @@ class Unpacker {
   /// matched): its header makes sense and a bounded trial decode (the first
   /// 64 KiB of output, or the whole stream if shorter) meets no error. Work
   /// and memory are bounded whatever the bytes claim. Raises IoError only
-  /// when a read fails.
-  virtual std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset) const = 0;
+  /// when a read fails. The decoders of the stream found (the trial's
+  /// among them) take their memory from memory, which outlives the stream.
+  virtual std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
+                                            DecoderMemory& memory) const = 0;
 };
 
 using Unpackers = std::vector<std::unique_ptr<Unpacker>>;
@@ -101,6 +135,9 @@ struct DeepLimits {
   std::int64_t ratioFloor = std::int64_t{64} << 20;
   /// Decoded bytes of all streams of one search.
   std::int64_t total = std::int64_t{64} << 30;
+  /// What the decoders of one search may hold at once; with the engine's
+  /// buffers (a few hundred KiB a level) a search stays within 64 MiB.
+  std::int64_t decoderMemory = std::int64_t{40} << 20;
 };
 
 /// What a deep search decodes and how far.

@@ -382,6 +382,30 @@ TEST_F(DeepSearchTest, AShortZlibStreamWithABadCheckIsNoStream) {
   EXPECT_TRUE(deep.finds.empty());
 }
 
+// Two levels of xz need four 16 MiB decoders at once (the walk's and the
+// recognizers' at each level), more than the search's 40 MiB: the inner one
+// is listed as memory capped. Its memory comes back: an xz stream after it
+// decodes.
+TEST_F(DeepSearchTest, DecodersShareOneBoundOfMemory) {
+  const Data inner = ByTool(dir, Cat({Junk(5, 1), wave}), "xz -c in > out");
+  const Data twice = ByTool(dir, Cat({Junk(3, 2), inner}), "xz -c in > out");
+  const std::string path = dir.Write("file", Cat({twice, Junk(7, 3), inner}));
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.streams.size(), 3u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Complete);
+  ExpectLayers(deep.streams[1].layers, {{0, "xz", std::nullopt}, {3, "xz", std::nullopt}});
+  EXPECT_EQ(deep.streams[1].end, StreamEnd::MemoryCapped);
+  EXPECT_EQ(deep.streams[2].end, StreamEnd::Complete);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  ExpectLayers(deep.finds[0].layers,
+               {{static_cast<std::int64_t>(twice.size()) + 7, "xz", std::nullopt}});
+
+  DeepLimits roomy;
+  roomy.decoderMemory = std::int64_t{80} << 20;
+  const Recorder more = Search(path, &unpackers, roomy);
+  EXPECT_EQ(more.finds.size(), 2u) << "with room for them, both waves";
+}
+
 TEST_F(DeepSearchTest, AnEncryptedEntryIsListedNotRead) {
   std::filesystem::create_directories(dir.Path("z"));
   dir.Write("z/secret.wav", wave);
@@ -454,7 +478,8 @@ class EndlessUnpacker final : public Unpacker {
  public:
   EndlessUnpacker(std::atomic<bool>& stop, int stopAfter) : stop_(stop), stopAfter_(stopAfter) {}
   std::vector<Signature> Signatures() const override { return {Signature{{'Z', 'Z', 'Z', 'Z'}}}; }
-  std::unique_ptr<FoundStream> Find(ByteSource&, std::int64_t offset) const override {
+  std::unique_ptr<FoundStream> Find(ByteSource&, std::int64_t offset,
+                                    DecoderMemory&) const override {
     return std::make_unique<ParsedStream>(offset, "endless", [this](ByteSource&) {
       return std::make_unique<Zeros>(stop_, stopAfter_);
     });

@@ -11,9 +11,10 @@ namespace {
 
 class Bzip2Decoder final : public CodedBody {
  public:
-  Bzip2Decoder(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit)
-      : CodedBody(input, start, limit) {
-    if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) throw std::bad_alloc();
+  Bzip2Decoder(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit,
+               DecoderMemory& memory)
+      : CodedBody(input, start, limit, memory, kNeeds) {
+    if (Granted() && BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) throw std::bad_alloc();
   }
   ~Bzip2Decoder() override { BZ2_bzDecompressEnd(&stream_); }
   Bzip2Decoder(const Bzip2Decoder&) = delete;
@@ -38,14 +39,16 @@ class Bzip2Decoder final : public CodedBody {
     return result == BZ_OK ? Step::Going : Step::Damaged;
   }
 
+  /// Four bytes for each of a 900 kB block's, and the tables.
+  static constexpr std::int64_t kNeeds = 4 << 20;
   bz_stream stream_{};
 };
 
 }  // namespace
 
 std::unique_ptr<StreamBody> Bzip2Body(ByteSource& input, std::int64_t start,
-                                      std::optional<std::int64_t> limit) {
-  return std::make_unique<Bzip2Decoder>(input, start, limit);
+                                      std::optional<std::int64_t> limit, DecoderMemory& memory) {
+  return std::make_unique<Bzip2Decoder>(input, start, limit, memory);
 }
 
 }  // namespace tolvane

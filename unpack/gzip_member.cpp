@@ -63,13 +63,16 @@ class GzipUnpacker final : public Unpacker {
     return {Signature{{0x1F, 0x8B, 0x08, 0}, {0xFF, 0xFF, 0xFF, kReserved}}};
   }
 
-  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset) const override {
+  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
+                                    DecoderMemory& memory) const override {
     const std::optional<std::int64_t> start = DataStart(source, offset);
     if (!start) return nullptr;
-    auto stream = std::make_unique<ParsedStream>(offset, "gzip", [start](ByteSource& input) {
-      return std::make_unique<CheckedStream>(input, InflateBody(input, *start, std::nullopt),
-                                             CheckSum::Crc32, FixedTrailer('L', true));
-    });
+    auto stream =
+        std::make_unique<ParsedStream>(offset, "gzip", [start, &memory](ByteSource& input) {
+          return std::make_unique<CheckedStream>(input,
+                                                 InflateBody(input, *start, std::nullopt, memory),
+                                                 CheckSum::Crc32, FixedTrailer('L', true));
+        });
     return IfItDecodes(std::move(stream), source);
   }
 };

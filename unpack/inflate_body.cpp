@@ -10,10 +10,11 @@ namespace {
 
 class Inflate final : public CodedBody {
  public:
-  Inflate(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit)
-      : CodedBody(input, start, limit) {
+  Inflate(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit,
+          DecoderMemory& memory)
+      : CodedBody(input, start, limit, memory, kNeeds) {
     // The largest window: every stream of a smaller one reads too.
-    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+    if (Granted() && inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
   }
   ~Inflate() override { inflateEnd(&stream_); }
   Inflate(const Inflate&) = delete;
@@ -37,14 +38,16 @@ class Inflate final : public CodedBody {
     return result == Z_OK || result == Z_BUF_ERROR ? Step::Going : Step::Damaged;
   }
 
+  /// zlib's state and its 32 KiB window.
+  static constexpr std::int64_t kNeeds = 48 * 1024;
   z_stream stream_{};
 };
 
 }  // namespace
 
 std::unique_ptr<StreamBody> InflateBody(ByteSource& input, std::int64_t start,
-                                        std::optional<std::int64_t> limit) {
-  return std::make_unique<Inflate>(input, start, limit);
+                                        std::optional<std::int64_t> limit, DecoderMemory& memory) {
+  return std::make_unique<Inflate>(input, start, limit, memory);
 }
 
 }  // namespace tolvane

@@ -7,9 +7,6 @@
 namespace tolvane {
 namespace {
 
-using BodyMaker = std::unique_ptr<StreamBody> (*)(ByteSource&, std::int64_t,
-                                                  std::optional<std::int64_t>);
-
 class SelfCheckedUnpacker final : public Unpacker {
  public:
   SelfCheckedUnpacker(const char* codec, Signature signature, BodyMaker body)
@@ -17,11 +14,13 @@ class SelfCheckedUnpacker final : public Unpacker {
 
   std::vector<Signature> Signatures() const override { return {signature_}; }
 
-  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset) const override {
+  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
+                                    DecoderMemory& memory) const override {
     const BodyMaker body = body_;
-    auto stream = std::make_unique<ParsedStream>(offset, codec_, [body, offset](ByteSource& input) {
-      return std::make_unique<BodyStream>(body(input, offset, std::nullopt));
-    });
+    auto stream =
+        std::make_unique<ParsedStream>(offset, codec_, [body, offset, &memory](ByteSource& input) {
+          return std::make_unique<BodyStream>(body(input, offset, std::nullopt, memory));
+        });
     return IfItDecodes(std::move(stream), source);
   }
 

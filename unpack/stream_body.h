@@ -24,11 +24,21 @@ class StreamBody {
 };
 
 /// Compressed data from start, read no further than limit when one is
-/// given, through one decoder's steps. Each codec gives the step.
+/// given, through one decoder's steps. Each codec gives the step, and the
+/// most memory its decoder holds, taken from memory while the body lives.
 class CodedBody : public StreamBody {
  public:
-  CodedBody(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit)
-      : input_(input), limit_(limit), next_(start) {}
+  CodedBody(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit,
+            DecoderMemory& memory, std::int64_t needs)
+      : input_(input),
+        limit_(limit),
+        next_(start),
+        share_(memory, needs + static_cast<std::int64_t>(kInput)),
+        ending_(share_ ? StreamEnd::Complete : StreamEnd::MemoryCapped),
+        done_(!share_) {}
+
+  /// Whether the decoder may be made: false when memory was short.
+  bool Granted() const { return static_cast<bool>(share_); }
 
   std::size_t Read(std::uint8_t* out, std::size_t count) final;
   StreamEnd Ending() const final { return ending_; }
@@ -51,8 +61,9 @@ class CodedBody : public StreamBody {
   std::unique_ptr<std::uint8_t[]> in_ = std::make_unique<std::uint8_t[]>(kInput);
   const std::uint8_t* held_ = nullptr;  // the input read but not yet used
   std::size_t available_ = 0;
-  StreamEnd ending_ = StreamEnd::Complete;
-  bool done_ = false;
+  const DecoderMemory::Share share_;
+  StreamEnd ending_;
+  bool done_;
 };
 
 /// size bytes stored as they are from start.
@@ -78,13 +89,16 @@ class StoredBody final : public StreamBody {
 inline constexpr std::uint64_t kDecoderMemory = std::uint64_t{16} << 20;
 
 /// The decoders of each codec, over the same input as CodedBody.
+using BodyMaker = std::unique_ptr<StreamBody> (*)(ByteSource& input, std::int64_t start,
+                                                  std::optional<std::int64_t> limit,
+                                                  DecoderMemory& memory);
 std::unique_ptr<StreamBody> InflateBody(ByteSource& input, std::int64_t start,
-                                        std::optional<std::int64_t> limit);
+                                        std::optional<std::int64_t> limit, DecoderMemory& memory);
 std::unique_ptr<StreamBody> XzBody(ByteSource& input, std::int64_t start,
-                                   std::optional<std::int64_t> limit);
+                                   std::optional<std::int64_t> limit, DecoderMemory& memory);
 std::unique_ptr<StreamBody> Bzip2Body(ByteSource& input, std::int64_t start,
-                                      std::optional<std::int64_t> limit);
+                                      std::optional<std::int64_t> limit, DecoderMemory& memory);
 std::unique_ptr<StreamBody> ZstdBody(ByteSource& input, std::int64_t start,
-                                     std::optional<std::int64_t> limit);
+                                     std::optional<std::int64_t> limit, DecoderMemory& memory);
 
 }  // namespace tolvane

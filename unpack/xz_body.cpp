@@ -11,11 +11,14 @@ namespace {
 
 class XzDecoder final : public CodedBody {
  public:
-  XzDecoder(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit)
-      : CodedBody(input, start, limit) {
+  XzDecoder(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit,
+            DecoderMemory& memory)
+      : CodedBody(input, start, limit, memory, static_cast<std::int64_t>(kDecoderMemory)) {
     // One stream, not the ones concatenated after it: each is found where
     // it starts.
-    if (lzma_stream_decoder(&stream_, kDecoderMemory, 0) != LZMA_OK) throw std::bad_alloc();
+    if (Granted() && lzma_stream_decoder(&stream_, kDecoderMemory, 0) != LZMA_OK) {
+      throw std::bad_alloc();
+    }
   }
   ~XzDecoder() override { lzma_end(&stream_); }
   XzDecoder(const XzDecoder&) = delete;
@@ -56,8 +59,8 @@ class XzDecoder final : public CodedBody {
 }  // namespace
 
 std::unique_ptr<StreamBody> XzBody(ByteSource& input, std::int64_t start,
-                                   std::optional<std::int64_t> limit) {
-  return std::make_unique<XzDecoder>(input, start, limit);
+                                   std::optional<std::int64_t> limit, DecoderMemory& memory) {
+  return std::make_unique<XzDecoder>(input, start, limit, memory);
 }
 
 }  // namespace tolvane

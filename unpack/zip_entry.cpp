@@ -22,9 +22,6 @@ constexpr std::uint16_t kBzip2 = 12;
 constexpr std::uint16_t kZstd = 93;
 constexpr std::uint16_t kXz = 95;
 
-using BodyMaker = std::unique_ptr<StreamBody> (*)(ByteSource&, std::int64_t,
-                                                  std::optional<std::int64_t>);
-
 /// The decoder of a compressing method, or null for one no decoder here reads.
 BodyMaker CompressedBody(std::uint16_t method) {
   switch (method) {
@@ -100,7 +97,8 @@ class ZipUnpacker final : public Unpacker {
  public:
   std::vector<Signature> Signatures() const override { return {Signature{{'P', 'K', 3, 4}}}; }
 
-  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset) const override {
+  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
+                                    DecoderMemory& memory) const override {
     std::array<std::uint8_t, 30> header{};
     if (source.ReadAt(offset, header.data(), header.size()) < header.size()) return nullptr;
     const std::uint16_t flags = Le16(&header[6]);
@@ -149,7 +147,7 @@ class ZipUnpacker final : public Unpacker {
                     });
     auto stream = std::make_unique<ParsedStream>(
         offset, "zip",
-        [=](ByteSource& input) -> std::unique_ptr<StreamDecoder> {
+        [=, &memory](ByteSource& input) -> std::unique_ptr<StreamDecoder> {
           std::unique_ptr<StreamBody> body;
           if (compressed == nullptr) {
             body = std::make_unique<StoredBody>(input, start, static_cast<std::int64_t>(packed));
@@ -157,7 +155,8 @@ class ZipUnpacker final : public Unpacker {
             body = compressed(
                 input, start,
                 described ? std::nullopt
-                          : std::optional<std::int64_t>(start + static_cast<std::int64_t>(packed)));
+                          : std::optional<std::int64_t>(start + static_cast<std::int64_t>(packed)),
+                memory);
           }
           return std::make_unique<CheckedStream>(input, std::move(body), CheckSum::Crc32, trailer);
         },

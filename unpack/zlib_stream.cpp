@@ -16,17 +16,20 @@ class ZlibUnpacker final : public Unpacker {
     return {Signature{{0x08, 0, 0, 0}, {0x8F, 0, 0, 0}}};
   }
 
-  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset) const override {
+  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
+                                    DecoderMemory& memory) const override {
     std::array<std::uint8_t, 2> header{};
     if (source.ReadAt(offset, header.data(), header.size()) < header.size()) return nullptr;
     const unsigned check = header[0] * 256u + header[1];
     // FDICT: the stream needs a dictionary this file does not give.
     if (check % 31 != 0 || (header[1] & 0x20) != 0) return nullptr;
     const std::int64_t start = offset + 2;
-    auto stream = std::make_unique<ParsedStream>(offset, "zlib", [start](ByteSource& input) {
-      return std::make_unique<CheckedStream>(input, InflateBody(input, start, std::nullopt),
-                                             CheckSum::Adler32, FixedTrailer('B', false));
-    });
+    auto stream =
+        std::make_unique<ParsedStream>(offset, "zlib", [start, &memory](ByteSource& input) {
+          return std::make_unique<CheckedStream>(input,
+                                                 InflateBody(input, start, std::nullopt, memory),
+                                                 CheckSum::Adler32, FixedTrailer('B', false));
+        });
     return IfItDecodes(std::move(stream), source, Header::Weak);
   }
 };

@@ -13,8 +13,11 @@ namespace {
 
 class ZstdDecoder final : public CodedBody {
  public:
-  ZstdDecoder(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit)
-      : CodedBody(input, start, limit), stream_(ZSTD_createDStream()) {
+  ZstdDecoder(ByteSource& input, std::int64_t start, std::optional<std::int64_t> limit,
+              DecoderMemory& memory)
+      : CodedBody(input, start, limit, memory, kNeeds),
+        stream_(Granted() ? ZSTD_createDStream() : nullptr) {
+    if (!Granted()) return;
     if (stream_ == nullptr) throw std::bad_alloc();
     ZSTD_DCtx_setParameter(stream_, ZSTD_d_windowLogMax, std::countr_zero(kDecoderMemory));
   }
@@ -48,14 +51,16 @@ class ZstdDecoder final : public CodedBody {
     return result == 0 ? Step::Ended : Step::Going;
   }
 
+  /// The window and a block's buffers.
+  static constexpr std::int64_t kNeeds = static_cast<std::int64_t>(kDecoderMemory) + (256 << 10);
   ZSTD_DStream* const stream_;
 };
 
 }  // namespace
 
 std::unique_ptr<StreamBody> ZstdBody(ByteSource& input, std::int64_t start,
-                                     std::optional<std::int64_t> limit) {
-  return std::make_unique<ZstdDecoder>(input, start, limit);
+                                     std::optional<std::int64_t> limit, DecoderMemory& memory) {
+  return std::make_unique<ZstdDecoder>(input, start, limit, memory);
 }
 
 }  // namespace tolvane
