@@ -217,7 +217,7 @@ class SoundWalk {
     decodedUntil_ = std::max(decodedUntil_, measure.inputEnd);
     sink_.Stream({layers, measure.size, measure.end});
     if (measure.end == StreamEnd::Stopped) return false;
-    if (static_cast<int>(layers.size()) >= limits.depth || measure.size == 0) return true;
+    if (measure.size == 0) return true;
     const StreamOrigin origin(stream, level_.origin, measure.size, state_.StopRequested);
     const WalkLevel inner{origin, nullptr, layers, &deep};
     try {
@@ -240,7 +240,9 @@ class SoundWalk {
         owner_.push_back(index);
       }
     }
-    if (level_.deep != nullptr) {
+    // At the deepest level streams are not looked for.
+    if (level_.deep != nullptr &&
+        static_cast<int>(level_.layers.size()) < level_.deep->search.limits.depth) {
       const Unpackers& unpackers = level_.deep->search.unpackers;
       for (std::size_t index = 0; index < unpackers.size(); ++index) {
         for (const Signature& signature : unpackers[index]->Signatures()) {

@@ -208,6 +208,8 @@ TEST(CliDeepTest, ExtractAndPlayReachAWaveThreeStreamsDeep) {
   EXPECT_EQ(ReadAll(dest), ReadAll(wave));
   EXPECT_EQ(RunCli({"extract", "--deep", "--depth", "2", nested, "1", dest}).status, 2)
       << "two streams deep it is not found";
+  EXPECT_EQ(RunCli({"extract", "--deep", "--depth", "3", nested, "1", dest}).status, 0)
+      << "three streams deep it is";
 
   testing::DiskAudio disk(dir.Path("played.raw"));
   const auto play = RunCli({"play", "--deep", nested, "1"});

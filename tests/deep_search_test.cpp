@@ -220,11 +220,14 @@ TEST_F(DeepSearchTest, FindsWaveThreeStreamsDeep) {
   ExpectLayers(deep.finds[0].layers,
                {{33, "gzip", std::nullopt}, {101, "zip", "in.gz"}, {0, "gzip", std::nullopt}});
 
-  DeepLimits shallow;
-  shallow.depth = 2;
-  const Recorder two = Search(path, &unpackers, shallow);
-  EXPECT_TRUE(two.finds.empty());
-  EXPECT_EQ(two.streams.size(), 2u);
+  // Each level deeper decodes one stream more; the wave needs all three.
+  for (int depth = 1; depth <= 3; ++depth) {
+    DeepLimits limits;
+    limits.depth = depth;
+    const Recorder shallow = Search(path, &unpackers, limits);
+    EXPECT_EQ(shallow.streams.size(), static_cast<std::size_t>(depth)) << depth;
+    EXPECT_EQ(shallow.finds.size(), depth == 3 ? 1u : 0u) << depth;
+  }
 }
 
 // Many waves across the engine's block edges and the decoders' blocks, the
