@@ -28,7 +28,9 @@ enum class OptionId {
   Jsonl,
   Formats,
   Repair,
-  AsWav
+  AsWav,
+  Deep,
+  Depth
 };
 
 /// A fixed value an option takes, with its line of help.

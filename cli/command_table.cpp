@@ -103,6 +103,30 @@ const std::vector<OptionSpec>& OptionTable() {
              o.formats = ParseFormats(value);
              if (o.FindsSounds()) o.unlimited = true;
            }},
+      {.id = Deep,
+       .name = "--deep",
+       .help = "also decode compressed data (ZIP entries, gzip, zlib, xz,\n"
+               "bzip2, zstd) and search the decoded bytes, streams\n"
+               "inside them too; a find inside is given by its address,\n"
+               "OFFSET/CODEC[:MEMBER]/OFFSET..., a stream that did not\n"
+               "decode whole is listed; searches as --unlimited does",
+       .read =
+           [](Options& o, const std::string&) {
+             o.deep = true;
+             o.unlimited = true;
+           }},
+      {.id = Depth,
+       .name = "--depth",
+       .value = "N",
+       .help = "with --deep: how many streams deep, 1 to 16 (default 8)",
+       .needs = "a whole number such as 8",
+       .read =
+           [](Options& o, const std::string& value) {
+             if (!o.deep) throw UsageError("--depth goes with --deep");
+             o.depth = ParseDepth(value);
+           },
+       // Whether --deep is there decides whether it is taken.
+       .readLast = true},
       {.id = Repair,
        .name = "--repair",
        .help = "save a damaged RIFF WAVE or AIFF find as a file that every\n"
@@ -129,30 +153,35 @@ const std::vector<CommandSpec>& CommandTable() {
                   {"FILE"},
                   &RunScan},
                  {{Required({Unlimited}), Optional(Jsonl), Optional(Method), Optional(Formats),
-                   Optional(Details)},
+                   Optional(Deep), Optional(Depth), Optional(Details)},
                   {"FILE"},
                   &RunUnlimitedScan}},
        .misplaced = {{Json, "--unlimited writes --jsonl, not --json"},
-                     {Jsonl, "--jsonl needs --unlimited"}}},
+                     {Jsonl, "--jsonl needs --unlimited"},
+                     {Deep, "--deep searches as --unlimited does"},
+                     {Depth, "--depth goes with --deep"}}},
       {.name = "extract",
        .help = "searches FILE and copies find NUMBER (1 = the first) to DEST\n"
                "or, with --all or --numbers, the finds into DIR (made if missing),\n"
                "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
                "extension, NNNN the find's number, OFFSET its offset in hex",
-       .forms =
-           {{{Optional(Unlimited), Optional(Method), Optional(Formats), Optional({Repair, AsWav})},
-             {"FILE", "NUMBER", "DEST"},
-             &RunExtract},
-            {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional({Repair, AsWav}),
-              Optional(Json), Optional({Force, SkipExisting}), Required({All, Numbers})},
-             {"FILE", "DIR"},
-             &RunExtractAll}},
+       .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Deep),
+                   Optional(Depth), Optional({Repair, AsWav})},
+                  {"FILE", "NUMBER", "DEST"},
+                  &RunExtract},
+                 {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Deep),
+                   Optional(Depth), Optional({Repair, AsWav}), Optional(Json),
+                   Optional({Force, SkipExisting}), Required({All, Numbers})},
+                  {"FILE", "DIR"},
+                  &RunExtractAll}},
        .misplaced = {{Json, "--json and --force go with --all or --numbers"},
                      {Force, "--json and --force go with --all or --numbers"},
                      {SkipExisting, "--skip-existing goes with --all or --numbers"}}},
       {.name = "play",
        .help = "searches FILE and plays find NUMBER to its end (Ctrl-C stops it)",
-       .forms = {{{Optional(Method), Optional(Formats)}, {"FILE", "NUMBER"}, &RunPlay}}},
+       .forms = {{{Optional(Method), Optional(Formats), Optional(Deep), Optional(Depth)},
+                  {"FILE", "NUMBER"},
+                  &RunPlay}}},
   };
   return table;
 }

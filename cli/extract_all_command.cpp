@@ -125,11 +125,9 @@ void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
                const Outcome& outcome) {
   Json finds = Json::array();
   for (const SavedFind& find : outcome.finds) {
-    Json entry{{"number", find.number},
-               {"offset", find.offset},
-               {"path", find.path},
-               {"size", find.size},
-               {"error", ErrorJson(find.error)}};
+    Json entry{{"number", find.number}, {"offset", find.offset}};
+    if (!find.layers.empty()) entry["address"] = AddressText(find.layers, find.offset);
+    entry.update(Json{{"path", find.path}, {"size", find.size}, {"error", ErrorJson(find.error)}});
     if (options.repair) entry["repair"] = RepairJson(find.repair);
     finds.push_back(std::move(entry));
   }
@@ -148,8 +146,8 @@ void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
     out << Printable(path) << " exists: skipped\n";
   }
   for (const SavedFind& find : outcome.finds) {
-    const std::string what = "find " + std::to_string(find.number) + " at offset " +
-                             std::to_string(find.offset) + " -> " + Printable(find.path);
+    const std::string what = "find " + std::to_string(find.number) + " at " +
+                             PlaceText(find.offset, find.layers) + " -> " + Printable(find.path);
     if (find.error) {
       err << "tolvane-cli: " << what << ": " << MessageText(find.error->what()) << "\n"
           << "tolvane-cli: " << Explain(*find.error, {file, find.path}) << "\n";
@@ -189,6 +187,8 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
     std::optional<DecodedWaves> decoded;
     try {
       ChosenFinds chosen = found.chosen;
+      const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
+      chosen.unpackers = unpackers.get();
       if (options.asWav) {
         decoded.emplace(file);
         chosen.writer = &*decoded;
@@ -196,8 +196,8 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
       if (options.skipExisting) {
         const std::vector<FindPlace> taken = TakenFinds(file, chosen, options.operands[1]);
         for (const FindPlace& place : taken) {
-          outcome.skipped.push_back(FindPath(options.operands[1], file, place.number, place.offset,
-                                             SavedExtension(chosen, place)));
+          outcome.skipped.push_back(
+              PlacePath(options.operands[1], file, place, SavedExtension(chosen, place)));
         }
         chosen = Without(chosen, taken);
       }

@@ -9,6 +9,7 @@
 #include "repair_report.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
+#include "scan/layered_source.h"
 #include "scan/repair_find.h"
 #include "search_for_finds.h"
 
@@ -25,11 +26,16 @@ void SaveChosenFind(const Options& options, ScanState& state, const FindPlace& p
   std::int64_t bytes = 0;
   if (options.asWav) {
     DecodedWaves decoded(options.operands[0]);
+    const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
     ExtractWith(
         state, options.operands[0], [&] { return place.offset; },
         [&](CheckedFile& source, std::int64_t) {
+          std::optional<LayeredSource> layered;
+          if (!place.layers.empty()) {
+            layered.emplace(source, place.layers, *unpackers, state.StopRequested);
+          }
           bytes = WriteFind(source, place, decoded, dest, AtomicFile::Overwrite::Yes,
-                            &state.StopRequested);
+                            &state.StopRequested, layered ? &layered->Bytes() : nullptr);
         });
   } else if (options.repair && Repairable(place)) {
     repair =
@@ -38,8 +44,8 @@ void SaveChosenFind(const Options& options, ScanState& state, const FindPlace& p
   } else {
     bytes = copy();
   }
-  out << "find " << place.number << " at offset " << place.offset << " -> " << Printable(dest)
-      << " (" << bytes << " bytes)\n";
+  out << "find " << place.number << " at " << PlaceText(place.offset, place.layers) << " -> "
+      << Printable(dest) << " (" << bytes << " bytes)\n";
   if (repair) out << RepairText(*repair) << "\n";
 }
 
@@ -61,11 +67,12 @@ int ExtractUnlimited(const Options& options, std::ostream& out, std::ostream& er
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
   const FindPlace place = LocateFind(options, state, ParseWaveNumber(options.operands[1]));
+  const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
   SaveChosenFind(
       options, state, place,
       [&] {
         return ExtractChunkAt(state, file, place, kUnlimitedRules.length, dest,
-                              &state.StopRequested);
+                              &state.StopRequested, unpackers.get());
       },
       out);
   return Flushed(out, err, 0);

@@ -29,6 +29,16 @@ int ParseWaveNumber(const std::string& text) {
   return value;
 }
 
+int ParseDepth(const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > kMostDepth) {
+    throw UsageError("--depth must be a whole number from 1 to " + std::to_string(kMostDepth) +
+                     ", got '" + text + "'");
+  }
+  return value;
+}
+
 SearchMethod ParseMethod(const std::string& name) {
   if (name == MethodName(SearchMethod::Original)) return SearchMethod::Original;
   if (name == MethodName(SearchMethod::Alternate)) return SearchMethod::Alternate;

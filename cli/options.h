@@ -10,6 +10,7 @@
 #include "find_numbers.h"
 #include "scan/search.h"
 #include "scan/sound_format.h"
+#include "scan/unpacker.h"
 
 namespace tolvane::cli {
 
@@ -47,6 +48,10 @@ struct Options {
   /// --formats: the sound formats searched for; any but wave alone turns
   /// the 64-bit engine on, as --unlimited does.
   FormatSet formats = FormatSet::Only(SoundFormat::Wave);
+  /// --deep: streams of compressed data decoded and searched, to depth
+  /// streams inside streams (--depth); turns the 64-bit engine on.
+  bool deep = false;
+  int depth = DeepLimits{}.depth;
   bool repair = false;  // extract --repair
   bool asWav = false;   // extract --as-wav
   /// As many as the form names, in its order.
@@ -57,7 +62,7 @@ struct Options {
   bool Limited() const;
   /// Whether the search is for sounds of the chosen formats, by their
   /// recognizers, rather than the classic one for RIFF WAVE headers.
-  bool FindsSounds() const { return !formats.OnlyWave(); }
+  bool FindsSounds() const { return !formats.OnlyWave() || deep; }
   /// The operand the form calls name ("DEST"), or "" when it has none.
   std::string Operand(std::string_view name) const;
 };
@@ -69,6 +74,12 @@ int ParseWaveNumber(const std::string& text);
 SearchMethod ParseMethod(const std::string& name);
 
 const char* MethodName(SearchMethod method);
+
+/// The most streams inside streams --depth allows: memory grows with it.
+inline constexpr int kMostDepth = 16;
+
+/// --depth's value: a whole number from 1 to kMostDepth, else UsageError.
+int ParseDepth(const std::string& text);
 
 /// --formats' value: "all", or format names separated by commas; else
 /// UsageError naming the formats there are.

@@ -23,7 +23,9 @@ int RunPlay(const Options& options, std::ostream& out, std::ostream& err) {
   FindPlace place;
   if (options.FindsSounds()) {
     place = LocateFind(options, state, ParseWaveNumber(options.operands[1]));
-    ExtractChunkAt(state, file, place, kUnlimitedRules.length, copy.Path(), &state.StopRequested);
+    // A find inside streams is decoded into the private copy too.
+    ExtractChunkAt(state, file, place, kUnlimitedRules.length, copy.Path(), &state.StopRequested,
+                   DeepUnpackers(options).get());
   } else {
     const int number = SearchForChosenFind(options, state, err);
     place = {number, state.Waves.WavePositions(number), std::nullopt};
@@ -32,7 +34,8 @@ int RunPlay(const Options& options, std::ostream& out, std::ostream& err) {
   MediaPlayer player;
   player.SetFileName(copy.Path());
   player.Open(options.FindsSounds() ? SoundKinds::Any : SoundKinds::Waves);
-  out << "playing find " << place.number << " at offset " << place.offset << std::endl;
+  out << "playing find " << place.number << " at " << PlaceText(place.offset, place.layers)
+      << std::endl;
   player.Play();
   // Ctrl-C here is the ordinary way to end the sound: status 0.
   while (!player.Finished() && !InterruptAsStop::Requested()) {

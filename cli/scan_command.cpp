@@ -46,6 +46,18 @@ void PrintText(std::ostream& out, const Options& options, const WaveTable& waves
   }
 }
 
+/// The streams of an address, outermost first, as scan-lines.schema.json
+/// gives them.
+Json LayersJson(const StreamLayers& layers) {
+  Json all = Json::array();
+  for (const StreamLayer& layer : layers) {
+    Json one{{"offset", layer.offset}, {"codec", layer.codec}};
+    if (layer.member) one["member"] = *layer.member;
+    all.push_back(std::move(one));
+  }
+  return all;
+}
+
 /// Writes each find to out the moment it is found; holds nothing but the count.
 class StreamedFinds final : public FindSink {
  public:
@@ -76,31 +88,60 @@ class StreamedFinds final : public FindSink {
   }
   std::uint64_t Count() const { return count_; }
 
+  /// Streams that decoded whole are not listed: their finds say where they are.
+  void Stream(const StreamReport& report) override {
+    if (report.end == StreamEnd::Complete) return;
+    const StreamLayer& stream = report.layers.back();
+    const std::string address = LayersText(report.layers);
+    if (jsonl_) {
+      Json line{
+          {"stream", address}, {"layers", LayersJson(report.layers)}, {"codec", stream.codec}};
+      if (stream.member) line["member"] = *stream.member;
+      line["decoded"] = report.size;
+      line["verdict"] = StreamEndName(report.end);
+      out_ << JsonLine(line) << "\n";
+    } else {
+      out_ << "  -\tstream " << Printable(address) << "\t" << report.size << " bytes decoded, "
+           << StreamEndName(report.end) << "\n";
+    }
+  }
+
  private:
   /// A sound of any format: rarer than waves can be, and with more to say.
   bool KeepSound(std::uint64_t number, const Find& find) {
     const SoundExtent& extent = *find.extent;
+    const bool deep = find.layers != nullptr && !find.layers->empty();
     std::optional<SoundReport> report;
     if (!details_.empty()) {
       // Opened at the first find, once the search has found the file fit to
       // be read (no FIFO, no directory).
       if (!file_) file_ = std::make_shared<WindowReader>(details_);
+      // A find inside a stream is read where the search reads it, during
+      // this call only: the decoder keeps nothing of it.
+      const std::shared_ptr<ByteSource> bytes =
+          deep ? std::shared_ptr<ByteSource>(std::shared_ptr<void>(), find.bytes) : file_;
       report =
-          SoundReport{extent.end, extent.doubtful, DescribeSound(file_, find.offset, extent.size)};
+          SoundReport{extent.end, extent.doubtful, DescribeSound(bytes, find.offset, extent.size)};
     }
     if (jsonl_) {
-      Json line{{"number", number},
-                {"offset", find.offset},
-                {"format", FormatName(find.format)},
-                {"size", extent.size},
-                {"end", SoundEndName(extent.end)}};
+      Json line{{"number", number}, {"offset", find.offset}};
+      if (deep) {
+        line["address"] = AddressText(*find.layers, find.offset);
+        line["layers"] = LayersJson(*find.layers);
+      }
+      line["format"] = FormatName(find.format);
+      line["size"] = extent.size;
+      line["end"] = SoundEndName(extent.end);
       if (!extent.codec.empty()) line["codec"] = extent.codec;
       if (!extent.notes.empty()) line["notes"] = extent.notes;
       if (report) AddSoundDetails(line, *report);
       out_ << JsonLine(line) << "\n";
     } else {
-      out_ << "  " << number << "\toffset " << find.offset << "\t" << FormatName(find.format)
-           << (extent.codec.empty() ? "" : " " + extent.codec) << "\t" << extent.size << " bytes"
+      out_ << "  " << number
+           << (deep ? "\taddress " + Printable(AddressText(*find.layers, find.offset))
+                    : "\toffset " + std::to_string(find.offset))
+           << "\t" << FormatName(find.format) << (extent.codec.empty() ? "" : " " + extent.codec)
+           << "\t" << extent.size << " bytes"
            << (extent.end == SoundEnd::Exact ? "" : std::string(", ") + SoundEndName(extent.end));
       if (report) out_ << "\t" << SoundDetailColumns(*report);
       for (const std::string& note : extent.notes) out_ << "; " << Printable(note);

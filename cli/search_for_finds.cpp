@@ -12,6 +12,7 @@
 #include "scan/search_sounds.h"
 #include "scan_outcome.h"
 #include "source_check.h"
+#include "unpack/unpackers.h"
 
 namespace tolvane::cli {
 
@@ -99,10 +100,25 @@ FindPlace LocateFind(const Options& options, ScanState& state, int number) {
   return *chosen.Place();
 }
 
+std::unique_ptr<const Unpackers> DeepUnpackers(const Options& options) {
+  return options.deep ? std::make_unique<const Unpackers>(MakeUnpackers()) : nullptr;
+}
+
+std::string PlaceText(std::int64_t offset, const StreamLayers& layers) {
+  return layers.empty() ? "offset " + std::to_string(offset)
+                        : "address " + Printable(AddressText(layers, offset));
+}
+
 void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
   RequireSearchableSource(options.operands[0]);
   ConsoleObserver observer;
-  if (options.FindsSounds()) {
+  if (options.deep) {
+    const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
+    DeepSearch deep{*unpackers, {}};
+    deep.limits.depth = options.depth;
+    SearchSounds(options.method, state, options.operands[0], observer, sink,
+                 MakeRecognizers(options.formats), &deep);
+  } else if (options.FindsSounds()) {
     SearchSounds(options.method, state, options.operands[0], observer, sink,
                  MakeRecognizers(options.formats));
   } else {

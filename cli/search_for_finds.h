@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <string>
 
 #include "options.h"
 #include "scan/find_sink.h"
@@ -39,6 +41,14 @@ void SearchUsingFindsSoFar(const Options& options, const std::function<void()>& 
 /// with its span. A search that ends before it raises UsageError naming
 /// how many finds there are; a signal during the search, Interrupted.
 FindPlace LocateFind(const Options& options, ScanState& state, int number);
+
+/// What opens the streams of the finds inside them: the unpackers with
+/// --deep, else none.
+std::unique_ptr<const Unpackers> DeepUnpackers(const Options& options);
+
+/// A find's place as the commands print it: "offset N", or "address A"
+/// for a find inside streams.
+std::string PlaceText(std::int64_t offset, const StreamLayers& layers);
 
 /// Searches FILE into sink without the table, the progress on the console.
 /// A signal ends the search early with state.StopRequested set.

@@ -71,7 +71,7 @@ constexpr std::size_t kBlockFrames = 4096;
 
 }  // namespace
 
-std::int64_t WriteDecodedWave(const std::shared_ptr<WindowReader>& file, std::int64_t offset,
+std::int64_t WriteDecodedWave(const std::shared_ptr<ByteSource>& file, std::int64_t offset,
                               std::int64_t size, CheckedFile& dest, const std::atomic<bool>* stop) {
   std::int64_t frames = 0;
   {
@@ -132,7 +132,7 @@ std::int64_t WriteDecodedWave(const std::shared_ptr<WindowReader>& file, std::in
 DecodedWaves::DecodedWaves(const std::string& sourceName)
     : file_(std::make_shared<WindowReader>(sourceName)) {}
 
-std::int64_t DecodedWaves::Write(const FindPlace& place, CheckedFile& dest,
+std::int64_t DecodedWaves::Write(const FindPlace& place, ByteSource* inside, CheckedFile& dest,
                                  const std::atomic<bool>* stop) {
   std::int64_t size = 0;
   if (place.sound) {
@@ -145,7 +145,10 @@ std::int64_t DecodedWaves::Write(const FindPlace& place, CheckedFile& dest,
     size = 8 + ChunkLength(field, LengthField::Unsigned);
   }
   try {
-    return WriteDecodedWave(file_, place.offset, size, dest, stop);
+    // The bytes inside streams are read during this call only.
+    const std::shared_ptr<ByteSource> bytes =
+        inside != nullptr ? std::shared_ptr<ByteSource>(std::shared_ptr<void>(), inside) : file_;
+    return WriteDecodedWave(bytes, place.offset, size, dest, stop);
   } catch (const MediaError& error) {
     throw UndecodableError(error.what());
   }

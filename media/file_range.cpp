@@ -12,7 +12,7 @@ FileRange& Self(void* self) { return *static_cast<FileRange*>(self); }
 
 }  // namespace
 
-FileRange::FileRange(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length)
+FileRange::FileRange(std::shared_ptr<ByteSource> file, std::int64_t offset, std::int64_t length)
     : file_(std::move(file)), start_(offset) {
   length_ = std::clamp<std::int64_t>(file_->Size() - offset, 0, std::max<std::int64_t>(length, 0));
 }

@@ -1,5 +1,5 @@
-// A byte range of a file as libsndfile's virtual I/O sees it: a file of its
-// own, read in place without a copy.
+// A byte range of a file, or of a stream's decoded bytes, as libsndfile's virtual
+// I/O sees it: a file of its own, read in place without a copy.
 #pragma once
 
 #include <sndfile.h>
@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "scan/window_reader.h"
+#include "scan/byte_source.h"
 
 namespace tolvane {
 
 class FileRange {
  public:
-  /// Shows [offset, offset + length) of the open file, clipped to its end.
-  FileRange(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length);
+  /// Shows [offset, offset + length) of file (an open file or decoded
+  /// bytes), clipped to its end.
+  FileRange(std::shared_ptr<ByteSource> file, std::int64_t offset, std::int64_t length);
 
   /// The callbacks for sf_open_virtual, with this object as user data.
   /// They never throw: a failed read reads nothing.
@@ -26,7 +27,7 @@ class FileRange {
   static sf_count_t Read(void* out, sf_count_t count, void* self);
   static sf_count_t Tell(void* self);
 
-  std::shared_ptr<WindowReader> file_;
+  std::shared_ptr<ByteSource> file_;
   std::int64_t start_;
   std::int64_t length_;
   std::int64_t pos_ = 0;

@@ -60,7 +60,7 @@ void CheckPlayable(const std::shared_ptr<WindowReader>& file, FindDetails& detai
   }
 }
 
-SoundFacts DescribeSound(const std::shared_ptr<WindowReader>& file, std::int64_t offset,
+SoundFacts DescribeSound(const std::shared_ptr<ByteSource>& file, std::int64_t offset,
                          std::int64_t size) {
   SoundFacts facts;
   try {

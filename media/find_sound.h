@@ -33,11 +33,11 @@ struct SoundFacts {
   std::string reason;
 };
 
-/// Opens the bytes [offset, offset + size) of the open file (clipped to its
-/// end) as a sound of any format the decoder reads, through the same
-/// windowed reads as CheckPlayable. Never raises: a sound that cannot be
-/// decoded or read is not playable, with the reason.
-SoundFacts DescribeSound(const std::shared_ptr<WindowReader>& file, std::int64_t offset,
+/// Opens the bytes [offset, offset + size) of file (clipped to its end: the
+/// open file, or a stream's decoded bytes) as a sound of any format the
+/// decoder reads, through the same windowed reads as CheckPlayable. Never raises: a sound that
+/// cannot be decoded or read is not playable, with the reason.
+SoundFacts DescribeSound(const std::shared_ptr<ByteSource>& file, std::int64_t offset,
                          std::int64_t size);
 
 /// The lowest and highest sample of one picture column, over all channels.

@@ -21,7 +21,7 @@ SoundFile::SoundFile(const std::string& fileName, SoundKinds kinds)
   CheckOpened(kinds);
 }
 
-SoundFile::SoundFile(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length,
+SoundFile::SoundFile(std::shared_ptr<ByteSource> file, std::int64_t offset, std::int64_t length,
                      SoundKinds kinds)
     : range_(std::make_unique<FileRange>(std::move(file), offset, length)) {
   file_.reset(

@@ -13,7 +13,7 @@
 namespace tolvane {
 
 class FileRange;
-class WindowReader;
+class ByteSource;
 
 class SoundFile {
  public:
@@ -23,10 +23,11 @@ class SoundFile {
   /// one frame. The file stays open, and so held, for the object's lifetime.
   /// With SoundKinds::Any a sound of any format libsndfile decodes passes.
   SoundFile(const std::string& fileName, SoundKinds kinds = SoundKinds::Waves);
-  /// Opens the bytes [offset, offset + length) of an open file in place, as
-  /// if they were a file of their own (clipped to the file's end), with the
-  /// same checks; the file stays open while this object lives.
-  SoundFile(std::shared_ptr<WindowReader> file, std::int64_t offset, std::int64_t length,
+  /// Opens the bytes [offset, offset + length) of an open file (or of a
+  /// stream's decoded bytes) in place, as if they were a file of their own
+  /// (clipped to their end), with the same checks; file stays open while
+  /// this object lives.
+  SoundFile(std::shared_ptr<ByteSource> file, std::int64_t offset, std::int64_t length,
             SoundKinds kinds = SoundKinds::Waves);
   ~SoundFile();
 

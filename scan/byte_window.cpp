@@ -19,12 +19,24 @@ void ByteWindow::MoveTo(std::int64_t pos) noexcept {
   margin_ = 0;
 }
 
-std::size_t ByteWindow::Read(const CheckedFile& file, std::size_t count, std::size_t keep) {
+std::int64_t ByteWindow::Keep(std::size_t keep) noexcept {
   const std::int64_t pos = End();
   std::memmove(Block() - keep, Bytes() + size_ - keep, keep);
   start_ = pos - static_cast<std::int64_t>(keep);
   size_ = margin_ = keep;
+  return pos;
+}
+
+std::size_t ByteWindow::Read(const CheckedFile& file, std::size_t count, std::size_t keep) {
+  const std::int64_t pos = Keep(keep);
   const std::size_t got = file.ReadSomeAt(Block(), count, pos);
+  size_ += got;
+  return got;
+}
+
+std::size_t ByteWindow::Read(ByteSource& source, std::size_t count, std::size_t keep) {
+  const std::int64_t pos = Keep(keep);
+  const std::size_t got = source.ReadAt(pos, Block(), count);
   size_ += got;
   return got;
 }

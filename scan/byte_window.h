@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "byte_source.h"
 #include "checked_file.h"
 
 #ifndef TOLVANE_BLOCK_BYTES
@@ -48,6 +49,8 @@ class ByteWindow {
   /// file ends. A failed read raises IoError; the window then holds just
   /// the kept bytes, so that the same read may be tried again.
   std::size_t Read(const CheckedFile& file, std::size_t count, std::size_t keep);
+  /// The same from any source of bytes.
+  std::size_t Read(ByteSource& source, std::size_t count, std::size_t keep);
 
   /// Puts the last keep (<= kMargin, <= before.Size()) bytes of before in
   /// front of this window's bytes, as a Read() after before's would have
@@ -56,6 +59,10 @@ class ByteWindow {
   void KeepFrom(const ByteWindow& before, std::size_t keep) noexcept;
 
  private:
+  /// Keeps the last keep bytes in front of the block; returns where the
+  /// next read goes in the source.
+  std::int64_t Keep(std::size_t keep) noexcept;
+
   std::uint8_t* Block() const noexcept { return bytes_.get() + kMargin; }
 
   struct Release {

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "errors.h"
+#include "layered_source.h"
 
 namespace tolvane {
 
@@ -56,11 +58,39 @@ std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t si
   return there;
 }
 
+std::int64_t CopySoundFrom(ByteSource& bytes, const CheckedFile& file, const FindPlace& place,
+                           const std::string& destName, AtomicFile::Overwrite overwrite,
+                           const std::atomic<bool>* stop) {
+  constexpr std::size_t kBlock = 256 * 1024;
+  AtomicFile dest(destName, file, overwrite);
+  std::vector<std::uint8_t> block(kBlock);
+  std::int64_t copied = 0;
+  const std::int64_t size = place.sound->size;
+  while (copied < size) {
+    if (stop != nullptr && *stop) throw Interrupted();
+    const std::size_t got =
+        bytes.ReadAt(place.offset + copied, block.data(),
+                     static_cast<std::size_t>(std::min<std::int64_t>(kBlock, size - copied)));
+    if (got == 0) break;
+    dest.File().WriteExact(block.data(), got);
+    copied += static_cast<std::int64_t>(got);
+  }
+  if (stop != nullptr && *stop) throw Interrupted();
+  if (copied == 0) throw IoError(100);
+  dest.Commit();
+  return copied;
+}
+
+const std::atomic<bool>& StopOrNever(const std::atomic<bool>* stop) {
+  static const std::atomic<bool> never{false};
+  return stop != nullptr ? *stop : never;
+}
+
 std::int64_t WriteFind(const CheckedFile& source, const FindPlace& place, FindWriter& writer,
                        const std::string& destName, AtomicFile::Overwrite overwrite,
-                       const std::atomic<bool>* stop) {
+                       const std::atomic<bool>* stop, ByteSource* inside) {
   AtomicFile dest(destName, source, overwrite);
-  const std::int64_t written = writer.Write(place, dest.File(), stop);
+  const std::int64_t written = writer.Write(place, inside, dest.File(), stop);
   dest.Commit();
   return written;
 }
@@ -86,12 +116,18 @@ std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int w
 
 std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, const FindPlace& place,
                             LengthField length, const std::string& destName,
-                            const std::atomic<bool>* stop) {
+                            const std::atomic<bool>* stop, const Unpackers* unpackers) {
   std::int64_t written = 0;
   ExtractWith(
       state, sourceName, [&] { return place.offset; },
       [&](CheckedFile& source, std::int64_t) {
-        written = CopyFind(source, place, length, destName, AtomicFile::Overwrite::Yes, stop);
+        if (place.layers.empty()) {
+          written = CopyFind(source, place, length, destName, AtomicFile::Overwrite::Yes, stop);
+          return;
+        }
+        LayeredSource layered(source, place.layers, *unpackers, StopOrNever(stop));
+        written = CopySoundFrom(layered.Bytes(), source, place, destName,
+                                AtomicFile::Overwrite::Yes, stop);
       });
   return written;
 }

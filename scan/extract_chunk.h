@@ -55,9 +55,23 @@ void ExtractWith(ScanState& state, const std::string& sourceName,
 /// entry: a sound its recognizer bounded as CopySound copies it, else a
 /// chunk whose length field is read as length says, so with
 /// LengthField::Unsigned it is never negative and the copy may reach 4 GiB + 7.
+/// A find inside streams is read from their decoded bytes, the streams
+/// opened again by unpackers.
 std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, const FindPlace& place,
                             LengthField length, const std::string& destName,
-                            const std::atomic<bool>* stop = nullptr);
+                            const std::atomic<bool>* stop = nullptr,
+                            const Unpackers* unpackers = nullptr);
+
+/// The bytes [place.offset, place.offset + place.sound->size) of bytes,
+/// which file (the searched one, which destName must not be) holds
+/// decoded, to destName as CopySound copies them: as far as bytes holds
+/// them, committed on success, Interrupted once stop is set.
+std::int64_t CopySoundFrom(ByteSource& bytes, const CheckedFile& file, const FindPlace& place,
+                           const std::string& destName, AtomicFile::Overwrite overwrite,
+                           const std::atomic<bool>* stop);
+
+/// stop, or a flag that is never set.
+const std::atomic<bool>& StopOrNever(const std::atomic<bool>* stop);
 
 /// A sound's bytes [offset, offset + size) of the open source to destName,
 /// as they are, committed on success as CopyChunk's copy is. A sound that
@@ -67,12 +81,13 @@ std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t si
                        const std::string& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop);
 
-/// What writer writes of the find at place, to destName, committed on
-/// success as CopyChunk's copy is (source is the file the find is in, which
-/// destName must not be). Returns the bytes written.
+/// What writer writes of the find at place (read from inside when it lies
+/// inside streams), to destName, committed on success as CopyChunk's copy
+/// is (source is the file the find is in, which destName must not be).
+/// Returns the bytes written.
 std::int64_t WriteFind(const CheckedFile& source, const FindPlace& place, FindWriter& writer,
                        const std::string& destName, AtomicFile::Overwrite overwrite,
-                       const std::atomic<bool>* stop);
+                       const std::atomic<bool>* stop, ByteSource* inside = nullptr);
 
 /// The find at place of the open source to destName: a sound its
 /// recognizer bounded by CopySound, else its chunk by CopyChunk.

@@ -3,20 +3,40 @@
 
 #include <cstdint>
 
+#include "byte_source.h"
 #include "sound_format.h"
 #include "sound_recognizer.h"
+#include "stream_address.h"
+#include "unpacker.h"
 
 namespace tolvane {
 
 /// One find as a search delivers it.
 struct Find {
-  /// Where its first byte ("RIFF" for a wave) lies in the searched file.
+  /// Where its first byte ("RIFF" for a wave) lies in the searched file,
+  /// or inside the decoded bytes of the innermost of layers.
   std::int64_t offset = 0;
   SoundFormat format = SoundFormat::Wave;
   /// Where it ends and what it is, from its format's recognizer; null from
   /// the classic walks, which read no further than a wave's header. Valid
   /// during the call it is passed to.
   const SoundExtent* extent = nullptr;
+  /// The streams around it, outermost first; null (or empty) for a find in
+  /// the file's own bytes. Valid during the call it is passed to.
+  const StreamLayers* layers = nullptr;
+  /// The bytes it lies in: the file's, or the innermost stream's decoded
+  /// ones, positioned as offset is. Null from the classic walks; valid
+  /// during the call it is passed to.
+  ByteSource* bytes = nullptr;
+};
+
+/// A stream a deep search met, as it delivers it before the finds inside.
+struct StreamReport {
+  /// The streams on the way to it, itself last.
+  const StreamLayers& layers;
+  /// Its decoded bytes, as far as they are searched.
+  std::int64_t size = 0;
+  StreamEnd end = StreamEnd::Complete;
 };
 
 /// The consumer of one search's finds. The search engine itself holds no
@@ -40,6 +60,9 @@ class FindSink {
   virtual bool Keep(std::uint64_t number, const Find& find) = 0;
   /// The alternate walk is about to jump to position, past a find's body.
   virtual void Resuming(std::int64_t position) { (void)position; }
+  /// A deep search met a stream of compressed data, decoded or not (when
+  /// its end says it is refused).
+  virtual void Stream(const StreamReport& report) { (void)report; }
   /// The search has ended without an error (also when it was stopped) and
   /// the file is closed.
   virtual void End() {}

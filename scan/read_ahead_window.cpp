@@ -27,8 +27,8 @@ int WaitWhile(std::atomic<int>& phase, int from) {
 }
 }  // namespace
 
-ReadAheadWindow::ReadAheadWindow(const CheckedFile& file, std::size_t capacity)
-    : file_(file), windows_{ByteWindow(capacity), ByteWindow(capacity)}, reader_([this] {
+ReadAheadWindow::ReadAheadWindow(ByteSource& source, std::size_t capacity)
+    : source_(source), windows_{ByteWindow(capacity), ByteWindow(capacity)}, reader_([this] {
         Reader();
       }) {}
 
@@ -50,7 +50,7 @@ void ReadAheadWindow::Reader() {
     failure_ = nullptr;
     try {
       ahead.MoveTo(request.pos);
-      got_ = ahead.Read(file_, request.count, 0);
+      got_ = ahead.Read(source_, request.count, 0);
     } catch (...) {
       failure_ = std::current_exception();
     }
@@ -82,7 +82,7 @@ std::size_t ReadAheadWindow::Read(std::size_t count, std::size_t keep) {
     current_ = 1 - current_;
     got = count;
   } else {
-    got = Current().Read(file_, count, keep);
+    got = Current().Read(source_, count, keep);
   }
   if (got == count && count > 0) ReadAhead(End(), count);
   return got;

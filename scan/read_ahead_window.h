@@ -12,16 +12,18 @@
 #include <exception>
 #include <thread>
 
+#include "byte_source.h"
 #include "byte_window.h"
-#include "checked_file.h"
 
 namespace tolvane {
 
 class ReadAheadWindow {
  public:
-  /// An empty window at position 0 onto file, which must stay open while
-  /// this object lives, for reads of up to capacity bytes.
-  ReadAheadWindow(const CheckedFile& file, std::size_t capacity);
+  /// An empty window at position 0 onto source, for reads of up to capacity
+  /// bytes. Only this window's thread reads source while it lives (a
+  /// source of one's own: a file's, or a decoded stream's, which then
+  /// decodes beside the scan), and source outlives it.
+  ReadAheadWindow(ByteSource& source, std::size_t capacity);
   /// Waits for a read under way.
   ~ReadAheadWindow();
   ReadAheadWindow(const ReadAheadWindow&) = delete;
@@ -34,7 +36,7 @@ class ReadAheadWindow {
   std::size_t Size() const noexcept { return Current().Size(); }
   void MoveTo(std::int64_t pos) noexcept { Current().MoveTo(pos); }
 
-  /// As ByteWindow::Read from the file. The bytes come from the read ahead
+  /// As ByteWindow::Read from the source. The bytes come from the read ahead
   /// when it read count bytes at End(), else from a read now. A read ahead
   /// that failed is made again here: an error is raised only by the read of
   /// bytes the caller asks for, as a plain read raises it. After a full
@@ -57,7 +59,7 @@ class ReadAheadWindow {
   bool TakeReadAhead(const Request& wanted);
   void Reader();
 
-  const CheckedFile& file_;
+  ByteSource& source_;
   ByteWindow windows_[2];  // the caller's and the thread's, by turns
   int current_ = 0;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "extract_chunk.h"
+#include "layered_source.h"
 #include "sys_calls.h"
 
 namespace tolvane {
@@ -49,14 +50,36 @@ std::string FindFileName(const std::string& sourceName, std::int64_t number, std
   return Stem(sourceName) + suffix + std::string(extension);
 }
 
+std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
+                          std::string_view extension) {
+  const auto named =
+      std::find_if(place.layers.rbegin(), place.layers.rend(),
+                   [](const StreamLayer& layer) { return layer.member.has_value(); });
+  if (named == place.layers.rend()) {
+    return FindFileName(sourceName, place.number, place.offset, extension);
+  }
+  // The last component, as ZIP writers on any system separate them; kept
+  // well within the 255 bytes of a file name.
+  std::string member = *named->member;
+  if (const auto slash = member.find_last_of("/\\"); slash != std::string::npos) {
+    member.erase(0, slash + 1);
+  }
+  member.resize(std::min<std::size_t>(member.size(), 200));
+  char number[32];
+  std::snprintf(number, sizeof number, "-%04lld-", static_cast<long long>(place.number));
+  return Stem(sourceName) + number + member +
+         (member.ends_with(extension) ? std::string() : std::string(extension));
+}
+
 bool Repairable(const FindPlace& place) {
-  return !place.sound || place.sound->format == SoundFormat::Wave ||
-         place.sound->format == SoundFormat::Aiff;
+  return place.layers.empty() && (!place.sound || place.sound->format == SoundFormat::Wave ||
+                                  place.sound->format == SoundFormat::Aiff);
 }
 
 FindPlace PlaceOf(std::uint64_t number, const Find& find) {
   FindPlace place{static_cast<std::int64_t>(number), find.offset, std::nullopt};
   if (find.extent != nullptr) place.sound = SoundSpan{find.format, find.extent->size};
+  if (find.layers != nullptr) place.layers = *find.layers;
   return place;
 }
 
@@ -64,6 +87,12 @@ std::string FindPath(const std::string& directory, const std::string& sourceName
                      std::int64_t number, std::int64_t offset, std::string_view extension) {
   return (directory.ends_with('/') ? directory : directory + "/") +
          FindFileName(sourceName, number, offset, extension);
+}
+
+std::string PlacePath(const std::string& directory, const std::string& sourceName,
+                      const FindPlace& place, std::string_view extension) {
+  return (directory.ends_with('/') ? directory : directory + "/") +
+         PlaceFileName(sourceName, place, extension);
 }
 
 std::string_view SavedExtension(const ChosenFinds& chosen, const FindPlace& place) {
@@ -75,8 +104,7 @@ std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFin
                                   const std::string& directory) {
   std::vector<FindPlace> taken;
   for (const FindPlace& place : chosen.places) {
-    const std::string path =
-        FindPath(directory, sourceName, place.number, place.offset, SavedExtension(chosen, place));
+    const std::string path = PlacePath(directory, sourceName, place, SavedExtension(chosen, place));
     struct stat status {};
     if (sys::Active().lstat(path.c_str(), &status) == 0) taken.push_back(place);
   }
@@ -111,8 +139,8 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     for (const FindPlace& place : chosen.places) {
       finds.push_back({place.number,
                        place.offset,
-                       FindPath(directory, sourceName, place.number, place.offset,
-                                SavedExtension(chosen, place)),
+                       place.layers,
+                       PlacePath(directory, sourceName, place, SavedExtension(chosen, place)),
                        0,
                        {},
                        {}});
@@ -127,11 +155,23 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     source.OpenExisting(sourceName);
     std::int64_t bytes = 0;
     int done = 0;
+    // Finds inside one stream come in the order of its bytes: one decode
+    // serves them all.
+    std::optional<LayeredSource> layered;
     for (std::size_t i = 0; i < finds.size(); ++i) {
       SavedFind& find = finds[i];
       try {
         const FindPlace& place = chosen.places[i];
-        if (chosen.writer != nullptr) {
+        if (!place.layers.empty()) {
+          if (!layered || layered->Layers() != place.layers) {
+            layered.reset();
+            layered.emplace(source, place.layers, *chosen.unpackers, StopOrNever(stop));
+          }
+          find.size = chosen.writer != nullptr ? WriteFind(source, place, *chosen.writer, find.path,
+                                                           overwrite, stop, &layered->Bytes())
+                                               : CopySoundFrom(layered->Bytes(), source, place,
+                                                               find.path, overwrite, stop);
+        } else if (chosen.writer != nullptr) {
           find.size = WriteFind(source, place, *chosen.writer, find.path, overwrite, stop);
         } else if (chosen.repair && Repairable(place)) {
           find.repair = SaveRepaired(source, find.offset, find.path, overwrite, stop);

@@ -15,6 +15,8 @@
 #include "repair_find.h"
 #include "scan_state.h"
 #include "sound_format.h"
+#include "stream_address.h"
+#include "unpacker.h"
 
 namespace tolvane {
 
@@ -42,16 +44,30 @@ std::string FindPath(const std::string& directory, const std::string& sourceName
 /// One find to save: its number in the search and where it starts.
 struct FindPlace {
   std::int64_t number = 0;
+  /// In the file, or inside the decoded bytes of the innermost of layers.
   std::int64_t offset = 0;
   /// Absent for a wave of the classic searches, whose chunk's length field
   /// says how much to save.
   std::optional<SoundSpan> sound;
+  /// The streams around it, outermost first; empty in the file's own bytes.
+  StreamLayers layers;
 };
+
+/// FindFileName's name for place, except that a find inside a member of a
+/// container (the innermost that names its bytes) is named after it:
+/// "<stem>-<number>-<member's last component>", extension added unless the
+/// name ends with it already ("game-0003-rocket.wav").
+std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
+                          std::string_view extension);
 
 /// Whether a repair applies to the find: a wave of the classic searches, or
 /// a wave or AIFF its recognizer found; a sound of another format is saved
 /// as it is.
 bool Repairable(const FindPlace& place);
+
+/// The path of PlaceFileName's entry in directory.
+std::string PlacePath(const std::string& directory, const std::string& sourceName,
+                      const FindPlace& place, std::string_view extension);
 
 /// The place of a find as a search delivers it.
 FindPlace PlaceOf(std::uint64_t number, const Find& find);
@@ -65,7 +81,10 @@ class FindWriter {
   virtual std::string_view Extension() const = 0;
   /// Writes the find at place into dest; returns the bytes written. Raises
   /// Error (also for a find it cannot write) or Interrupted once stop is set.
-  virtual std::int64_t Write(const FindPlace& place, CheckedFile& dest,
+  /// A find inside streams is read from inside, the decoded bytes it lies
+  /// in (positioned as place.offset is); one in the file, from the file the
+  /// writer was made for.
+  virtual std::int64_t Write(const FindPlace& place, ByteSource* inside, CheckedFile& dest,
                              const std::atomic<bool>* stop) = 0;
 };
 
@@ -78,6 +97,8 @@ struct ChosenFinds {
   bool repair = false;
   /// When given, each is saved as it writes it, with its extension.
   FindWriter* writer = nullptr;
+  /// What opens the streams of finds inside streams (FindPlace::layers).
+  const Unpackers* unpackers = nullptr;
 };
 
 /// Every find waves holds, 1 to min(WaveCount, MaxWaves), with the table's
@@ -101,6 +122,8 @@ ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& lef
 struct SavedFind {
   std::int64_t number = 0;
   std::int64_t offset = 0;
+  /// As FindPlace::layers.
+  StreamLayers layers;
   std::string path;
   /// Bytes written: 8 + the chunk's length, the sound's size, or when
   /// repaired its new size; 0 when it failed.

@@ -8,7 +8,9 @@
 #include <optional>
 #include <tuple>
 
+#include "decoded_source.h"
 #include "read_ahead_window.h"
+#include "errors.h"
 #include "search_common.h"
 #include "signature_scan.h"
 
@@ -20,8 +22,8 @@ namespace {
 /// that a walk through a sound costs one read per block, not per frame.
 class WindowSource final : public ByteSource {
  public:
-  WindowSource(const CheckedFile& file, std::int64_t size, const ReadAheadWindow& window)
-      : file_(file), size_(size), window_(window) {}
+  WindowSource(const ByteOrigin& origin, const ReadAheadWindow& window)
+      : origin_(origin), size_(origin.Size()), window_(window) {}
 
   std::int64_t Size() const override { return size_; }
 
@@ -34,12 +36,15 @@ class WindowSource final : public ByteSource {
       std::memcpy(out, window_.Bytes() + (pos - window_.Start()), count);
       return count;
     }
-    if (count >= kAhead) return file_.ReadSomeAt(out, count, pos);
+    // A reader of its own: a decoded stream's moves only forward cheaply,
+    // and the walk's goes on from where it is.
+    if (!reader_) reader_ = origin_.NewReader();
+    if (count >= kAhead) return reader_->ReadAt(pos, out, count);
     if (pos < aheadStart_ || end > aheadStart_ + static_cast<std::int64_t>(aheadLength_)) {
       aheadStart_ = pos;
       aheadLength_ = 0;  // a failed read leaves no stale bytes behind
-      aheadLength_ = file_.ReadSomeAt(
-          ahead_.get(), static_cast<std::size_t>(std::min<std::int64_t>(kAhead, size_ - pos)), pos);
+      aheadLength_ = reader_->ReadAt(
+          pos, ahead_.get(), static_cast<std::size_t>(std::min<std::int64_t>(kAhead, size_ - pos)));
     }
     const auto skip = static_cast<std::size_t>(pos - aheadStart_);
     const std::size_t got = std::min(count, aheadLength_ - std::min(skip, aheadLength_));
@@ -50,12 +55,33 @@ class WindowSource final : public ByteSource {
  private:
   static constexpr std::size_t kAhead = 64 * 1024;
 
-  const CheckedFile& file_;
+  const ByteOrigin& origin_;
   const std::int64_t size_;
   const ReadAheadWindow& window_;
+  std::unique_ptr<ByteSource> reader_;
   std::unique_ptr<std::uint8_t[]> ahead_ = std::make_unique<std::uint8_t[]>(kAhead);
   std::int64_t aheadStart_ = 0;
   std::size_t aheadLength_ = 0;
+};
+
+/// What the walks of one deep search share.
+struct DeepWalk {
+  explicit DeepWalk(const DeepSearch& deep) : search(deep), memory(deep.limits.decoderMemory) {}
+  const DeepSearch& search;
+  DecoderMemory memory;
+  /// Decoded bytes of every stream so far.
+  std::int64_t spent = 0;
+};
+
+/// Which bytes a walk searches: a file's own, or a stream's decoded ones.
+struct WalkLevel {
+  const ByteOrigin& origin;
+  /// The file, where holes may be passed over unread; null inside a stream.
+  const CheckedFile* holes;
+  /// The streams around these bytes, outermost first.
+  const StreamLayers& layers;
+  /// null when the search does not decode streams.
+  DeepWalk* deep;
 };
 
 /// Formats whose inside repeats their own start (every Ogg page starts
@@ -67,48 +93,58 @@ bool FoundOnceWhole(SoundFormat format) {
 
 class SoundWalk {
  public:
-  SoundWalk(SearchMethod method, ScanState& state, std::int64_t size, SearchObserver& observer,
+  SoundWalk(SearchMethod method, ScanState& state, const WalkLevel& level, SearchObserver& observer,
             FindSink& sink, const Recognizers& recognizers)
-      : jumps_(method == SearchMethod::Alternate),
+      : method_(method),
         state_(state),
-        size_(size),
+        level_(level),
+        size_(level.origin.Size()),
         observer_(observer),
         sink_(sink),
         recognizers_(recognizers),
         scan_(Signatures()),
-        window_(state.SourceFile, kBlock),
-        source_(state.SourceFile, size, window_),
+        blocks_(level.origin.NewReader()),
+        // A file is read in larger blocks than a stream's decoded bytes,
+        // of which every level of nesting holds its own.
+        block_(level.holes != nullptr ? 4 * ByteWindow::kBlock : ByteWindow::kBlock),
+        window_(*blocks_, block_),
+        source_(level.origin, window_),
         skipUntil_(recognizers.size(), 0) {}
 
-  void Run() {
+  /// Returns whether the search goes on: false when the sink or a stop
+  /// ended it.
+  bool Run() {
+    bool goesOn = false;
     try {
-      Walk();
+      goesOn = Walk();
     } catch (...) {
       DeliverWaiting();
       throw;
     }
-    DeliverWaiting();
+    return DeliverWaiting() && goesOn;
   }
 
  private:
-  void Walk() {
+  bool Walk() {
     constexpr std::size_t kCarry = SignatureScan::kLength - 1;
     static_assert(kCarry <= ByteWindow::kMargin);
     while (window_.End() < size_ && !state_.StopRequested) {
       const std::int64_t at = window_.End();
-      if (const std::int64_t data = state_.SourceFile.SkipHole(at, SignatureScan::kLength);
+      if (const std::int64_t data =
+              level_.holes != nullptr ? level_.holes->SkipHole(at, SignatureScan::kLength) : at;
           data > at) {
         window_.MoveTo(data);
         continue;
       }
-      const auto want =
-          static_cast<std::size_t>(std::min<std::int64_t>(kBlock, size_ - window_.End()));
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(block_), size_ - window_.End()));
       const std::size_t keep = std::min(window_.Size(), kCarry);
-      if (window_.Read(want, keep) == 0) return;
+      if (window_.Read(want, keep) == 0) break;
       const std::size_t filled = window_.Size();
       const std::size_t positions = filled >= SignatureScan::kLength ? filled - kCarry : 0;
-      if (!ScanWindow(positions)) return;
+      if (!ScanWindow(positions)) return false;
     }
+    return !state_.StopRequested;
   }
 
   /// Tries every candidate among the first positions of the window. Returns
@@ -143,22 +179,38 @@ class SoundWalk {
   /// delivers the first sound one of them recognizes. Returns whether the
   /// search goes on.
   bool TryCandidate(std::int64_t offset, std::uint32_t matched) {
+    // Its bytes were searched decoded, as the stream they lie in.
+    if (offset < decodedUntil_) return true;
     std::uint32_t asked = 0;
+    std::uint32_t streams = 0;  // the unpackers matched, as bits
     for (; matched != 0; matched &= matched - 1) {
       const std::size_t index = owner_[std::countr_zero(matched)];
+      if (index >= recognizers_.size()) {
+        streams |= 1u << (index - recognizers_.size());
+        continue;
+      }
       if ((asked >> index & 1) != 0 || offset < skipUntil_[index]) continue;
       asked |= 1u << index;
       const SoundRecognizer& recognizer = *recognizers_[index];
       std::optional<SoundExtent> extent = recognizer.Recognize(source_, offset);
+      // A recognizer reading a stream stopped inside it sees it end early.
+      if (state_.StopRequested) return false;
       if (!extent) continue;
       if (!DeliverWaiting(offset)) return false;
       if (extent->endsAtNextFind) {
-        // Delivered once the next find (or the end) bounds it; the
-        // alternate walk goes on after its header to meet that find.
+        // Delivered once the next find or stream (or the end) bounds it;
+        // the alternate walk goes on after its header to meet that.
         waiting_.emplace(offset, index, std::move(*extent));
         return true;
       }
       return Deliver(offset, index, *extent);
+    }
+    for (; streams != 0; streams &= streams - 1) {
+      const Unpacker& unpacker = *level_.deep->search.unpackers[std::countr_zero(streams)];
+      if (const std::unique_ptr<FoundStream> stream =
+              unpacker.Find(source_, offset, level_.deep->memory)) {
+        return DeliverWaiting(offset) && Descend(*stream);
+      }
     }
     return true;
   }
@@ -170,7 +222,7 @@ class SoundWalk {
     const std::uint64_t count = sink_.Count(offset);
     observer_.Found(count);
     observer_.Pump();
-    if (!sink_.Keep(count, Find{offset, format, &extent})) return false;
+    if (!sink_.Keep(count, Find{offset, format, &extent, &level_.layers, &source_})) return false;
     const std::int64_t end = offset + extent.size;
     if (FoundOnceWhole(format)) skipUntil_[index] = end;
     if (jumps_) {
@@ -180,8 +232,8 @@ class SoundWalk {
     return true;
   }
 
-  /// Delivers the find that waits for its end, cut where a find at next
-  /// starts inside it. Returns whether the search goes on.
+  /// Delivers the find that waits for its end, cut where a find or stream
+  /// at next starts inside it. Returns whether the search goes on.
   bool DeliverWaiting(std::int64_t next = std::numeric_limits<std::int64_t>::max()) {
     if (!waiting_) return true;
     auto [offset, index, extent] = std::move(*waiting_);
@@ -190,7 +242,37 @@ class SoundWalk {
     return Deliver(offset, index, extent);
   }
 
-  /// Every signature of every recognizer, noting whose it is.
+  /// Reports stream and searches its decoded bytes, one level deeper.
+  /// Returns whether the search goes on.
+  bool Descend(const FoundStream& stream) {
+    DeepWalk& deep = *level_.deep;
+    const DeepLimits& limits = deep.search.limits;
+    StreamLayers layers = level_.layers;
+    layers.push_back({stream.Offset(), stream.Codec(), stream.Member()});
+    if (const std::optional<StreamEnd> refused = stream.Refused()) {
+      sink_.Stream({layers, 0, *refused});
+      return true;
+    }
+    const StreamMeasure measure =
+        MeasureStream(stream, level_.origin, limits, deep.spent, state_.StopRequested);
+    decodedUntil_ = std::max(decodedUntil_, measure.inputEnd);
+    sink_.Stream({layers, measure.size, measure.end});
+    if (measure.end == StreamEnd::Stopped) return false;
+    if (measure.size == 0) return true;
+    const StreamOrigin origin(stream, level_.origin, measure.size, state_.StopRequested);
+    const WalkLevel inner{origin, nullptr, layers, &deep};
+    try {
+      return SoundWalk(method_, state_, inner, observer_, sink_, recognizers_).Run();
+    } catch (const OutOfMemoryError&) {
+      // The decoders of its bytes did not fit in the search's memory for
+      // decoders, measured as it was alone: its finds so far stand, and the
+      // search goes on after it.
+      return true;
+    }
+  }
+
+  /// Every signature of every recognizer, then of every unpacker, noting
+  /// whose it is.
   std::vector<Signature> Signatures() {
     std::vector<Signature> all;
     for (std::size_t index = 0; index < recognizers_.size(); ++index) {
@@ -199,28 +281,42 @@ class SoundWalk {
         owner_.push_back(index);
       }
     }
+    // At the deepest level streams are not looked for.
+    if (level_.deep != nullptr &&
+        static_cast<int>(level_.layers.size()) < level_.deep->search.limits.depth) {
+      const Unpackers& unpackers = level_.deep->search.unpackers;
+      for (std::size_t index = 0; index < unpackers.size(); ++index) {
+        for (const Signature& signature : unpackers[index]->Signatures()) {
+          all.push_back(signature);
+          owner_.push_back(recognizers_.size() + index);
+        }
+      }
+    }
     return all;
   }
 
-  const bool jumps_;
+  const SearchMethod method_;
+  const bool jumps_ = method_ == SearchMethod::Alternate;
   ScanState& state_;
+  const WalkLevel& level_;
   const std::int64_t size_;
   SearchObserver& observer_;
   FindSink& sink_;
   const Recognizers& recognizers_;
   std::vector<std::size_t> owner_;  // filled by Signatures(), before scan_
   const SignatureScan scan_;
-  /// Four of the classic searches' blocks a read: measured a tenth faster
-  /// than one with the read ahead (fewer hand-overs), and still a few MiB
-  /// for both windows.
-  static constexpr std::size_t kBlock = 4 * ByteWindow::kBlock;
-  /// The file's bytes, the next block read while this one is scanned.
+  const std::unique_ptr<ByteSource> blocks_;  // the walk's own reader
+  /// The most bytes a read brings.
+  const std::size_t block_;
+  /// The bytes being scanned, the next block read meanwhile.
   ReadAheadWindow window_;
   WindowSource source_;
   /// Per recognizer: where its last find that is one whole ends.
   std::vector<std::int64_t> skipUntil_;
   /// The alternate walk's next position.
   std::int64_t resumeAt_ = 0;
+  /// Where the last stream decoded at this level ends.
+  std::int64_t decodedUntil_ = 0;
   /// A find that nothing bounds but the next find.
   std::optional<std::tuple<std::int64_t, std::size_t, SoundExtent>> waiting_;
   /// The candidates of the part of the window being looked at.
@@ -231,9 +327,15 @@ class SoundWalk {
 }  // namespace
 
 void SearchSounds(SearchMethod method, ScanState& state, const std::string& fileName,
-                  SearchObserver& observer, FindSink& sink, const Recognizers& recognizers) {
+                  SearchObserver& observer, FindSink& sink, const Recognizers& recognizers,
+                  const DeepSearch* deep) {
   SearchFile(state, fileName, sink, [&](std::int64_t size) {
-    SoundWalk(method, state, size, observer, sink, recognizers).Run();
+    const FileOrigin file(state.SourceFile, size);
+    const StreamLayers none;
+    std::optional<DeepWalk> walk;
+    if (deep != nullptr) walk.emplace(*deep);
+    const WalkLevel level{file, &state.SourceFile, none, walk ? &*walk : nullptr};
+    SoundWalk(method, state, level, observer, sink, recognizers).Run();
   });
 }
 

@@ -10,6 +10,7 @@
 #include "search.h"
 #include "search_observer.h"
 #include "sound_recognizer.h"
+#include "unpacker.h"
 
 namespace tolvane {
 
@@ -23,7 +24,16 @@ using Recognizers = std::vector<std::unique_ptr<SoundRecognizer>>;
 /// method lists finds inside finds, as it does with waves, except that a
 /// stream of frames or pages (FLAC, Ogg, MP3) is not found again at its own
 /// frames; the alternate one goes on after the end of each find.
+///
+/// With deep, streams of compressed data that its unpackers find are
+/// decoded and their bytes searched the same way, by the same recognizers
+/// and unpackers, to deep->limits' depth: each stream is reported to sink
+/// (decoded once to its end or cap, before the finds inside), then its finds
+/// are delivered with the layers around them. A stream's own bytes are not
+/// searched again at the level it was found at. Memory stays bounded by
+/// the depth, not by what the streams hold.
 void SearchSounds(SearchMethod method, ScanState& state, const std::string& fileName,
-                  SearchObserver& observer, FindSink& sink, const Recognizers& recognizers);
+                  SearchObserver& observer, FindSink& sink, const Recognizers& recognizers,
+                  const DeepSearch* deep = nullptr);
 
 }  // namespace tolvane

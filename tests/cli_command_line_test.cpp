@@ -52,8 +52,8 @@ bool Offers(const CommandSpec& command, OptionId id) {
 /// A value each option with a value takes; a new one needs its own here.
 std::string SampleValue(const OptionSpec& option) {
   if (!option.choices.empty()) return std::string(option.choices.back().name);
-  const std::map<OptionId, std::string> samples = {{OptionId::Numbers, "1-2"},
-                                                   {OptionId::Formats, "wave"}};
+  const std::map<OptionId, std::string> samples = {
+      {OptionId::Numbers, "1-2"}, {OptionId::Formats, "wave"}, {OptionId::Depth, "3"}};
   EXPECT_TRUE(samples.contains(option.id)) << option.name << " needs a sample value here";
   return samples.contains(option.id) ? samples.at(option.id) : "";
 }
@@ -131,6 +131,10 @@ TEST(CliCommandLineTest, AnOptionOfAnotherFormIsRefusedWithItsOwnMessage) {
                                          [&](const Form& f) { return InSlots(f.slots, id, true); });
         if (selects || InSlots(form.slots, id, false)) continue;
         const OptionSpec& option = cli::DeclaredOption(id);
+        // So does one that turns the 64-bit engine on, as --unlimited does.
+        cli::Options alone;
+        if (option.value.empty()) option.read(alone, "");
+        if (alone.unlimited) continue;
         auto args = CommandLineOf(command, form);
         args.insert(args.begin() + 1, std::string(option.name));
         if (!option.value.empty()) args.insert(args.begin() + 2, SampleValue(option));

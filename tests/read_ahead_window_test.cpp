@@ -5,6 +5,7 @@
 #include <atomic>
 #include <random>
 
+#include "scan/decoded_source.h"
 #include "scan/errors.h"
 #include "scan/sys_calls.h"
 #include "support/temp_dir.h"
@@ -32,7 +33,8 @@ TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
   const std::string path = dir.Write("file.bin", RandomBytes(200 * 1000 + 17));
   CheckedFile file;
   file.OpenExisting(path);
-  ReadAheadWindow ahead(file, ByteWindow::kBlock);
+  const std::unique_ptr<ByteSource> reader = FileOrigin(file, 200 * 1000 + 17).NewReader();
+  ReadAheadWindow ahead(*reader, ByteWindow::kBlock);
   ByteWindow plain;
   std::mt19937 random(3);
   // Runs of equal reads (each taken from the read ahead), changes of the
@@ -88,7 +90,9 @@ TEST(ReadAheadWindowTest, OnlyAReadOfBytesAskedForRaisesAnError) {
     failuresLeft = c.failures;
     CheckedFile file;
     file.OpenExisting(path);
-    ReadAheadWindow window(file, 4096);
+    const std::unique_ptr<ByteSource> reader =
+        FileOrigin(file, static_cast<std::int64_t>(bytes.size())).NewReader();
+    ReadAheadWindow window(*reader, 4096);
     std::size_t keep = 0;
     for (int block = 0; block < 5; ++block) {
       ASSERT_EQ(window.Read(4096, keep), 4096U);

@@ -48,6 +48,31 @@ TEST(FindFileNameTest, StemFourDigitNumberAndHexOffset) {
   }
 }
 
+TEST(FindFileNameTest, AFindInsideAMemberIsNamedAfterTheInnermostMember) {
+  struct Case {
+    StreamLayers layers;
+    std::string extension;
+    std::string name;
+  };
+  const StreamLayer gzip{9, "gzip", std::nullopt};
+  const Case cases[] = {
+      {{}, ".wav", "game-0003-1f.wav"},
+      {{gzip}, ".wav", "game-0003-1f.wav"},  // no member: as in the file
+      {{{5, "zip", "sound/weapons/rocket.wav"}}, ".wav", "game-0003-rocket.wav"},
+      {{{5, "zip", "win\\sounds\\boom.wav"}}, ".wav", "game-0003-boom.wav"},
+      {{{5, "zip", "music/theme.ogg"}}, ".wav", "game-0003-theme.ogg.wav"},
+      {{{5, "zip", "outer.pk3"}, {7, "zip", "inner/x.flac"}, gzip}, ".flac", "game-0003-x.flac"},
+      {{{5, "zip", "folder/"}}, ".wav", "game-0003-.wav"},
+      {{{5, "zip", std::string(300, 'n') + ".wav"}},
+       ".wav",
+       "game-0003-" + std::string(200, 'n') + ".wav"},
+  };
+  for (const Case& c : cases) {
+    const FindPlace place{3, 0x1f, SoundSpan{SoundFormat::Wave, 10}, c.layers};
+    EXPECT_EQ(PlaceFileName("dir/game.pak", place, c.extension), c.name) << c.name;
+  }
+}
+
 /// Records what SaveFinds reports.
 struct Report final : SaveObserver {
   void Saved(const SavedFind& find, int done, int total, std::int64_t bytes) override {

@@ -11,14 +11,15 @@ _tolvane_cli() {
 
   local commands="scan extract play"
   local -A options_of=(
-    [scan]="--method --formats --json --details --unlimited --jsonl --"
-    [extract]="--method --formats --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --"
-    [play]="--method --formats --"
+    [scan]="--method --formats --deep --depth --json --details --unlimited --jsonl --"
+    [extract]="--method --formats --deep --depth --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --"
+    [play]="--method --formats --deep --depth --"
   )
   local -A values_of=(
     [--method]="original alternate"
     [--formats]=""  # a list such as ogg,mp3: nothing to offer, not even file names
     [--numbers]=""  # find numbers: nothing to offer, not even file names
+    [--depth]=""    # a number of streams: nothing to offer
   )
 
   if ((cword == 1)); then

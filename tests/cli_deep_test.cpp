@@ -1,0 +1,292 @@
+// tolvane-cli --deep: the sounds inside a game archive's compressed members,
+// each at its address, listed by scan.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "json.h"
+#include "samples/wave_builder.h"
+#include "scan/stream_address.h"
+#include "support/run_program.h"
+#include "support/scan_schema.h"
+#include "support/sound_check.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+
+testing::ProgramResult RunCli(const std::vector<std::string>& args) {
+  return testing::RunProgram(TOLVANE_CLI, args);
+}
+
+std::vector<cli::Json> ScanLines(std::vector<std::string> args, int status = 0) {
+  args.insert(args.begin(), {"scan", "--unlimited", "--jsonl"});
+  const auto scan = RunCli(args);
+  EXPECT_EQ(scan.status, status) << scan.err;
+  EXPECT_TRUE(testing::MatchesScanLinesSchema(scan.out));
+  std::vector<cli::Json> lines;
+  std::istringstream in(scan.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(cli::Json::parse(line));
+  return lines;
+}
+
+/// A .pk3 as games ship them: sox's waves in folders, deflated by zip, the
+/// archive at an odd offset among other bytes. Member names hold the
+/// characters an address must escape or keep.
+struct GameArchive {
+  GameArchive() {
+    members = {"sound/weapons/rocket.wav", "sound/a:b 50%.wav", "music/\xC3\xA4.wav"};
+    int rate = 8000;
+    for (const std::string& name : members) {
+      const std::filesystem::path path = dir.Path("tree/" + name);
+      std::filesystem::create_directories(path.parent_path());
+      std::filesystem::rename(testing::SoxTone(dir, "tone.wav", {"-b", "16"}, rate, 1), path);
+      rate += 3025;
+    }
+    const auto zip = testing::RunProgram(
+        "/bin/sh", {"-c", "cd '" + dir.Path("tree") + "' && zip -q -9 -r ../game.pk3 ."});
+    if (zip.status != 0) throw std::runtime_error("zip failed: " + zip.err);
+    pk3 = ReadAll(dir.Path("game.pk3"));
+    path = dir.Write("game.pak",
+                     testing::Cat({samples::JunkBytes(4099, 1), pk3, samples::JunkBytes(17, 2)}));
+  }
+
+  /// Where the local header of name starts in the pak.
+  std::int64_t EntryOffset(const std::string& name) const {
+    const std::string header = std::string("PK\x03\x04", 4);
+    const std::string bytes(pk3.begin(), pk3.end());
+    for (std::size_t at = bytes.find(header); at != std::string::npos;
+         at = bytes.find(header, at + 1)) {
+      if (bytes.compare(at + 30, name.size(), name) == 0)
+        return 4099 + static_cast<std::int64_t>(at);
+    }
+    throw std::runtime_error("no entry " + name);
+  }
+
+  TempDir dir;
+  std::vector<std::string> members;
+  std::vector<std::uint8_t> pk3;
+  std::string path;
+};
+
+TEST(CliDeepTest, EveryWaveInADeflatedArchiveIsFoundAtItsMember) {
+  const GameArchive game;
+  EXPECT_EQ(ScanLines({game.path}).back().at("count"), 0) << "without --deep nothing is found";
+
+  const std::vector<cli::Json> lines = ScanLines({"--deep", game.path});
+  ASSERT_EQ(lines.size(), game.members.size() + 1);
+  std::set<std::string> found;
+  for (std::size_t i = 0; i < game.members.size(); ++i) {
+    const cli::Json& line = lines[i];
+    const std::string member = line.at("layers").at(0).at("member");
+    found.insert(member);
+    const std::int64_t entry = game.EntryOffset(member);
+    EXPECT_EQ(line.at("offset"), 0);
+    EXPECT_EQ(line.at("layers").size(), 1u);
+    EXPECT_EQ(line.at("layers").at(0).at("offset"), entry);
+    EXPECT_EQ(line.at("layers").at(0).at("codec"), "zip");
+    EXPECT_EQ(line.at("address"), AddressText({{entry, "zip", member}}, 0));
+    EXPECT_EQ(line.at("size"), std::filesystem::file_size(game.dir.Path("tree/" + member)));
+    EXPECT_EQ(line.at("end"), "exact");
+  }
+  EXPECT_EQ(found, std::set<std::string>(game.members.begin(), game.members.end()));
+
+  // The text form prints the same addresses where offsets stand.
+  const auto text = RunCli({"scan", "--deep", game.path});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const std::string& member : game.members) {
+    const std::string address = AddressText({{game.EntryOffset(member), "zip", member}}, 0);
+    EXPECT_NE(text.out.find("\taddress " + address + "\twave\t"), std::string::npos)
+        << address << "\n"
+        << text.out;
+  }
+}
+
+TEST(CliDeepTest, AnArchiveCutShortListsItsLastStreamAsTruncated) {
+  const GameArchive game;
+  const std::string last = *std::max_element(game.members.begin(), game.members.end(),
+                                             [&](const std::string& a, const std::string& b) {
+                                               return game.EntryOffset(a) < game.EntryOffset(b);
+                                             });
+  // Cut inside the last member's data, well after its wave's header.
+  const std::int64_t entry = game.EntryOffset(last);
+  std::vector<std::uint8_t> bytes = ReadAll(game.path);
+  bytes.resize(static_cast<std::size_t>(entry + 30 + static_cast<std::int64_t>(last.size()) + 600));
+  const std::string cut = game.dir.Write("cut.pak", bytes);
+
+  const std::vector<cli::Json> lines = ScanLines({"--deep", cut});
+  ASSERT_EQ(lines.size(), game.members.size() + 2);
+  const cli::Json& stream = lines[game.members.size() - 1];
+  EXPECT_EQ(stream.at("stream"), LayersText({{entry, "zip", last}}));
+  EXPECT_EQ(stream.at("verdict"), "truncated");
+  EXPECT_GT(stream.at("decoded").get<std::int64_t>(), 0);
+  const cli::Json& find = lines[game.members.size()];
+  EXPECT_EQ(find.at("layers").at(0).at("member"), last);
+  EXPECT_EQ(find.at("end"), "truncated");
+  EXPECT_EQ(find.at("size"), std::filesystem::file_size(game.dir.Path("tree/" + last)))
+      << "the size the wave claims";
+}
+
+TEST(CliDeepTest, FindsOfTheFilesOwnBytesArePrintedAsWithoutDeep) {
+  TempDir dir;
+  const std::vector<std::uint8_t> wave =
+      ReadAll(testing::SoxTone(dir, "t.wav", {"-b", "16"}, 8000, 1));
+  const auto gzip = testing::RunProgram("/bin/sh", {"-c", "gzip -c '" + dir.Path("t.wav") + "'"});
+  const std::vector<std::uint8_t> gz(gzip.out.begin(), gzip.out.end());
+  const std::string path =
+      dir.Write("mixed", testing::Cat({samples::JunkBytes(21, 1), wave, gz, wave}));
+  const auto deep = RunCli({"scan", "--deep", path});
+  const auto plain = RunCli({"scan", "--formats", "wave,rifx", path});
+  ASSERT_EQ(deep.status, 0) << deep.err;
+  std::vector<std::string> deepLines;
+  std::istringstream in(deep.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\taddress ") == std::string::npos) deepLines.push_back(line);
+  }
+  std::vector<std::string> plainLines;
+  std::istringstream plainIn(plain.out);
+  for (std::string line; std::getline(plainIn, line);) plainLines.push_back(line);
+  ASSERT_EQ(deepLines.size(), 3u) << deep.out;
+  ASSERT_EQ(plainLines.size(), 3u) << plain.out;
+  EXPECT_EQ(deepLines[0], plainLines[0]);
+  // The last wave is the third find with --deep, the second without.
+  EXPECT_EQ(deepLines[1], "  3" + plainLines[1].substr(3));
+  const std::string inside =
+      AddressText({{21 + static_cast<std::int64_t>(wave.size()), "gzip", std::nullopt}}, 0);
+  EXPECT_NE(deep.out.find("\taddress " + inside + "\t"), std::string::npos) << deep.out;
+}
+
+// Each member saved under its own name, byte for byte what unzip unpacks.
+TEST(CliDeepTest, ExtractAllSavesEachMembersWaveAsUnzipUnpacksIt) {
+  const GameArchive game;
+  const auto unzip = testing::RunProgram(
+      "unzip", {"-q", game.dir.Path("game.pk3"), "-d", game.dir.Path("unzipped")});
+  ASSERT_EQ(unzip.status, 0) << unzip.err;
+  const std::string out = game.dir.Path("out");
+  const auto all = RunCli({"extract", "--deep", "--all", "--json", game.path, out});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_TRUE(testing::MatchesExtractAllSchema(all.out));
+  const cli::Json manifest = cli::Json::parse(all.out);
+  ASSERT_EQ(manifest.at("finds").size(), game.members.size());
+  for (const cli::Json& find : manifest.at("finds")) {
+    const std::optional<Address> address = ParseAddress(find.at("address").get<std::string>());
+    ASSERT_TRUE(address.has_value()) << find;
+    ASSERT_EQ(address->layers.size(), 1u);
+    const std::string member = *address->layers[0].member;
+    const std::string base = member.substr(member.find_last_of('/') + 1);
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "/game-%04d-", find.at("number").get<int>());
+    EXPECT_EQ(find.at("path"), out + prefix + base);
+    EXPECT_EQ(ReadAll(out + prefix + base), ReadAll(game.dir.Path("unzipped/" + member))) << member;
+  }
+}
+
+TEST(CliDeepTest, ExtractAndPlayReachAWaveThreeStreamsDeep) {
+  TempDir dir;
+  const std::string wave = testing::SoxTone(dir, "t.wav", {"-b", "16"}, 11025, 2);
+  const auto make = testing::RunProgram(
+      "/bin/sh",
+      {"-c",
+       "cd '" + dir.Path("") + "' && (head -c 7 /dev/urandom; cat t.wav) | gzip -c > in.gz" +
+           " && zip -q -0 mid.zip in.gz && (head -c 101 /dev/urandom; cat mid.zip) | gzip -9 -c" +
+           " > outer.gz && (head -c 33 /dev/urandom; cat outer.gz) > nested"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const std::string nested = dir.Path("nested");
+  const std::string dest = dir.Path("one.wav");
+  const auto one = RunCli({"extract", "--deep", nested, "1", dest});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out.substr(0, one.out.find(" -> ")),
+            "find 1 at address 33/gzip/101/zip:in.gz/0/gzip/7");
+  EXPECT_EQ(ReadAll(dest), ReadAll(wave));
+  EXPECT_EQ(RunCli({"extract", "--deep", "--depth", "2", nested, "1", dest}).status, 2)
+      << "two streams deep it is not found";
+  EXPECT_EQ(RunCli({"extract", "--deep", "--depth", "3", nested, "1", dest}).status, 0)
+      << "three streams deep it is";
+
+  testing::DiskAudio disk(dir.Path("played.raw"));
+  const auto play = RunCli({"play", "--deep", nested, "1"});
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_TRUE(
+      testing::PlayedSound(disk.Played(), testing::DecodedSamples(wave), testing::Extent::Whole));
+}
+
+// Inside streams the decoder reads the bytes where the search finds them:
+// --details and --as-wav tell and save the sound, not the file's bytes there.
+TEST(CliDeepTest, DetailsAndAsWavDecodeTheSoundsInsideMembers) {
+  const GameArchive game;
+  const std::vector<cli::Json> lines = ScanLines({"--deep", "--details", game.path});
+  ASSERT_EQ(lines.size(), game.members.size() + 1);
+  for (std::size_t i = 0; i < game.members.size(); ++i) {
+    const std::string member = lines[i].at("layers").at(0).at("member");
+    const std::string wave = game.dir.Path("tree/" + member);
+    EXPECT_EQ(lines[i].at("verdict"), "ok") << lines[i];
+    EXPECT_EQ(lines[i].at("frames").get<std::size_t>(), testing::DecodedSamples(wave).size())
+        << member;
+  }
+  const std::string out = game.dir.Path("decoded");
+  const auto all = RunCli({"extract", "--deep", "--as-wav", "--all", game.path, out});
+  ASSERT_EQ(all.status, 0) << all.err;
+  for (const std::string& name : testing::Listing(out)) {
+    const std::string member = name.substr(name.find('-', name.find('-') + 1) + 1);
+    const auto at = std::find_if(game.members.begin(), game.members.end(),
+                                 [&](const std::string& m) { return m.ends_with("/" + member); });
+    ASSERT_NE(at, game.members.end()) << name;
+    EXPECT_EQ(testing::DecodedSamples(out + "/" + name),
+              testing::DecodedSamples(game.dir.Path("tree/" + *at)))
+        << name;
+  }
+  EXPECT_EQ(testing::Listing(out).size(), game.members.size());
+}
+
+// 80 MiB of zeros in a few hundred bytes: past 64 MiB it expands more than
+// 1100 times the bytes read. The search lists it capped and goes on.
+TEST(CliDeepTest, ABombEndsAtItsCapWithTheNote) {
+  TempDir dir;
+  const std::string wave = testing::SoxTone(dir, "t.wav", {"-b", "16"}, 8000, 1);
+  const auto make = testing::RunProgram(
+      "/bin/sh", {"-c", "cd '" + dir.Path("") + "' && head -c 80M /dev/zero | bzip2 -c > bomb.bz2" +
+                            " && cat bomb.bz2 t.wav > bombed"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const std::int64_t bomb =
+      static_cast<std::int64_t>(std::filesystem::file_size(dir.Path("bomb.bz2")));
+  const std::vector<cli::Json> lines = ScanLines({"--deep", dir.Path("bombed")});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].at("stream"), LayersText({{0, "bzip2", std::nullopt}}));
+  EXPECT_EQ(lines[0].at("verdict"), "expansion capped");
+  EXPECT_EQ(lines[0].at("decoded"), std::int64_t{64} << 20);
+  EXPECT_EQ(lines[1].at("offset"), bomb) << "the wave after the bomb";
+  EXPECT_FALSE(lines[1].contains("layers"));
+}
+
+TEST(CliDeepTest, DepthGoesWithDeepAndIsBounded) {
+  TempDir dir;
+  const std::string path = dir.Write("f", samples::JunkBytes(100, 1));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{{"--depth", "3"}, "--depth goes with --deep"},
+        Case{{"--deep", "--depth", "0"}, "--depth must be a whole number from 1 to 16"},
+        Case{{"--deep", "--depth", "17"}, "--depth must be a whole number from 1 to 16"},
+        Case{{"--deep", "--depth=2x"}, "--depth must be a whole number from 1 to 16"}}) {
+    std::vector<std::string> args{"scan"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(path);
+    const auto run = RunCli(args);
+    EXPECT_EQ(run.status, 2) << c.args.back();
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(RunCli({"scan", "--deep", "--depth", "16", path}).status, 0);
+}
+
+}  // namespace
+}  // namespace tolvane

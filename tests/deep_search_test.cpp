@@ -1,0 +1,543 @@
+// The deep search: streams that real tools wrote, at odd offsets, decoded
+// and searched by the same engine; their verdicts; the caps and the stop
+// that bound hostile data.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "formats/recognizers.h"
+#include "samples/wave_builder.h"
+#include "scan/errors.h"
+#include "scan/extract_chunk.h"
+#include "scan/search_sounds.h"
+#include "support/recording_observer.h"
+#include "support/run_program.h"
+#include "support/sound_check.h"
+#include "support/temp_dir.h"
+#include "unpack/parsed_stream.h"
+#include "unpack/unpackers.h"
+
+namespace tolvane {
+namespace {
+
+using testing::Cat;
+using testing::ReadAll;
+using testing::TempDir;
+using Data = std::vector<std::uint8_t>;
+
+Data Junk(std::size_t count, std::uint32_t seed) { return samples::JunkBytes(count, seed); }
+
+/// Runs a shell command line in dir; throws when it fails.
+void Shell(const TempDir& dir, const std::string& line) {
+  const auto run = testing::RunProgram("/bin/sh", {"-c", "cd '" + dir.Path("") + "' && " + line});
+  if (run.status != 0) throw std::runtime_error(line + ": " + run.err);
+}
+
+/// payload compressed by a command line that reads "in" and writes "out".
+Data ByTool(const TempDir& dir, const Data& payload, const std::string& line) {
+  dir.Write("in", payload);
+  std::filesystem::remove(dir.Path("out"));
+  Shell(dir, line);
+  return ReadAll(dir.Path("out"));
+}
+
+Data Gzip(const TempDir& dir, const Data& payload) {
+  return ByTool(dir, payload, "gzip -c in > out");
+}
+
+/// A ZIP of one member named name; stored (-0) or deflated (-9).
+Data Zip(const TempDir& dir, const Data& payload, const std::string& name, bool stored) {
+  std::filesystem::remove_all(dir.Path("z"));
+  std::filesystem::create_directories(std::filesystem::path(dir.Path("z/" + name)).parent_path());
+  dir.Write("z/" + name, payload);
+  std::filesystem::remove(dir.Path("out.zip"));
+  Shell(dir,
+        std::string("cd z && zip -q ") + (stored ? "-0" : "-9") + " ../out.zip '" + name + "'");
+  return ReadAll(dir.Path("out.zip"));
+}
+
+/// zlib has no command-line tool on the system: the library writes it.
+Data Zlib(const Data& payload) {
+  uLongf size = compressBound(static_cast<uLong>(payload.size()));
+  Data out(size);
+  if (compress2(out.data(), &size, payload.data(), static_cast<uLong>(payload.size()), 9) != Z_OK) {
+    throw std::runtime_error("compress2 failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+struct SeenFind {
+  std::int64_t offset;
+  SoundFormat format;
+  std::int64_t size;
+  SoundEnd end;
+  StreamLayers layers;
+};
+
+struct SeenStream {
+  StreamLayers layers;
+  std::int64_t size;
+  StreamEnd end;
+};
+
+class Recorder final : public FindSink {
+ public:
+  void Begin(std::int64_t) override {}
+  std::uint64_t Count(std::int64_t) override { return ++count_; }
+  bool Keep(std::uint64_t, const Find& find) override {
+    finds.push_back({find.offset, find.format, find.extent->size, find.extent->end,
+                     find.layers != nullptr ? *find.layers : StreamLayers{}});
+    return true;
+  }
+  void Stream(const StreamReport& report) override {
+    streams.push_back({report.layers, report.size, report.end});
+  }
+
+  std::vector<SeenFind> finds;
+  std::vector<SeenStream> streams;
+
+ private:
+  std::uint64_t count_ = 0;
+};
+
+/// Searches path for waves, deep with unpackers when given.
+Recorder Search(const std::string& path, const Unpackers* unpackers, DeepLimits limits = {},
+                SearchMethod method = SearchMethod::Original, ScanState* stateGiven = nullptr) {
+  ScanState own;
+  ScanState& state = stateGiven != nullptr ? *stateGiven : own;
+  testing::RecordingObserver observer(state);
+  Recorder recorder;
+  const Recognizers recognizers = MakeRecognizers(FormatSet::Only(SoundFormat::Wave));
+  if (unpackers == nullptr) {
+    SearchSounds(method, state, path, observer, recorder, recognizers);
+  } else {
+    const DeepSearch deep{*unpackers, limits};
+    SearchSounds(method, state, path, observer, recorder, recognizers, &deep);
+  }
+  return recorder;
+}
+
+void ExpectLayers(const StreamLayers& real, const StreamLayers& expected) {
+  ASSERT_EQ(real.size(), expected.size());
+  for (std::size_t i = 0; i < real.size(); ++i) {
+    EXPECT_EQ(real[i].offset, expected[i].offset) << "layer " << i;
+    EXPECT_EQ(real[i].codec, expected[i].codec) << "layer " << i;
+    EXPECT_EQ(real[i].member, expected[i].member) << "layer " << i;
+  }
+}
+
+class DeepSearchTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  const Unpackers unpackers = MakeUnpackers();
+  const Data wave = ReadAll(testing::SoxTone(dir, "tone.wav", {"-b", "16"}, 8000, 1));
+};
+
+struct CodecCase {
+  const char* codec;
+  std::optional<std::string> member;
+  std::function<Data(const TempDir&, const Data&)> compress;
+};
+
+class EachCodec : public DeepSearchTest, public ::testing::WithParamInterface<CodecCase> {};
+
+// Offsets are odd inside the stream and around it, so that every layer's
+// offset is checked to the byte.
+TEST_P(EachCodec, FindsTheWaveAtItsLayerAndOffsetOnce) {
+  const CodecCase& c = GetParam();
+  const Data payload = Cat({Junk(1001, 1), wave, Junk(77, 2)});
+  const Data stream = c.compress(dir, payload);
+  const std::string path = dir.Write("file", Cat({Junk(333, 3), stream, Junk(55, 4)}));
+
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  const SeenFind& find = deep.finds[0];
+  EXPECT_EQ(find.offset, 1001);
+  EXPECT_EQ(find.size, static_cast<std::int64_t>(wave.size()));
+  EXPECT_EQ(find.end, SoundEnd::Exact);
+  ExpectLayers(find.layers, {{333, c.codec, c.member}});
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].size, static_cast<std::int64_t>(payload.size()));
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, EachCodec,
+    ::testing::Values(
+        CodecCase{"gzip", std::nullopt, &Gzip},
+        CodecCase{"zlib", std::nullopt, [](const TempDir&, const Data& p) { return Zlib(p); }},
+        CodecCase{
+            "zip", "a/deflated.bin",
+            [](const TempDir& d, const Data& p) { return Zip(d, p, "a/deflated.bin", false); }},
+        // Written to a pipe: sizes and CRC-32 in a data descriptor after the
+        // data; from a pipe as well, ZIP64 sizes in the extra field too.
+        CodecCase{"zip", "in",
+                  [](const TempDir& d, const Data& p) {
+                    return ByTool(d, p, "zip -q - in | cat > out");
+                  }},
+        CodecCase{"zip", "-",
+                  [](const TempDir& d, const Data& p) {
+                    return ByTool(d, p, "cat in | zip -q - - | cat > out");
+                  }},
+        // Stored: its bytes lie open in the file, yet it is found once,
+        // inside its member.
+        CodecCase{"zip", "stored.bin",
+                  [](const TempDir& d, const Data& p) { return Zip(d, p, "stored.bin", true); }}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Every codec's signature turns up in random bytes, zlib's two bytes some
+// 60000 times in 64 MiB, and chance deflate data runs for hundreds of bytes
+// now and then: none of them is a stream.
+TEST_F(DeepSearchTest, ChanceBytesHoldNoStreams) {
+  const std::string path = dir.Write("noise", Junk(64 << 20, 7));
+  const Recorder deep = Search(path, &unpackers);
+  EXPECT_TRUE(deep.streams.empty()) << LayersText(deep.streams[0].layers);
+}
+
+TEST_F(DeepSearchTest, WithoutDeepOnlyTheFilesOwnBytesAreSearched) {
+  const std::string path = dir.Write("file", Cat({Junk(9, 1), Gzip(dir, wave), wave}));
+  const Recorder plain = Search(path, nullptr);
+  ASSERT_EQ(plain.finds.size(), 1u);
+  EXPECT_TRUE(plain.finds[0].layers.empty());
+  EXPECT_TRUE(plain.streams.empty());
+}
+
+TEST_F(DeepSearchTest, FindsWaveThreeStreamsDeep) {
+  const Data inner = Gzip(dir, Cat({Junk(5, 1), wave, Junk(3, 2)}));
+  const Data zip = Zip(dir, inner, "in.gz", true);
+  const Data outer = Gzip(dir, Cat({Junk(101, 3), zip}));
+  const std::string path = dir.Write("file", Cat({Junk(33, 4), outer}));
+
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  EXPECT_EQ(deep.finds[0].offset, 5);
+  ExpectLayers(deep.finds[0].layers,
+               {{33, "gzip", std::nullopt}, {101, "zip", "in.gz"}, {0, "gzip", std::nullopt}});
+
+  // Each level deeper decodes one stream more; the wave needs all three.
+  for (int depth = 1; depth <= 3; ++depth) {
+    DeepLimits limits;
+    limits.depth = depth;
+    const Recorder shallow = Search(path, &unpackers, limits);
+    EXPECT_EQ(shallow.streams.size(), static_cast<std::size_t>(depth)) << depth;
+    EXPECT_EQ(shallow.finds.size(), depth == 3 ? 1u : 0u) << depth;
+  }
+}
+
+// Many waves across the engine's block edges and the decoders' blocks, the
+// original method's finds inside finds among them: the decoded bytes give
+// exactly the finds the same bytes give as a plain file, by both methods.
+TEST_F(DeepSearchTest, DecodedBytesGiveTheFindsThePlainBytesGive) {
+  Data payload = Junk(17, 1);
+  for (std::uint32_t i = 0; i < 60; ++i) {
+    payload.insert(payload.end(), wave.begin(), wave.end());
+    const Data gap = Junk(1 + i * 997 % 9000, i + 2);
+    payload.insert(payload.end(), gap.begin(), gap.end());
+    if (i % 7 == 0) {
+      const Data nested = testing::NestedAndOverlappingWaves();
+      payload.insert(payload.end(), nested.begin(), nested.end());
+    }
+  }
+  const std::string plainPath = dir.Write("plain", payload);
+  const std::string deepPath = dir.Write("deep", Cat({Junk(3, 9), Gzip(dir, payload)}));
+  for (const SearchMethod method : {SearchMethod::Original, SearchMethod::Alternate}) {
+    const Recorder plain = Search(plainPath, nullptr, {}, method);
+    const Recorder deep = Search(deepPath, &unpackers, {}, method);
+    ASSERT_GT(plain.finds.size(), 60u);
+    ASSERT_EQ(deep.finds.size(), plain.finds.size());
+    for (std::size_t i = 0; i < plain.finds.size(); ++i) {
+      EXPECT_EQ(deep.finds[i].offset, plain.finds[i].offset) << i;
+      EXPECT_EQ(deep.finds[i].size, plain.finds[i].size) << i;
+      EXPECT_EQ(deep.finds[i].end, plain.finds[i].end) << i;
+      ExpectLayers(deep.finds[i].layers, {{3, "gzip", std::nullopt}});
+    }
+  }
+}
+
+// The copy of a find inside streams decodes the way to it again: byte for
+// byte the wave, or nothing at all when the stream is gone or a stop comes.
+TEST_F(DeepSearchTest, ExtractionDecodesTheWayAgainOrLeavesNothing) {
+  const Data file = Cat({Junk(13, 1), Gzip(dir, Cat({Junk(3, 2), wave}))});
+  const std::string path = dir.Write("file", file);
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  const SeenFind& seen = deep.finds[0];
+  const FindPlace place{1, seen.offset, SoundSpan{seen.format, seen.size}, seen.layers};
+  ScanState state;
+  ExtractChunkAt(state, path, place, LengthField::Unsigned, dir.Path("one.wav"), nullptr,
+                 &unpackers);
+  EXPECT_EQ(ReadAll(dir.Path("one.wav")), wave);
+
+  const std::atomic<bool> stopped{true};
+  EXPECT_THROW(ExtractChunkAt(state, path, place, LengthField::Unsigned, dir.Path("two.wav"),
+                              &stopped, &unpackers),
+               Interrupted);
+  Data changed = file;
+  changed[13] = 0;  // the gzip header's first byte
+  dir.Write("file", changed);
+  try {
+    ExtractChunkAt(state, path, place, LengthField::Unsigned, dir.Path("two.wav"), nullptr,
+                   &unpackers);
+    ADD_FAILURE() << "copied from a stream that is gone";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Code(), std::optional<int>(100));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("two.wav")));
+}
+
+struct DamageCase {
+  const char* what;
+  std::function<Data(const TempDir&, const Data&)> damaged;
+  StreamEnd end;
+  SoundEnd waveEnd;
+};
+
+class EachDamage : public DeepSearchTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(EachDamage, IsListedWithItsVerdictAndTheWaveBeforeItIsFound) {
+  const DamageCase& c = GetParam();
+  const Data payload = Cat({Junk(11, 1), wave, Junk(7, 2)});
+  const std::string path = dir.Write("file", Cat({Junk(3, 3), c.damaged(dir, payload)}));
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, c.end);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  EXPECT_EQ(deep.finds[0].offset, 11);
+  EXPECT_EQ(deep.finds[0].end, c.waveEnd);
+}
+
+/// bytes with the byte at (from the end when negative) at flipped.
+Data Flipped(Data bytes, std::ptrdiff_t at) {
+  bytes[static_cast<std::size_t>(at < 0 ? static_cast<std::ptrdiff_t>(bytes.size()) + at : at)] ^=
+      0x01;
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, EachDamage,
+    ::testing::Values(
+        DamageCase{"gzip cut inside its data",
+                   [](const TempDir& d, const Data& p) {
+                     Data gz = Gzip(d, p);
+                     gz.resize(gz.size() * 3 / 4);
+                     return gz;
+                   },
+                   StreamEnd::Truncated, SoundEnd::Truncated},
+        DamageCase{"gzip without its length",
+                   [](const TempDir& d, const Data& p) {
+                     Data gz = Gzip(d, p);
+                     gz.resize(gz.size() - 2);
+                     return gz;
+                   },
+                   StreamEnd::Truncated, SoundEnd::Exact},
+        DamageCase{"gzip CRC-32",
+                   [](const TempDir& d, const Data& p) { return Flipped(Gzip(d, p), -8); },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        DamageCase{"gzip length",
+                   [](const TempDir& d, const Data& p) { return Flipped(Gzip(d, p), -4); },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        DamageCase{"zlib Adler-32 after more than the trial",
+                   [](const TempDir&, const Data& p) {
+                     return Flipped(Zlib(Cat({p, Junk(70000, 6)})), -1);
+                   },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        // The local header's CRC-32 lies at offset 14.
+        DamageCase{
+            "ZIP entry CRC-32",
+            [](const TempDir& d, const Data& p) { return Flipped(Zip(d, p, "w", false), 14); },
+            StreamEnd::CheckMismatch, SoundEnd::Exact},
+        DamageCase{"xz cut inside its data",
+                   [](const TempDir& d, const Data& p) {
+                     Data xz = ByTool(d, p, "xz -c in > out");
+                     xz.resize(xz.size() * 3 / 4);
+                     return xz;
+                   },
+                   StreamEnd::Truncated, SoundEnd::Truncated},
+        // More than one block: zstd withholds a lone block whose frame's
+        // checksum fails.
+        DamageCase{"zstd checksum",
+                   [](const TempDir& d, const Data& p) {
+                     return Flipped(
+                         ByTool(d, Cat({p, Junk(300000, 5)}), "zstd -q --check -c in > out"), -1);
+                   },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        DamageCase{"ZIP entry cut",
+                   [](const TempDir& d, const Data& p) {
+                     Data zip = Zip(d, p, "w", false);
+                     const std::uint32_t packed = zip[18] | zip[19] << 8 | zip[20] << 16;
+                     zip.resize(30 + 1 + packed / 2);
+                     return zip;
+                   },
+                   StreamEnd::Truncated, SoundEnd::Truncated}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(DeepSearchTest, AShortZlibStreamWithABadCheckIsNoStream) {
+  const std::string path =
+      dir.Write("file", Cat({Junk(3, 1), Flipped(Zlib(Cat({Junk(9, 2), wave})), -1)}));
+  const Recorder deep = Search(path, &unpackers);
+  EXPECT_TRUE(deep.streams.empty());
+  EXPECT_TRUE(deep.finds.empty());
+}
+
+// Two levels of xz need four 16 MiB decoders at once (the walk's and the
+// recognizers' at each level), more than the search's 40 MiB: the inner one
+// is listed as memory capped. Its memory comes back: an xz stream after it
+// decodes.
+TEST_F(DeepSearchTest, DecodersShareOneBoundOfMemory) {
+  const Data inner = ByTool(dir, Cat({Junk(5, 1), wave}), "xz -c in > out");
+  const Data twice = ByTool(dir, Cat({Junk(3, 2), inner}), "xz -c in > out");
+  const std::string path = dir.Write("file", Cat({twice, Junk(7, 3), inner}));
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.streams.size(), 3u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Complete);
+  ExpectLayers(deep.streams[1].layers, {{0, "xz", std::nullopt}, {3, "xz", std::nullopt}});
+  EXPECT_EQ(deep.streams[1].end, StreamEnd::MemoryCapped);
+  EXPECT_EQ(deep.streams[2].end, StreamEnd::Complete);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  ExpectLayers(deep.finds[0].layers,
+               {{static_cast<std::int64_t>(twice.size()) + 7, "xz", std::nullopt}});
+
+  DeepLimits roomy;
+  roomy.decoderMemory = std::int64_t{80} << 20;
+  const Recorder more = Search(path, &unpackers, roomy);
+  EXPECT_EQ(more.finds.size(), 2u) << "with room for them, both waves";
+}
+
+TEST_F(DeepSearchTest, AnEncryptedEntryIsListedNotRead) {
+  std::filesystem::create_directories(dir.Path("z"));
+  dir.Write("z/secret.wav", wave);
+  Shell(dir, "cd z && zip -q -0 -P word ../enc.zip secret.wav");
+  const std::string path = dir.Write("file", Cat({Junk(5, 1), ReadAll(dir.Path("enc.zip"))}));
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Encrypted);
+  ExpectLayers(deep.streams[0].layers, {{5, "zip", "secret.wav"}});
+  EXPECT_TRUE(deep.finds.empty());
+}
+
+TEST_F(DeepSearchTest, AStreamNeedingMoreMemoryThanADecoderMayHaveIsListedNotRead) {
+  // xz -9 asks for a 64 MiB dictionary whatever it holds.
+  const std::string path =
+      dir.Write("file", Cat({Junk(3, 1), ByTool(dir, wave, "xz -9 -c in > out"), wave}));
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::MemoryCapped);
+  EXPECT_EQ(deep.streams[0].size, 0);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  EXPECT_TRUE(deep.finds[0].layers.empty()) << "the wave after it, in the file";
+}
+
+struct CapCase {
+  const char* what;
+  DeepLimits limits;
+  std::int64_t decoded;  // what the first stream gives, to its cap
+};
+
+class EachCap : public DeepSearchTest, public ::testing::WithParamInterface<CapCase> {};
+
+// A stream of 8 MiB of zeros, a wave at its end, twice: what a zip bomb
+// does in small. A cap ends each decode with its note; nothing past the cap
+// is searched.
+TEST_P(EachCap, EndsTheDecodeAtTheCapWithItsVerdict) {
+  const CapCase& c = GetParam();
+  const Data bomb = Gzip(dir, Cat({Data(8 << 20), wave}));
+  const std::string path = dir.Write("file", Cat({bomb, Junk(5, 1), bomb}));
+  const Recorder deep = Search(path, &unpackers, c.limits);
+  EXPECT_TRUE(deep.finds.empty());
+  ASSERT_EQ(deep.streams.size(), 2u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Capped);
+  EXPECT_EQ(deep.streams[0].size, c.decoded);
+  EXPECT_EQ(deep.streams[1].end, StreamEnd::Capped);
+  EXPECT_LE(deep.streams[0].size + deep.streams[1].size, c.limits.total);
+}
+
+DeepLimits Limits(std::int64_t stream, std::int64_t ratio, std::int64_t floor, std::int64_t total) {
+  DeepLimits limits;
+  limits.streamOutput = stream;
+  limits.ratio = ratio;
+  limits.ratioFloor = floor;
+  limits.total = total;
+  return limits;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, EachCap,
+    ::testing::Values(CapCase{"per stream", Limits(1 << 20, 1100, 64 << 20, 1 << 30), 1 << 20},
+                      // zeros deflate some 1000 to 1: past the floor, 10 to 1 ends it.
+                      CapCase{"ratio", Limits(1 << 30, 10, 256 << 10, 1 << 30), 256 << 10},
+                      CapCase{"total", Limits(1 << 30, 1100, 64 << 20, 5 << 20), 5 << 20}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+/// A codec of its own for the test: "ZZZZ" starts a stream of zeros without
+/// end, which sets the stop request once it has given stopAfter blocks
+/// (never when 0).
+class EndlessUnpacker final : public Unpacker {
+ public:
+  EndlessUnpacker(std::atomic<bool>& stop, int stopAfter) : stop_(stop), stopAfter_(stopAfter) {}
+  std::vector<Signature> Signatures() const override { return {Signature{{'Z', 'Z', 'Z', 'Z'}}}; }
+  std::unique_ptr<FoundStream> Find(ByteSource&, std::int64_t offset,
+                                    DecoderMemory&) const override {
+    return std::make_unique<ParsedStream>(offset, "endless", [this](ByteSource&) {
+      return std::make_unique<Zeros>(stop_, stopAfter_);
+    });
+  }
+
+ private:
+  class Zeros final : public StreamDecoder {
+   public:
+    Zeros(std::atomic<bool>& stop, int stopAfter) : stop_(stop), stopAfter_(stopAfter) {}
+    std::size_t Read(std::uint8_t* out, std::size_t count) override {
+      std::memset(out, 0, count);
+      if (++blocks_ == stopAfter_) stop_ = true;
+      return count;
+    }
+    StreamEnd Ending() const override { return StreamEnd::Complete; }
+    std::int64_t InputEnd() const override { return 4; }
+
+   private:
+    std::atomic<bool>& stop_;
+    const int stopAfter_;
+    int blocks_ = 0;
+  };
+
+  std::atomic<bool>& stop_;
+  const int stopAfter_;
+};
+
+TEST_F(DeepSearchTest, AStopIsSeenInsideADecodeThatWouldNotEnd) {
+  ScanState state;
+  Unpackers endless;
+  endless.push_back(std::make_unique<EndlessUnpacker>(state.StopRequested, 3));
+  const std::string path = dir.Write("file", Cat({Junk(7, 1), testing::Bytes("ZZZZ"), wave}));
+  // Caps far away: only the stop ends it.
+  const Recorder deep = Search(path, &endless,
+                               Limits(std::int64_t{1} << 50, std::int64_t{1} << 20,
+                                      std::int64_t{1} << 50, std::int64_t{1} << 50),
+                               SearchMethod::Original, &state);
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Stopped);
+  EXPECT_TRUE(deep.finds.empty());  // the wave after the stream is never reached
+}
+
+TEST_F(DeepSearchTest, AStreamWithoutEndMeetsItsCap) {
+  ScanState state;
+  Unpackers endless;
+  endless.push_back(std::make_unique<EndlessUnpacker>(state.StopRequested, 0));
+  const std::string path = dir.Write("file", Cat({testing::Bytes("ZZZZ"), wave}));
+  const Recorder deep = Search(path, &endless, Limits(3 << 20, 1 << 30, 3 << 20, 1 << 30),
+                               SearchMethod::Original, &state);
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Capped);
+  EXPECT_EQ(deep.streams[0].size, 3 << 20);
+  // The search goes on after the stream (whose bytes end at its 4th byte).
+  ASSERT_EQ(deep.finds.size(), 1u);
+  EXPECT_EQ(deep.finds[0].offset, 4);
+  EXPECT_TRUE(deep.finds[0].layers.empty());
+}
+
+}  // namespace
+}  // namespace tolvane

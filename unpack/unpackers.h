@@ -1,0 +1,12 @@
+// Every unpacker, as a deep search uses them.
+#pragma once
+
+#include "scan/unpacker.h"
+
+namespace tolvane {
+
+/// One unpacker per codec, the most valuable first: ZIP entries, gzip
+/// members, zlib streams, xz streams, bzip2 streams, zstd frames.
+Unpackers MakeUnpackers();
+
+}  // namespace tolvane

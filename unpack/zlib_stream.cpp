@@ -1,0 +1,41 @@
+// zlib streams: a two-byte header (RFC 1950), raw deflate, an Adler-32.
+#include <array>
+
+#include "checked_stream.h"
+#include "codec_unpackers.h"
+#include "parsed_stream.h"
+
+namespace tolvane {
+namespace {
+
+class ZlibUnpacker final : public Unpacker {
+ public:
+  /// CM 8 with any window (CINFO 0..7): the header's first byte is 0x08,
+  /// 0x18, ... 0x78; the second is checked by Find().
+  std::vector<Signature> Signatures() const override {
+    return {Signature{{0x08, 0, 0, 0}, {0x8F, 0, 0, 0}}};
+  }
+
+  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
+                                    DecoderMemory& memory) const override {
+    std::array<std::uint8_t, 2> header{};
+    if (source.ReadAt(offset, header.data(), header.size()) < header.size()) return nullptr;
+    const unsigned check = header[0] * 256u + header[1];
+    // FDICT: the stream needs a dictionary this file does not give.
+    if (check % 31 != 0 || (header[1] & 0x20) != 0) return nullptr;
+    const std::int64_t start = offset + 2;
+    auto stream =
+        std::make_unique<ParsedStream>(offset, "zlib", [start, &memory](ByteSource& input) {
+          return std::make_unique<CheckedStream>(input,
+                                                 InflateBody(input, start, std::nullopt, memory),
+                                                 CheckSum::Adler32, FixedTrailer('B', false));
+        });
+    return IfItDecodes(std::move(stream), source, Header::Weak);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Unpacker> MakeZlibUnpacker() { return std::make_unique<ZlibUnpacker>(); }
+
+}  // namespace tolvane
