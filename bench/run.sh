@@ -101,6 +101,8 @@ row "A random 1 GiB, --formats all" 1.3 "$DATA/random.bin" "cat $DATA/random.bin
   "$CLI scan --formats all $DATA/random.bin > /dev/null" 16
 row "A random 1 GiB, formats but mp3" 1.3 "$DATA/random.bin" "cat $DATA/random.bin > /dev/null" \
   "$CLI scan --formats wave,rifx,rf64,bw64,w64,aiff,au,voc,caf,flac,ogg $DATA/random.bin > /dev/null" 16
+row "A random 1 GiB, --deep" 1.3 "$DATA/random.bin" "cat $DATA/random.bin > /dev/null" \
+  "$CLI scan --deep $DATA/random.bin > /dev/null" 64
 row "A random 1 GiB, scan --details" 1.2 "$DATA/random.bin" "$CLI scan $DATA/random.bin > /dev/null" \
   "$CLI scan --details --json $DATA/random.bin > /dev/null" 16 scan
 

@@ -10,9 +10,11 @@ std::size_t CodedBody::Read(std::uint8_t* out, std::size_t count) {
   while (!done_ && room > 0) {
     bool inputEnded = false;
     if (available_ == 0) {
-      std::size_t want = kInput;
+      std::size_t want = nextRead_;
+      nextRead_ = std::min(2 * nextRead_, kInput);
       if (limit_) {
-        want = static_cast<std::size_t>(std::clamp<std::int64_t>(*limit_ - next_, 0, kInput));
+        want = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(*limit_ - next_, 0, static_cast<std::int64_t>(want)));
       }
       available_ = input_.ReadAt(next_, in_.get(), want);
       next_ += static_cast<std::int64_t>(available_);

@@ -54,11 +54,16 @@ class CodedBody : public StreamBody {
 
  private:
   static constexpr std::size_t kInput = 16 * 1024;
+  /// The first read's size, doubled by each read up to kInput: most
+  /// candidates in chance bytes fail within a few bytes, and reading (and
+  /// copying) 16 KiB for each of them cost more than the whole scan.
+  static constexpr std::size_t kFirstInput = 256;
 
   ByteSource& input_;
   const std::optional<std::int64_t> limit_;
   std::int64_t next_;  // where the next input read starts
-  std::unique_ptr<std::uint8_t[]> in_ = std::make_unique<std::uint8_t[]>(kInput);
+  std::unique_ptr<std::uint8_t[]> in_ = std::make_unique_for_overwrite<std::uint8_t[]>(kInput);
+  std::size_t nextRead_ = kFirstInput;
   const std::uint8_t* held_ = nullptr;  // the input read but not yet used
   std::size_t available_ = 0;
   const DecoderMemory::Share share_;

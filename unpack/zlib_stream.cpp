@@ -10,10 +10,18 @@ namespace {
 
 class ZlibUnpacker final : public Unpacker {
  public:
-  /// CM 8 with any window (CINFO 0..7): the header's first byte is 0x08,
-  /// 0x18, ... 0x78; the second is checked by Find().
+  /// CM 8 with the 32 KiB window every common writer uses (0x78), then
+  /// each FLG byte without a preset dictionary whose check works out: the
+  /// four headers zlib writes. A header of any window, second byte left to
+  /// Find(), made one position in 32 of chance bytes a candidate and the
+  /// search three times slower; streams with smaller windows are found
+  /// where their container says where they are (ZIP, gzip), not alone.
   std::vector<Signature> Signatures() const override {
-    return {Signature{{0x08, 0, 0, 0}, {0x8F, 0, 0, 0}}};
+    std::vector<Signature> headers;
+    for (const std::uint8_t flags : {0x01, 0x5E, 0x9C, 0xDA}) {
+      headers.push_back(Signature{{0x78, flags, 0, 0}, {0xFF, 0xFF, 0, 0}});
+    }
+    return headers;
   }
 
   std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
