@@ -101,19 +101,22 @@ const std::vector<OptionSpec>& OptionTable() {
        .read =
            [](Options& o, const std::string& value) {
              o.formats = ParseFormats(value);
+             o.formatsChosen = true;
              if (o.FindsSounds()) o.unlimited = true;
            }},
       {.id = Deep,
        .name = "--deep",
-       .help = "also decode compressed data (ZIP entries, gzip, zlib, xz,\n"
-               "bzip2, zstd) and search the decoded bytes, streams\n"
-               "inside them too; a find inside is given by its address,\n"
+       .help = "everything at once: every sound format (unless --formats\n"
+               "names some), also inside compressed data (ZIP entries,\n"
+               "gzip, zlib, xz, bzip2, zstd) and streams inside them; a\n"
+               "find inside is given by its address,\n"
                "OFFSET/CODEC[:MEMBER]/OFFSET..., a stream that did not\n"
                "decode whole is listed; searches as --unlimited does",
        .read =
            [](Options& o, const std::string&) {
              o.deep = true;
              o.unlimited = true;
+             if (!o.formatsChosen) o.formats = FormatSet::All();
            }},
       {.id = Depth,
        .name = "--depth",

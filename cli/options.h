@@ -48,6 +48,8 @@ struct Options {
   /// --formats: the sound formats searched for; any but wave alone turns
   /// the 64-bit engine on, as --unlimited does.
   FormatSet formats = FormatSet::Only(SoundFormat::Wave);
+  /// Whether --formats chose them (else --deep chooses every one).
+  bool formatsChosen = false;
   /// --deep: streams of compressed data decoded and searched, to depth
   /// streams inside streams (--depth); turns the 64-bit engine on.
   bool deep = false;

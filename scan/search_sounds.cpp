@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "decoded_source.h"
-#include "read_ahead_window.h"
 #include "errors.h"
+#include "read_ahead_window.h"
 #include "search_common.h"
 #include "signature_scan.h"
 

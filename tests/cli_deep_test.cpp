@@ -110,6 +110,29 @@ TEST(CliDeepTest, EveryWaveInADeflatedArchiveIsFoundAtItsMember) {
   }
 }
 
+TEST(CliDeepTest, DeepSearchesEveryFormatUnlessFormatsNamesSome) {
+  const TempDir dir;
+  const std::string aiff = testing::SoxTone(dir, "tone.aiff", {"-b", "16"}, 8000, 1);
+  const std::string wave = testing::SoxTone(dir, "tone.wav", {"-b", "16"}, 8000, 1);
+  dir.Write("both.bin", testing::Cat({ReadAll(aiff), samples::JunkBytes(5, 3), ReadAll(wave)}));
+  const auto gzip = testing::RunProgram(
+      "/bin/sh", {"-c", "cd '" + dir.Path("") + "' && gzip -c both.bin > both.gz"});
+  ASSERT_EQ(gzip.status, 0) << gzip.err;
+  const std::string path =
+      dir.Write("pack.bin", testing::Cat({samples::JunkBytes(3, 4), ReadAll(dir.Path("both.gz"))}));
+  const auto formats = [&](std::vector<std::string> args) {
+    args.push_back(path);
+    std::vector<std::string> found;
+    for (const cli::Json& line : ScanLines(args)) {
+      if (line.contains("format")) found.push_back(line.at("format"));
+    }
+    return found;
+  };
+  EXPECT_EQ(formats({"--deep"}), (std::vector<std::string>{"aiff", "wave"}));
+  EXPECT_EQ(formats({"--deep", "--formats", "wave"}), std::vector<std::string>{"wave"});
+  EXPECT_EQ(formats({"--formats", "wave", "--deep"}), std::vector<std::string>{"wave"});
+}
+
 TEST(CliDeepTest, AnArchiveCutShortListsItsLastStreamAsTruncated) {
   const GameArchive game;
   const std::string last = *std::max_element(game.members.begin(), game.members.end(),
