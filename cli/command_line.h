@@ -30,7 +30,9 @@ enum class OptionId {
   Repair,
   AsWav,
   Deep,
-  Depth
+  Depth,
+  Follow,
+  Jobs
 };
 
 /// A fixed value an option takes, with its line of help.

@@ -2,11 +2,13 @@
 // the chosen finds into a directory, each in a file of its own.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "commands.h"
 #include "failure.h"
+#include "folder_runs.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
 #include "media/decoded_wave.h"
@@ -170,14 +172,16 @@ void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
   }
 }
 
-}  // namespace
-
-int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) {
+int ExtractAllOfFile(const Options& options, ScanState& state, std::ostream& out,
+                     std::ostream& err) {
   const std::string& file = options.operands[0];
-  ScanState state;
-  // Over the whole command: a signal never ends the program inside a copy,
-  // so that the file under way is always removed.
-  const InterruptAsStop interrupt(&state.StopRequested);
+  // A file of a folder saves into DIR/<its path below the folder>: the
+  // folders above that are made here, that one as for any file.
+  if (!options.folder.empty()) {
+    std::error_code ignored;  // a folder that cannot be made fails the save, which says why
+    std::filesystem::create_directories(std::filesystem::path(options.operands[1]).parent_path(),
+                                        ignored);
+  }
   Found found = SearchForChosenFinds(options, state, err);
   found.chosen.repair = options.repair;
   Outcome outcome;
@@ -222,6 +226,21 @@ int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) 
   const bool failed = outcome.error || std::any_of(outcome.finds.begin(), outcome.finds.end(),
                                                    [](const SavedFind& f) { return f.error; });
   return Flushed(out, err, failed ? 1 : 0);
+}
+
+}  // namespace
+
+int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) {
+  if (IsFolder(options.operands[0])) {
+    if (options.json) throw UsageError("--json takes one FILE, not a folder");
+    return RunForEachFile(options, out, err, &ExtractAllOfFile);
+  }
+  RequireFile(options);
+  ScanState state;
+  // Over the whole command: a signal never ends the program inside a copy,
+  // so that the file under way is always removed.
+  const InterruptAsStop interrupt(&state.StopRequested);
+  return ExtractAllOfFile(options, state, out, err);
 }
 
 }  // namespace tolvane::cli

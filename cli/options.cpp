@@ -29,14 +29,26 @@ int ParseWaveNumber(const std::string& text) {
   return value;
 }
 
-int ParseDepth(const std::string& text) {
+namespace {
+
+/// text as a whole number from 1 to most, else UsageError naming option.
+int CountFrom1(const std::string& text, int most, const char* option) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > kMostDepth) {
-    throw UsageError("--depth must be a whole number from 1 to " + std::to_string(kMostDepth) +
-                     ", got '" + text + "'");
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > most) {
+    throw UsageError(std::string(option) + " must be a whole number from 1 to " +
+                     std::to_string(most) + ", got '" + text + "'");
   }
   return value;
+}
+
+}  // namespace
+
+int ParseDepth(const std::string& text) { return CountFrom1(text, kMostDepth, "--depth"); }
+
+unsigned ParseJobs(const std::string& text) {
+  constexpr int kMostJobs = 256;
+  return static_cast<unsigned>(CountFrom1(text, kMostJobs, "--jobs"));
 }
 
 SearchMethod ParseMethod(const std::string& name) {

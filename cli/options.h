@@ -54,6 +54,11 @@ struct Options {
   /// streams inside streams (--depth); turns the 64-bit engine on.
   bool deep = false;
   int depth = DeepLimits{}.depth;
+  /// A folder as FILE: links below it followed (--follow), files searched
+  /// at once (--jobs), and for each file's run, the folder it lies in.
+  bool follow = false;
+  unsigned jobs = 0;  // 0: not given, as many as there are cores
+  std::string folder;
   bool repair = false;  // extract --repair
   bool asWav = false;   // extract --as-wav
   /// As many as the form names, in its order.
@@ -79,6 +84,9 @@ const char* MethodName(SearchMethod method);
 
 /// The most streams inside streams --depth allows: memory grows with it.
 inline constexpr int kMostDepth = 16;
+
+/// --jobs' value: a whole number from 1 to 256, else UsageError.
+unsigned ParseJobs(const std::string& text);
 
 /// --depth's value: a whole number from 1 to kMostDepth, else UsageError.
 int ParseDepth(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace tolvane::cli {
@@ -9,9 +10,15 @@ namespace {
 
 constexpr auto kInterval = std::chrono::milliseconds(100);
 
+std::atomic<bool> silenced{false};
+
 }  // namespace
 
-ProgressLine::ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+ProgressLine::Silenced::Silenced() { silenced = true; }
+
+ProgressLine::Silenced::~Silenced() { silenced = false; }
+
+ProgressLine::ProgressLine() : enabled_(!silenced && ::isatty(STDERR_FILENO) == 1) {}
 
 ProgressLine::~ProgressLine() {
   if (enabled_) std::fputs("\r\033[K", stderr);

@@ -8,6 +8,16 @@ namespace tolvane::cli {
 
 class ProgressLine {
  public:
+  /// While one lives, no progress line is drawn (files searched side by
+  /// side would draw over one another).
+  class Silenced {
+   public:
+    Silenced();
+    ~Silenced();
+    Silenced(const Silenced&) = delete;
+    Silenced& operator=(const Silenced&) = delete;
+  };
+
   ProgressLine();
   /// Clears the line, so that what is printed next starts on a clean one.
   ~ProgressLine();

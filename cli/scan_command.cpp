@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "console_observer.h"
 #include "find_report.h"
+#include "folder_runs.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
 #include "scan_outcome.h"
@@ -61,9 +62,17 @@ Json LayersJson(const StreamLayers& layers) {
 /// Writes each find to out the moment it is found; holds nothing but the count.
 class StreamedFinds final : public FindSink {
  public:
-  /// details: the searched file's name, for --details; else empty.
-  StreamedFinds(std::ostream& out, bool jsonl, std::string details)
-      : out_(out), jsonl_(jsonl), details_(std::move(details)) {}
+  /// details: the searched file's name, for --details; else empty. folder:
+  /// whether the file is one of a folder's, which each find then names.
+  StreamedFinds(std::ostream& out, bool jsonl, std::string details, const std::string& file,
+                bool folder)
+      : out_(out),
+        jsonl_(jsonl),
+        details_(std::move(details)),
+        lead_(!folder ? (jsonl ? "{\"number\": " : "  ")
+              : jsonl ? "{\"file\": " + JsonLine(Json(file)) + ", \"number\": "
+                      : Printable(file) + "\t"),
+        folderFile_(folder ? std::optional<std::string>(file) : std::nullopt) {}
 
   void Begin(std::int64_t) override {}
   std::uint64_t Count(std::int64_t) override { return ++count_; }
@@ -73,17 +82,17 @@ class StreamedFinds final : public FindSink {
     if (find.extent != nullptr) return KeepSound(number, find);
     // Formatted by hand, in the form JsonLine() gives, and written in one
     // piece: millions of these are worth no JSON value or stream insertion each.
-    char line[96];
+    char line[64];
     char* end = line;
     const auto put = [&](std::string_view text) { end = std::copy(text.begin(), text.end(), end); };
     const auto putNumber = [&](auto value) {
       end = std::to_chars(end, line + sizeof line, value).ptr;
     };
-    put(jsonl_ ? "{\"number\": " : "  ");
     putNumber(number);
     put(jsonl_ ? ", \"offset\": " : "\toffset ");
     putNumber(find.offset);
     put(jsonl_ ? "}\n" : "\n");
+    out_ << lead_;
     return static_cast<bool>(out_.write(line, end - line));
   }
   std::uint64_t Count() const { return count_; }
@@ -94,15 +103,17 @@ class StreamedFinds final : public FindSink {
     const StreamLayer& stream = report.layers.back();
     const std::string address = LayersText(report.layers);
     if (jsonl_) {
-      Json line{
-          {"stream", address}, {"layers", LayersJson(report.layers)}, {"codec", stream.codec}};
+      Json line = NewLine();
+      line["stream"] = address;
+      line["layers"] = LayersJson(report.layers);
+      line["codec"] = stream.codec;
       if (stream.member) line["member"] = *stream.member;
       line["decoded"] = report.size;
       line["verdict"] = StreamEndName(report.end);
       out_ << JsonLine(line) << "\n";
     } else {
-      out_ << "  -\tstream " << Printable(address) << "\t" << report.size << " bytes decoded, "
-           << StreamEndName(report.end) << "\n";
+      out_ << TextLead() << "-\tstream " << Printable(address) << "\t" << report.size
+           << " bytes decoded, " << StreamEndName(report.end) << "\n";
     }
   }
 
@@ -124,7 +135,9 @@ class StreamedFinds final : public FindSink {
           SoundReport{extent.end, extent.doubtful, DescribeSound(bytes, find.offset, extent.size)};
     }
     if (jsonl_) {
-      Json line{{"number", number}, {"offset", find.offset}};
+      Json line = NewLine();
+      line["number"] = number;
+      line["offset"] = find.offset;
       if (deep) {
         line["address"] = AddressText(*find.layers, find.offset);
         line["layers"] = LayersJson(*find.layers);
@@ -137,7 +150,7 @@ class StreamedFinds final : public FindSink {
       if (report) AddSoundDetails(line, *report);
       out_ << JsonLine(line) << "\n";
     } else {
-      out_ << "  " << number
+      out_ << TextLead() << number
            << (deep ? "\taddress " + Printable(AddressText(*find.layers, find.offset))
                     : "\toffset " + std::to_string(find.offset))
            << "\t" << FormatName(find.format) << (extent.codec.empty() ? "" : " " + extent.codec)
@@ -151,16 +164,58 @@ class StreamedFinds final : public FindSink {
     return static_cast<bool>(out_);
   }
 
+  /// A JSON line's first member: the file, when it is one of a folder's.
+  Json NewLine() const {
+    Json line = Json::object();
+    if (folderFile_) line["file"] = *folderFile_;
+    return line;
+  }
+  /// What a text line starts with: the file, when it is one of a folder's.
+  std::string TextLead() const { return folderFile_ ? Printable(*folderFile_) + "\t" : "  "; }
+
   std::ostream& out_;
   const bool jsonl_;
   const std::string details_;
+  /// The start of a wave's line, up to its number.
+  const std::string lead_;
+  const std::optional<std::string> folderFile_;
   std::shared_ptr<WindowReader> file_;
   std::uint64_t count_ = 0;
 };
 
+int ScanFile(const Options& options, ScanState& state, std::ostream& out, std::ostream& err) {
+  StreamedFinds finds(out, options.jsonl, options.details ? options.operands[0] : "",
+                      options.operands[0], !options.folder.empty());
+  const std::optional<Failure> failure =
+      Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);
+  if (!out) return Flushed(out, err, 1);
+  const bool stopped = state.StopRequested;
+  const std::string& file = options.operands[0];
+  if (options.jsonl) {
+    const Json summary{{"file", file},
+                       {"method", MethodName(options.method)},
+                       {"count", finds.Count()},
+                       {"error", FailureJson(failure)},
+                       {"stopped", stopped}};
+    out << JsonLine(summary) << "\n";
+  } else if (!failure || finds.Count() > 0) {
+    out << Printable(file) << ": " << finds.Count() << (finds.Count() == 1 ? " find" : " finds")
+        << " (" << MethodName(options.method) << " search, unlimited)\n";
+  }
+  return FinishScan(out, err, failure, stopped);
+}
+
 }  // namespace
 
 int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
+  if (IsFolder(options.operands[0])) {
+    // The table is one file's: a folder is searched as --unlimited does.
+    if (options.json) throw UsageError("a folder is listed with --jsonl, not --json");
+    Options unlimited = options;
+    unlimited.unlimited = true;
+    return RunUnlimitedScan(unlimited, out, err);
+  }
+  RequireFile(options);
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
   ConsoleObserver observer;
@@ -184,31 +239,16 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int RunUnlimitedScan(const Options& options, std::ostream& out, std::ostream& err) {
-  ScanState state;
-  const InterruptAsStop interrupt(&state.StopRequested);
   // What each find is needs the recognizers' extents: the classic search
   // leaves that to the table's --details.
   if (options.details && !options.FindsSounds()) {
     throw UsageError("--details needs the table or --formats");
   }
-  StreamedFinds finds(out, options.jsonl, options.details ? options.operands[0] : "");
-  const std::optional<Failure> failure =
-      Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);
-  if (!out) return Flushed(out, err, 1);
-  const bool stopped = state.StopRequested;
-  const std::string& file = options.operands[0];
-  if (options.jsonl) {
-    const Json summary{{"file", file},
-                       {"method", MethodName(options.method)},
-                       {"count", finds.Count()},
-                       {"error", FailureJson(failure)},
-                       {"stopped", stopped}};
-    out << JsonLine(summary) << "\n";
-  } else if (!failure || finds.Count() > 0) {
-    out << Printable(file) << ": " << finds.Count() << (finds.Count() == 1 ? " find" : " finds")
-        << " (" << MethodName(options.method) << " search, unlimited)\n";
-  }
-  return FinishScan(out, err, failure, stopped);
+  if (IsFolder(options.operands[0])) return RunForEachFile(options, out, err, &ScanFile);
+  RequireFile(options);
+  ScanState state;
+  const InterruptAsStop interrupt(&state.StopRequested);
+  return ScanFile(options, state, out, err);
 }
 
 }  // namespace tolvane::cli

@@ -52,8 +52,10 @@ bool Offers(const CommandSpec& command, OptionId id) {
 /// A value each option with a value takes; a new one needs its own here.
 std::string SampleValue(const OptionSpec& option) {
   if (!option.choices.empty()) return std::string(option.choices.back().name);
-  const std::map<OptionId, std::string> samples = {
-      {OptionId::Numbers, "1-2"}, {OptionId::Formats, "wave"}, {OptionId::Depth, "3"}};
+  const std::map<OptionId, std::string> samples = {{OptionId::Numbers, "1-2"},
+                                                   {OptionId::Formats, "wave"},
+                                                   {OptionId::Depth, "3"},
+                                                   {OptionId::Jobs, "2"}};
   EXPECT_TRUE(samples.contains(option.id)) << option.name << " needs a sample value here";
   return samples.contains(option.id) ? samples.at(option.id) : "";
 }

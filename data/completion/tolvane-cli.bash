@@ -11,8 +11,8 @@ _tolvane_cli() {
 
   local commands="scan extract play"
   local -A options_of=(
-    [scan]="--method --formats --deep --depth --json --details --unlimited --jsonl --"
-    [extract]="--method --formats --deep --depth --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --"
+    [scan]="--method --formats --deep --depth --json --details --unlimited --jsonl --follow --jobs --"
+    [extract]="--method --formats --deep --depth --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --follow --jobs --"
     [play]="--method --formats --deep --depth --"
   )
   local -A values_of=(
@@ -20,6 +20,7 @@ _tolvane_cli() {
     [--formats]=""  # a list such as ogg,mp3: nothing to offer, not even file names
     [--numbers]=""  # find numbers: nothing to offer, not even file names
     [--depth]=""    # a number of streams: nothing to offer
+    [--jobs]=""     # a number of files at once: nothing to offer
   )
 
   if ((cword == 1)); then

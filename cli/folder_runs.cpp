@@ -1,0 +1,64 @@
+#include "folder_runs.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "commands.h"
+#include "folder_files.h"
+#include "ordered_runs.h"
+#include "progress_line.h"
+#include "scan/explain.h"
+
+namespace tolvane::cli {
+
+bool IsFolder(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void RequireFile(const Options& options) {
+  if (options.follow || options.jobs != 0) {
+    throw UsageError("--follow and --jobs go with a folder as FILE");
+  }
+}
+
+int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
+                   const FileCommand& command) {
+  const std::string& folder = options.operands[0];
+  const FolderFiles listed = FilesBelow(folder, options.follow);
+  int status = 0;
+  for (const UnlistedPath& unlisted : listed.unlisted) {
+    err << "tolvane-cli: " << Printable(unlisted.path) << ": cannot be read ("
+        << std::strerror(unlisted.error) << "); the files below it are not searched\n";
+    status = 1;
+  }
+  // Progress lines of files searched side by side would overwrite one another.
+  const ProgressLine::Silenced quiet;
+  const std::string base = folder.ends_with('/') ? folder : folder + "/";
+  const OrderedTask task = [&](std::size_t index, ScanState& state, std::ostream& fileOut,
+                               std::ostream& fileErr) {
+    const std::string& file = listed.files[index];
+    Options each = options;
+    each.folder = folder;
+    each.operands[0] = file;
+    if (each.operands.size() > 1) {
+      each.operands[1] =
+          (options.operands[1].ends_with('/') ? options.operands[1] : options.operands[1] + "/") +
+          file.substr(base.size());
+    }
+    return command(each, state, fileOut, fileErr);
+  };
+  const unsigned jobs = options.jobs != 0 ? options.jobs : std::thread::hardware_concurrency();
+  const std::vector<int> statuses = RunInOrder(listed.files.size(), jobs, task, out, err);
+  for (const int each : statuses) status = std::max(status, each == kStoppedStatus ? 0 : each);
+  if (statuses.size() < listed.files.size() ||
+      std::find(statuses.begin(), statuses.end(), kStoppedStatus) != statuses.end()) {
+    return kStoppedStatus;
+  }
+  return status;
+}
+
+}  // namespace tolvane::cli
