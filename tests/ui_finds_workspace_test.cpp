@@ -22,6 +22,7 @@
 
 #include "samples/wave_builder.h"
 #include "scan/save_finds.h"
+#include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/ui_program.h"
 #include "ui/finds_model.h"
@@ -427,6 +428,41 @@ TEST_F(FindsWorkspaceTest, WithAllSoundFormatsEachFindIsListedPlayedAndSavedInIt
   Open(path);
   EXPECT_EQ(List().count(), 2);
   EXPECT_FALSE(Column(FindsModel::Format)[0].startsWith("wave: "));
+}
+
+TEST_F(FindsWorkspaceTest, InsideCompressedDataAFindIsListedByItsAddressPlayedAndSaved) {
+  const std::string wav = SoxTone(dir, "tone.wav", kPcm16, 8000, 1, "0.1");
+  const auto gzip = RunProgram("/bin/sh", {"-c", "gzip -c '" + wav + "' > '" + wav + ".gz'"});
+  ASSERT_EQ(gzip.status, 0) << gzip.err;
+  const std::string path =
+      dir.Write("pack.bin", Cat({samples::JunkBytes(9, 1), ReadAll(wav + ".gz")}));
+
+  Item("meCompressed").trigger();
+  Open(path);
+  ASSERT_EQ(List().count(), 1);
+  Item("me1p4").trigger();
+  DescribeAll();
+  EXPECT_EQ(Cell(0, FindsModel::Offset), "9/gzip/0");
+  EXPECT_TRUE(
+      Child<QLabel>(Finds(), "FindsStatus")
+          .text()
+          .endsWith(" \u2014 original search without limits inside compressed data: 1 found"));
+  Table().selectRow(0);
+  EXPECT_TRUE(Picture().Traces().empty());
+  EXPECT_FALSE(Action("FindsSaveRepaired").isEnabled());
+  {
+    DiskAudio device(dir.Path("device.raw"));
+    Action("FindsPlay").trigger();
+    ASSERT_TRUE(Player().IsOpen());
+    ASSERT_TRUE(Eventually([&] { return !Player().IsOpen(); }));
+    EXPECT_TRUE(PlayedSound(device.Played(), DecodedSamples(wav), Extent::Whole));
+  }
+  dialogs.saveAnswers.push_back(QString::fromStdString(dir.Path("saved.wav")));
+  Action("FindsSave").trigger();
+  EXPECT_EQ(ReadAll(dir.Path("saved.wav")), ReadAll(wav));
+  Action("FindsCopyAddress").trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "9/gzip/0");
+  EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().text.toStdString();
 }
 
 }  // namespace

@@ -163,11 +163,15 @@ TEST_F(StartUpTest, MenuHasItsItemsInOrderWithAccessKeysAndNoShortcuts) {
   };
   EXPECT_EQ(subItems("m1"), QStringList({"me1p1=&Open", "me1p2=&Close", "me1p4=&Finds...",
                                          "meSaveAll=Save &all...", "me1p3=E&xit"}));
-  EXPECT_EQ(subItems("me2"), QStringList({"me2p1=&original", "me2p2=&alternate", "=",
-                                          "meFormats=All sound &formats"}));
+  EXPECT_EQ(subItems("me2"),
+            QStringList({"me2p1=&original", "me2p2=&alternate", "=", "meFormats=All sound &formats",
+                         "meCompressed=Inside &compressed data"}));
   EXPECT_TRUE(Item("meFormats").isCheckable());
   EXPECT_FALSE(Item("meFormats").isChecked());
   EXPECT_EQ(Item("meFormats").actionGroup(), nullptr) << "a choice beside the methods";
+  EXPECT_TRUE(Item("meCompressed").isCheckable());
+  EXPECT_FALSE(Item("meCompressed").isChecked());
+  EXPECT_EQ(Item("meCompressed").actionGroup(), nullptr);
   EXPECT_TRUE(Item("me2p1").isChecked());
   EXPECT_FALSE(Item("me2p2").isChecked());
   ASSERT_NE(Item("me2p1").actionGroup(), nullptr);

@@ -9,6 +9,7 @@
 #include "media/find_sound.h"
 #include "scan/find_nesting.h"
 #include "scan/find_text.h"
+#include "scan/stream_address.h"
 
 namespace tolvane {
 namespace {
@@ -53,6 +54,19 @@ FindDetails DescribeOtherSound(const std::shared_ptr<WindowReader>& file, std::i
   find.verdict = find.pastEnd > 0  ? Verdict::Truncated
                  : !facts.playable ? Verdict::Undecodable
                                    : Verdict::Ok;
+  return find;
+}
+
+/// What is known of a find inside compressed data without decoding the
+/// way to it again: its span and where it is.
+FindDetails DescribeInside(const FindPlace& place) {
+  FindDetails find;
+  find.offset = place.offset;
+  if (place.sound) {
+    find.size = place.sound->size;
+    find.form = FormatName(place.sound->format);
+  }
+  find.notes.push_back("inside compressed data: " + AddressText(place.layers, place.offset));
   return find;
 }
 
@@ -115,7 +129,9 @@ void FindsModel::Describe(int row) {
   try {
     if (!file_) file_.emplace(fileName_);
     const FindPlace& place = places_[at];
-    if (place.sound && place.sound->format != SoundFormat::Wave) {
+    if (!place.layers.empty()) {
+      details_[at] = DescribeInside(place);
+    } else if (place.sound && place.sound->format != SoundFormat::Wave) {
       details_[at] = DescribeOtherSound(file_->File(), place.offset, *place.sound, encodings_[at]);
     } else {
       FindDetails find = file_->Describe(place.offset);
@@ -177,6 +193,12 @@ void FindsModel::RowChanged(int row) {
   emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
+QString FindsModel::PlaceText(int row) const {
+  const FindPlace& place = places_[static_cast<std::size_t>(row)];
+  return place.layers.empty() ? QString::number(place.offset)
+                              : QString::fromStdString(AddressText(place.layers, place.offset));
+}
+
 int FindsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(places_.size());
 }
@@ -188,7 +210,7 @@ int FindsModel::columnCount(const QModelIndex& parent) const {
 QString FindsModel::CellText(int row, int column) const {
   const auto at = static_cast<std::size_t>(row);
   if (column == Number) return QString::number(row + 1);
-  if (column == Offset) return QString::number(places_[at].offset);
+  if (column == Offset) return PlaceText(row);
   if (column == Saved) return saved_.contains(row) ? QStringLiteral("\u2713") : QString();
   const auto& find = details_[at];
   if (!find) {
@@ -199,8 +221,9 @@ QString FindsModel::CellText(int row, int column) const {
   if (column == Format && places_[at].sound) {
     // Finds of every format: the format's name first, then what it holds.
     const SoundFormat format = places_[at].sound->format;
-    const QString codec =
-        format == SoundFormat::Wave ? kColumns[column].text(*find) : encodings_[at];
+    const QString codec = format == SoundFormat::Wave && places_[at].layers.empty()
+                              ? kColumns[column].text(*find)
+                              : encodings_[at];
     const QString name = QString::fromLatin1(FormatName(format));
     return codec.isEmpty() ? name : name + QStringLiteral(": ") + codec;
   }
@@ -209,7 +232,11 @@ QString FindsModel::CellText(int row, int column) const {
 
 QVariant FindsModel::SortKey(int row, int column) const {
   if (column == Number) return row + 1;
-  if (column == Offset) return qlonglong{places_[static_cast<std::size_t>(row)].offset};
+  if (column == Offset) {
+    // Inside compressed data: by where its outermost stream starts.
+    const FindPlace& place = places_[static_cast<std::size_t>(row)];
+    return qlonglong{place.layers.empty() ? place.offset : place.layers.front().offset};
+  }
   const auto& find = details_[static_cast<std::size_t>(row)];
   if (find && column != Saved) {
     QVariant key = kColumns[column].key(*find);

@@ -49,6 +49,9 @@ class FindsModel final : public QAbstractTableModel {
 
   const std::string& FileName() const { return fileName_; }
   const FindPlace& PlaceOf(int row) const { return places_[static_cast<std::size_t>(row)]; }
+  /// Where the find in row is, as the Offset column says: its offset in the
+  /// file, or the address of a find inside compressed data.
+  QString PlaceText(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -220,7 +220,7 @@ void FindsWindow::FollowList(int index) {
     table_->clearSelection();
     table_->setCurrentIndex({});
     // A find hidden by the filter is still the one the main window selects.
-    if (index >= 0) waveform_->ShowFind(model_.FileName(), model_.Details(index));
+    if (index >= 0) ShowPicture(index);
   } else {
     table_->selectRow(shown.row());  // which calls RowChanged()
   }
@@ -229,9 +229,19 @@ void FindsWindow::FollowList(int index) {
 void FindsWindow::RowChanged() {
   const int index = CurrentIndex();
   if (index >= 0 && index != list_.Current()) list_.Select(index);
-  waveform_->ShowFind(model_.FileName(), model_.Details(index));
+  ShowPicture(index);
   FollowPlayback();
   UpdateCommands();
+}
+
+void FindsWindow::ShowPicture(int index) {
+  // The list may run ahead of the table while a search's finds are shown.
+  if (index >= 0 && index < model_.rowCount() && !model_.PlaceOf(index).layers.empty()) {
+    // Its bytes are there only decoded: Play and Save reach them.
+    waveform_->ShowNothing(QStringLiteral("No picture: the find lies inside compressed data."));
+    return;
+  }
+  waveform_->ShowFind(model_.FileName(), model_.Details(index));
 }
 
 void FindsWindow::FollowPlayback() {
@@ -301,8 +311,7 @@ void FindsWindow::SaveSelectedRows() {
 
 void FindsWindow::CopyAddress() {
   const int index = CurrentIndex();
-  if (index >= 0)
-    QGuiApplication::clipboard()->setText(QString::number(model_.PlaceOf(index).offset));
+  if (index >= 0) QGuiApplication::clipboard()->setText(model_.PlaceText(index));
 }
 
 void FindsWindow::keyPressEvent(QKeyEvent* event) {

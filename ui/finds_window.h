@@ -112,6 +112,8 @@ class FindsWindow final : public QWidget {
  private:
   /// The table's current row changed: the list follows, the picture too.
   void RowChanged();
+  /// Pictures the find at index (-1: none).
+  void ShowPicture(int index);
   /// The list index of the table's current row; -1 for none.
   int CurrentIndex() const;
   void PlayRow();

@@ -90,10 +90,12 @@ TForm1::TForm1(Program& program)
   me2p1->setCheckable(true);
   me2p2->setCheckable(true);
   me2p1->setChecked(true);
-  // Not a method: a choice beside either, off at start.
+  // Not methods: choices beside either, off at start.
   method->addSeparator();
   meFormats = AddItem(method, "meFormats", QStringLiteral("All sound &formats"));
   meFormats->setCheckable(true);
+  meCompressed = AddItem(method, "meCompressed", QStringLiteral("Inside &compressed data"));
+  meCompressed->setCheckable(true);
   QAction* me3 = AddItem(mainMenu1, "me3", QStringLiteral("&About..."));
 
   OpenDialog1 = new FileDialog(FileDialog::Kind::Open, program.FileDialogs(), this, "OpenDialog1");
@@ -110,8 +112,8 @@ TForm1::TForm1(Program& program)
 
   ScanState& state = program.State();
   FindsDisplay& display = *this;
-  open_ = std::make_unique<OpenCommand>(state, *OpenDialog1, *me2p1, *meFormats, listed_,
-                                        program.Form3(), display, *this);
+  open_ = std::make_unique<OpenCommand>(state, *OpenDialog1, *me2p1, *meFormats, *meCompressed,
+                                        listed_, program.Form3(), display, *this);
   save_ = std::make_unique<SaveCommand>(state, *OpenDialog1, *SaveDialog1, *ComboBox1, listed_,
                                         program.Form4());
   play_ = std::make_unique<PlayCommand>(state, *OpenDialog1, *ComboBox1, listed_, program.Form4());

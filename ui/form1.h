@@ -134,6 +134,8 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   QAction* me2p1;
   /// "All sound formats": marked, Open searches for sounds of every format.
   QAction* meFormats;
+  /// "Inside compressed data": marked, Open decodes and searches it too.
+  QAction* meCompressed;
   QAction* meSaveAll;
   FileDialog* OpenDialog1;
   FileDialog* SaveDialog1;

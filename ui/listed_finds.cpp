@@ -1,6 +1,7 @@
 #include "listed_finds.h"
 
 #include "scan/extract_chunk.h"
+#include "unpack/unpackers.h"
 
 namespace tolvane {
 
@@ -21,7 +22,7 @@ class ListedFinds::EngineSink final : public FindSink {
 };
 
 ListedFinds::ListedFinds(const WaveTable& waves)
-    : waves_(waves), sink_(std::make_unique<EngineSink>(*this)) {}
+    : waves_(waves), unpackers_(MakeUnpackers()), sink_(std::make_unique<EngineSink>(*this)) {}
 
 ListedFinds::~ListedFinds() = default;
 
@@ -35,24 +36,26 @@ FindSink& ListedFinds::Start(SearchScope scope) {
 std::uint32_t ListedFinds::Searches() const { return waves_.Searches() + engineSearches_; }
 
 int ListedFinds::Count() const {
-  return scope_ == SearchScope::Table ? waves_.StoredFinds() : static_cast<int>(places_.size());
+  return scope_.table ? waves_.StoredFinds() : static_cast<int>(places_.size());
 }
 
 FindPlace ListedFinds::Place(int number) const {
-  if (scope_ == SearchScope::Table) return {number, waves_.WavePositions(number), std::nullopt};
+  if (scope_.table) return {number, waves_.WavePositions(number), std::nullopt};
   return places_.at(static_cast<std::size_t>(number - 1));
 }
 
 SoundFormat ListedFinds::Format(int number) const {
   // The table's entries are waves; its number checks belong to the copy.
-  if (scope_ == SearchScope::Table) return SoundFormat::Wave;
+  if (scope_.table) return SoundFormat::Wave;
   const FindPlace place = Place(number);
   return place.sound ? place.sound->format : SoundFormat::Wave;
 }
 
 ChosenFinds ListedFinds::All() const {
-  if (scope_ == SearchScope::Table) return StoredFindNumbers(waves_);
-  return {places_, LengthField::Unsigned};
+  if (scope_.table) return StoredFindNumbers(waves_);
+  ChosenFinds all{places_, LengthField::Unsigned};
+  all.unpackers = &unpackers_;
+  return all;
 }
 
 ChosenFinds ListedFinds::Chosen(const std::vector<int>& numbers) const {
@@ -68,8 +71,9 @@ ChosenFinds ListedFinds::Chosen(const std::vector<int>& numbers) const {
 
 std::int64_t ExtractListed(ScanState& state, const std::string& sourceName,
                            const ListedFinds& finds, int number, const std::string& destName) {
-  if (finds.Scope() == SearchScope::Table) return ExtractChunk(state, sourceName, number, destName);
-  return ExtractChunkAt(state, sourceName, finds.Place(number), LengthField::Unsigned, destName);
+  if (finds.Scope().table) return ExtractChunk(state, sourceName, number, destName);
+  return ExtractChunkAt(state, sourceName, finds.Place(number), LengthField::Unsigned, destName,
+                        nullptr, &finds.AllUnpackers());
 }
 
 }  // namespace tolvane

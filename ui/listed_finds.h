@@ -12,18 +12,20 @@
 #include "scan/find_sink.h"
 #include "scan/save_finds.h"
 #include "scan/scan_state.h"
+#include "scan/unpacker.h"
 #include "scan/wave_table.h"
 
 namespace tolvane {
 
 /// How File > Open searches.
-enum class SearchScope {
-  /// The found-wave table's search, as File > Open has always searched.
-  Table,
-  /// Waves by the 64-bit engine: no cut at 1000 finds, no bound at 2 GiB.
-  Unlimited,
-  /// Sounds of every format by the 64-bit engine, without limits as well.
-  AllFormats,
+struct SearchScope {
+  /// The found-wave table's search, as File > Open has always searched;
+  /// else the 64-bit engine's: no cut at 1000 finds, no bound at 2 GiB.
+  bool table = true;
+  /// Sounds of every format rather than waves (the engine's).
+  bool allFormats = false;
+  /// Inside compressed data too (the engine's).
+  bool compressed = false;
 };
 
 class ListedFinds {
@@ -34,10 +36,13 @@ class ListedFinds {
   ListedFinds(const ListedFinds&) = delete;
   ListedFinds& operator=(const ListedFinds&) = delete;
 
-  /// The next search fills the table (Table) or this list (the others),
-  /// which is emptied now. Returns the sink an engine search delivers into.
+  /// The next search fills the table or (the engine's) this list, which is
+  /// emptied now. Returns the sink an engine search delivers into.
   FindSink& Start(SearchScope scope);
   SearchScope Scope() const { return scope_; }
+  /// Every codec's unpacker, for a search inside compressed data and for
+  /// reaching the finds it lists.
+  const Unpackers& AllUnpackers() const { return unpackers_; }
 
   /// How many searches have begun to search their file, whatever their
   /// scope: those that changed the table, and the engine searches that
@@ -49,7 +54,7 @@ class ListedFinds {
   /// Where find number (1..Count()) lies and how far it reaches.
   FindPlace Place(int number) const;
   /// The format find number is saved in: a wave, but for a sound of another
-  /// format found by AllFormats.
+  /// format found with allFormats.
   SoundFormat Format(int number) const;
 
   /// Every listed find, and the finds of these numbers in their order, to
@@ -61,7 +66,8 @@ class ListedFinds {
   class EngineSink;
 
   const WaveTable& waves_;
-  SearchScope scope_ = SearchScope::Table;
+  const Unpackers unpackers_;
+  SearchScope scope_;
   std::vector<FindPlace> places_;
   std::uint32_t engineSearches_ = 0;
   std::unique_ptr<EngineSink> sink_;

@@ -53,12 +53,13 @@ class SearchSession {
 }  // namespace
 
 OpenCommand::OpenCommand(ScanState& state, FileDialog& openDialog, const QAction& original,
-                         const QAction& allFormats, ListedFinds& listed, TForm3& searching,
-                         FindsDisplay& display, BusyState& busy)
+                         const QAction& allFormats, const QAction& compressed, ListedFinds& listed,
+                         TForm3& searching, FindsDisplay& display, BusyState& busy)
     : state_(state),
       openDialog_(openDialog),
       original_(original),
       allFormats_(allFormats),
+      compressed_(compressed),
       listed_(listed),
       searching_(searching),
       display_(display),
@@ -67,29 +68,31 @@ OpenCommand::OpenCommand(ScanState& state, FileDialog& openDialog, const QAction
 void OpenCommand::Run() {
   state_.StopRequested = false;
   if (!openDialog_.Execute()) return;
-  SearchChosenFile(MarkedScope(SearchScope::Table));
+  SearchChosenFile(MarkedScope(true));
 }
 
 void OpenCommand::Run(const QString& fileName) {
   state_.StopRequested = false;
   openDialog_.SetFileName(QDir::current().absoluteFilePath(fileName));
-  SearchChosenFile(MarkedScope(SearchScope::Table));
+  SearchChosenFile(MarkedScope(true));
 }
 
 void OpenCommand::RunWithoutLimits() {
   state_.StopRequested = false;
-  SearchChosenFile(MarkedScope(SearchScope::Unlimited));
+  SearchChosenFile(MarkedScope(false));
 }
 
-SearchScope OpenCommand::MarkedScope(SearchScope waves) const {
-  return allFormats_.isChecked() ? SearchScope::AllFormats : waves;
+SearchScope OpenCommand::MarkedScope(bool table) const {
+  SearchScope scope{table, allFormats_.isChecked(), compressed_.isChecked()};
+  if (scope.allFormats || scope.compressed) scope.table = false;
+  return scope;
 }
 
 void OpenCommand::SearchChosenFile(SearchScope scope) {
   const SearchMethod method =
       original_.isChecked() ? SearchMethod::Original : SearchMethod::Alternate;
   // The engine's searches may take long whatever the method: Stop is offered.
-  searching_.SetStopVisible(method == SearchMethod::Alternate || scope != SearchScope::Table);
+  searching_.SetStopVisible(method == SearchMethod::Alternate || !scope.table);
   found_ = 0;
   FindSink& sink = listed_.Start(scope);
   const SearchSession session(listed_, searching_, display_, busy_);
@@ -98,16 +101,16 @@ void OpenCommand::SearchChosenFile(SearchScope scope) {
   display_.ShowFileName(openDialog_.FileName());
   SearchProgress progress(searching_, found_);
   const std::string file = openDialog_.LocalFileName();
-  switch (scope) {
-    case SearchScope::Table:
-      Search(method, state_, file, progress);
-      break;
-    case SearchScope::Unlimited:
-      SearchInto(method, state_, file, progress, sink, kUnlimitedRules);
-      break;
-    case SearchScope::AllFormats:
-      SearchSounds(method, state_, file, progress, sink, MakeRecognizers(FormatSet::All()));
-      break;
+  if (scope.table) {
+    Search(method, state_, file, progress);
+  } else if (!scope.allFormats && !scope.compressed) {
+    SearchInto(method, state_, file, progress, sink, kUnlimitedRules);
+  } else {
+    const DeepSearch deep{listed_.AllUnpackers(), {}};
+    SearchSounds(
+        method, state_, file, progress, sink,
+        MakeRecognizers(scope.allFormats ? FormatSet::All() : FormatSet::Only(SoundFormat::Wave)),
+        scope.compressed ? &deep : nullptr);
   }
 }
 

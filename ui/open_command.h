@@ -1,9 +1,10 @@
 // File > Open: asks for a file, searches it by the marked method with the
 // Searching window on screen, and shows the finds in the main window. A file
 // given at start or dropped on the window takes the same way after the dialog.
-// With "All sound formats" marked, the search is the 64-bit engine's for
-// sounds of every format; the Finds window's "Search without limits" runs
-// that engine on the file searched last.
+// With "All sound formats" or "Inside compressed data" marked, the search is
+// the 64-bit engine's, for sounds of every format or inside compressed data
+// too; the Finds window's "Search without limits" runs that engine on the
+// file searched last.
 #pragma once
 
 #include <QString>
@@ -35,12 +36,13 @@ class FindsDisplay {
 class OpenCommand {
  public:
   /// original: the menu item whose mark chooses the original method;
-  /// allFormats: the one whose mark has every sound format searched for.
-  /// The search fills listed. The arguments must outlive the command;
-  /// searching is used only by the runs.
+  /// allFormats: the one whose mark has every sound format searched for;
+  /// compressed: the one whose mark has compressed data decoded and
+  /// searched. The search fills listed. The arguments must outlive the
+  /// command; searching is used only by the runs.
   OpenCommand(ScanState& state, FileDialog& openDialog, const QAction& original,
-              const QAction& allFormats, ListedFinds& listed, TForm3& searching,
-              FindsDisplay& display, BusyState& busy);
+              const QAction& allFormats, const QAction& compressed, ListedFinds& listed,
+              TForm3& searching, FindsDisplay& display, BusyState& busy);
 
   /// me1p1Click: clears StopRequested, runs the open dialog and searches the
   /// file chosen there; a cancel ends the command with nothing changed.
@@ -62,13 +64,15 @@ class OpenCommand {
  private:
   /// The steps after the dialog, on the name the dialog holds.
   void SearchChosenFile(SearchScope scope);
-  /// The scope of the marked items.
-  SearchScope MarkedScope(SearchScope waves) const;
+  /// The scope of the marked items; table: whether the table's search is
+  /// wanted when no item asks for the engine.
+  SearchScope MarkedScope(bool table) const;
 
   ScanState& state_;
   FileDialog& openDialog_;
   const QAction& original_;
   const QAction& allFormats_;
+  const QAction& compressed_;
   ListedFinds& listed_;
   TForm3& searching_;
   FindsDisplay& display_;

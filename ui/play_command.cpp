@@ -46,7 +46,7 @@ void PlayCommand::Run(double from) {
   // whatever fails here (MediaError above all) is swallowed.
   try {
     player_.SetFileName(copy);
-    player_.Open(listed_.Scope() == SearchScope::AllFormats ? SoundKinds::Any : SoundKinds::Waves);
+    player_.Open(listed_.Scope().allFormats ? SoundKinds::Any : SoundKinds::Waves);
     player_.SkipTo(from);
     player_.Play();
     playerOpen_ = true;

@@ -12,16 +12,12 @@ QString Gibibytes(std::int64_t size) {
   return QString::number(static_cast<double>(size) / (1 << 30), 'f', 1) + QStringLiteral(" GiB");
 }
 
-QString ScopeText(SearchScope scope) {
-  switch (scope) {
-    case SearchScope::Table:
-      break;
-    case SearchScope::Unlimited:
-      return QStringLiteral(" without limits");
-    case SearchScope::AllFormats:
-      return QStringLiteral(" for all sound formats");
-  }
-  return {};
+QString ScopeText(const SearchScope& scope) {
+  if (scope.table) return {};
+  QString text = scope.allFormats ? QStringLiteral(" for all sound formats")
+                                  : QStringLiteral(" without limits");
+  if (scope.compressed) text += QStringLiteral(" inside compressed data");
+  return text;
 }
 
 }  // namespace
@@ -52,7 +48,7 @@ QString SearchStatus(const SearchFacts& facts) {
 }
 
 bool WiderSearchHelps(const SearchFacts& facts) {
-  if (facts.file.isEmpty() || facts.scope != SearchScope::Table) return false;
+  if (facts.file.isEmpty() || !facts.scope.table) return false;
   if (facts.refused) return facts.fileSize >= kTableFileLimit;
   return facts.found > static_cast<std::uint64_t>(facts.listed);
 }

@@ -16,7 +16,7 @@ struct SearchFacts {
   /// yet, or File > Close).
   QString file;
   SearchMethod method = SearchMethod::Original;
-  SearchScope scope = SearchScope::Table;
+  SearchScope scope;
   /// The finds the search met, those beyond the table too.
   std::uint64_t found = 0;
   /// The finds listed.
@@ -33,7 +33,7 @@ struct SearchFacts {
 /// "stopped — the list is partial" after a stop, and for a file the table's
 /// search refuses, its size and the bound; "" without a search. The engine's
 /// searches say so: "original search without limits", "original search for
-/// all sound formats".
+/// all sound formats", "... inside compressed data".
 QString SearchStatus(const SearchFacts& facts);
 
 /// Whether a search without the table's limits would list finds this one

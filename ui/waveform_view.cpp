@@ -22,11 +22,16 @@ WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
   ShowFind({}, nullptr);
 }
 
-void WaveformView::ShowFind(const std::string& fileName, const FindDetails* find) {
+void WaveformView::ShowNothing(const QString& reason) {
   traces_.clear();
   cursor_.reset();
   present_ = 1;
-  reason_ = QStringLiteral("No find selected.");
+  reason_ = reason;
+  update();
+}
+
+void WaveformView::ShowFind(const std::string& fileName, const FindDetails* find) {
+  ShowNothing(QStringLiteral("No find selected."));
   if (find != nullptr) {
     try {
       traces_ = Waveform(fileName, *find, kColumns, kMaxTraces);

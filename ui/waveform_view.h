@@ -23,6 +23,8 @@ class WaveformView final : public QWidget {
   /// Decodes find in fileName into the picture at once (bounded memory);
   /// nullptr or a find that cannot be decoded shows a reason instead.
   void ShowFind(const std::string& fileName, const FindDetails* find);
+  /// No picture, and reason instead.
+  void ShowNothing(const QString& reason);
 
   /// The picture's traces, one per channel up to 8 channels, else one of
   /// them all; each at a fixed resolution that painting maps onto the
