@@ -1,5 +1,8 @@
 #include "read_ahead_window.h"
 
+#include <algorithm>
+#include <cstring>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -73,6 +76,25 @@ bool ReadAheadWindow::TakeReadAhead(const Request& wanted) {
   phase_.store(kIdle, std::memory_order_relaxed);
   return request_.pos == wanted.pos && request_.count == wanted.count && !failure_ &&
          got_ == wanted.count;
+}
+
+bool ReadAheadWindow::Peek(std::int64_t pos, void* out, std::size_t count) {
+  if (!pending_ || pos < Start()) return false;
+  WaitWhile(phase_, kAsked);
+  const ByteWindow& ahead = Ahead();
+  if (failure_ || request_.pos != End() || pos + static_cast<std::int64_t>(count) > ahead.End()) {
+    return false;
+  }
+  auto* to = static_cast<std::uint8_t*>(out);
+  if (pos < End()) {
+    const auto here = std::min(count, static_cast<std::size_t>(End() - pos));
+    std::memcpy(to, Bytes() + (pos - Start()), here);
+    to += here;
+    count -= here;
+    pos = End();
+  }
+  std::memcpy(to, ahead.Bytes() + (pos - ahead.Start()), count);
+  return true;
 }
 
 std::size_t ReadAheadWindow::Read(std::size_t count, std::size_t keep) {

@@ -22,7 +22,7 @@ namespace {
 /// that a walk through a sound costs one read per block, not per frame.
 class WindowSource final : public ByteSource {
  public:
-  WindowSource(const ByteOrigin& origin, const ReadAheadWindow& window)
+  WindowSource(const ByteOrigin& origin, ReadAheadWindow& window)
       : origin_(origin), size_(origin.Size()), window_(window) {}
 
   std::int64_t Size() const override { return size_; }
@@ -36,6 +36,7 @@ class WindowSource final : public ByteSource {
       std::memcpy(out, window_.Bytes() + (pos - window_.Start()), count);
       return count;
     }
+    if (window_.Peek(pos, out, count)) return count;
     // A reader of its own: a decoded stream's moves only forward cheaply,
     // and the walk's goes on from where it is.
     if (!reader_) reader_ = origin_.NewReader();
@@ -57,7 +58,7 @@ class WindowSource final : public ByteSource {
 
   const ByteOrigin& origin_;
   const std::int64_t size_;
-  const ReadAheadWindow& window_;
+  ReadAheadWindow& window_;
   std::unique_ptr<ByteSource> reader_;
   std::unique_ptr<std::uint8_t[]> ahead_ = std::make_unique<std::uint8_t[]>(kAhead);
   std::int64_t aheadStart_ = 0;

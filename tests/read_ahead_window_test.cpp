@@ -30,13 +30,15 @@ Data Shown(const ByteWindow& window) { return {window.Bytes(), window.Bytes() + 
 
 TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
   TempDir dir;
-  const std::string path = dir.Write("file.bin", RandomBytes(200 * 1000 + 17));
+  const Data bytes = RandomBytes(200 * 1000 + 17);
+  const std::string path = dir.Write("file.bin", bytes);
   CheckedFile file;
   file.OpenExisting(path);
   const std::unique_ptr<ByteSource> reader = FileOrigin(file, 200 * 1000 + 17).NewReader();
   ReadAheadWindow ahead(*reader, ByteWindow::kBlock);
   ByteWindow plain;
   std::mt19937 random(3);
+  int peeks = 0;
   // Runs of equal reads (each taken from the read ahead), changes of the
   // count, moves back and forth, reads at and past the end.
   for (int step = 0; step < 3000; ++step) {
@@ -53,7 +55,17 @@ TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
     }
     ASSERT_EQ(ahead.Start(), plain.Start()) << step;
     ASSERT_EQ(Shown(ahead), Shown(plain)) << step;
+    // A peek across the window's end gives the file's bytes, or nothing.
+    const std::int64_t at = ahead.Start() + static_cast<std::int64_t>(random() % 12000);
+    const std::size_t count = random() % 200;
+    Data peeked(count);
+    if (ahead.Peek(at, peeked.data(), count)) {
+      ++peeks;
+      ASSERT_LE(at + static_cast<std::int64_t>(count), static_cast<std::int64_t>(bytes.size()));
+      ASSERT_EQ(peeked, Data(bytes.begin() + at, bytes.begin() + at + count)) << step;
+    }
   }
+  EXPECT_GT(peeks, 100) << "peeks past the window were tried";
 }
 
 // Reads of the byte at kBad fail with EIO: once (the first time only) or always.
