@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "byte_order.h"
+#include "decoded_source.h"
 #include "errors.h"
 #include "extract_chunk.h"
 #include "wave_codecs.h"
@@ -294,33 +295,11 @@ RepairPlan PlanRepair(ByteSource& bytes, std::int64_t offset) {
   return plan;
 }
 
-namespace {
-
-/// The open source as the headers' reader sees it.
-class OpenFileBytes final : public ByteSource {
- public:
-  explicit OpenFileBytes(const CheckedFile& file) : file_(file), size_(file.Size()) {}
-  std::int64_t Size() const override { return size_; }
-  std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
-    if (count == 0 || pos < 0 || pos >= size_) return 0;
-    return file_.ReadSomeAt(out,
-                            static_cast<std::size_t>(std::min<std::int64_t>(
-                                static_cast<std::int64_t>(count), size_ - pos)),
-                            pos);
-  }
-
- private:
-  const CheckedFile& file_;
-  std::int64_t size_;
-};
-
-}  // namespace
-
 RepairSizes SaveRepaired(CheckedFile& source, std::int64_t offset, const std::string& destName,
                          AtomicFile::Overwrite overwrite, const std::atomic<bool>* stop) {
   if (offset < 0) throw IoError(131);
-  OpenFileBytes bytes(source);
-  const RepairPlan plan = PlanRepair(bytes, offset);
+  const std::unique_ptr<ByteSource> bytes = FileOrigin(source, source.Size()).NewReader();
+  const RepairPlan plan = PlanRepair(*bytes, offset);
   AtomicFile dest(destName, source, overwrite);
   for (const RepairPiece& piece : plan.pieces) {
     if (piece.bytes.empty()) {
