@@ -79,6 +79,7 @@ bool ReadAheadWindow::TakeReadAhead(const Request& wanted) {
 }
 
 bool ReadAheadWindow::Peek(std::int64_t pos, void* out, std::size_t count) {
+  if (count == 0) return true;  // out may then be null (an empty buffer's data())
   if (!pending_ || pos < Start()) return false;
   WaitWhile(phase_, kAsked);
   const ByteWindow& ahead = Ahead();

@@ -46,8 +46,8 @@ class ReadAheadWindow {
   /// Copies the bytes [pos, pos + count) into out when this window and the
   /// block read ahead after it hold them all, waiting for that read to end
   /// (the next Read() takes the block all the same); returns whether it
-  /// did. What a recognizer reads just past the window then costs no read
-  /// of its own: for a decoded stream, no decoding of it a second time.
+  /// did (always for a count of 0, with out possibly null). What a recognizer reads just past the
+  /// window then costs no read of its own: for a decoded stream, no decoding of it a second time.
   bool Peek(std::int64_t pos, void* out, std::size_t count);
 
  private:

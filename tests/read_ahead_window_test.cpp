@@ -57,7 +57,7 @@ TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
     ASSERT_EQ(Shown(ahead), Shown(plain)) << step;
     // A peek across the window's end gives the file's bytes, or nothing.
     const std::int64_t at = ahead.Start() + static_cast<std::int64_t>(random() % 12000);
-    const std::size_t count = random() % 200;
+    const std::size_t count = 1 + random() % 200;
     Data peeked(count);
     if (ahead.Peek(at, peeked.data(), count)) {
       ++peeks;
@@ -66,6 +66,7 @@ TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
     }
   }
   EXPECT_GT(peeks, 100) << "peeks past the window were tried";
+  EXPECT_TRUE(ahead.Peek(ahead.End(), nullptr, 0)) << "nothing to copy: an empty buffer's null";
 }
 
 // Reads of the byte at kBad fail with EIO: once (the first time only) or always.
