@@ -69,9 +69,10 @@ class StreamedFinds final : public FindSink {
       : out_(out),
         jsonl_(jsonl),
         details_(std::move(details)),
-        lead_(!folder ? (jsonl ? "{\"number\": " : "  ")
-              : jsonl ? "{\"file\": " + JsonLine(Json(file)) + ", \"number\": "
-                      : Printable(file) + "\t"),
+        textLead_(folder ? Printable(file) + "\t" : "  "),
+        waveLead_(!jsonl   ? textLead_
+                  : folder ? "{\"file\": " + JsonLine(Json(file)) + ", \"number\": "
+                           : "{\"number\": "),
         folderFile_(folder ? std::optional<std::string>(file) : std::nullopt) {}
 
   void Begin(std::int64_t) override {}
@@ -92,7 +93,7 @@ class StreamedFinds final : public FindSink {
     put(jsonl_ ? ", \"offset\": " : "\toffset ");
     putNumber(find.offset);
     put(jsonl_ ? "}\n" : "\n");
-    out_ << lead_;
+    out_ << waveLead_;
     return static_cast<bool>(out_.write(line, end - line));
   }
   std::uint64_t Count() const { return count_; }
@@ -112,7 +113,7 @@ class StreamedFinds final : public FindSink {
       line["verdict"] = StreamEndName(report.end);
       out_ << JsonLine(line) << "\n";
     } else {
-      out_ << TextLead() << "-\tstream " << Printable(address) << "\t" << report.size
+      out_ << textLead_ << "-\tstream " << Printable(address) << "\t" << report.size
            << " bytes decoded, " << StreamEndName(report.end) << "\n";
     }
   }
@@ -150,7 +151,7 @@ class StreamedFinds final : public FindSink {
       if (report) AddSoundDetails(line, *report);
       out_ << JsonLine(line) << "\n";
     } else {
-      out_ << TextLead() << number
+      out_ << textLead_ << number
            << (deep ? "\taddress " + Printable(AddressText(*find.layers, find.offset))
                     : "\toffset " + std::to_string(find.offset))
            << "\t" << FormatName(find.format) << (extent.codec.empty() ? "" : " " + extent.codec)
@@ -170,14 +171,14 @@ class StreamedFinds final : public FindSink {
     if (folderFile_) line["file"] = *folderFile_;
     return line;
   }
-  /// What a text line starts with: the file, when it is one of a folder's.
-  std::string TextLead() const { return folderFile_ ? Printable(*folderFile_) + "\t" : "  "; }
 
   std::ostream& out_;
   const bool jsonl_;
   const std::string details_;
+  /// What a text line starts with: the file, when it is one of a folder's.
+  const std::string textLead_;
   /// The start of a wave's line, up to its number.
-  const std::string lead_;
+  const std::string waveLead_;
   const std::optional<std::string> folderFile_;
   std::shared_ptr<WindowReader> file_;
   std::uint64_t count_ = 0;

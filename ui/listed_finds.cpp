@@ -47,7 +47,7 @@ FindPlace ListedFinds::Place(int number) const {
 SoundFormat ListedFinds::Format(int number) const {
   // The table's entries are waves; its number checks belong to the copy.
   if (scope_.table) return SoundFormat::Wave;
-  const FindPlace place = Place(number);
+  const FindPlace& place = places_.at(static_cast<std::size_t>(number - 1));
   return place.sound ? place.sound->format : SoundFormat::Wave;
 }
 
