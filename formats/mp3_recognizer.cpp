@@ -249,6 +249,20 @@ class Mp3Recognizer final : public SoundRecognizer {
                 first->layer == 1 ? kUntaggedLayer1Frames : kUntaggedFrames);
   }
 
+  /// The first tests of Recognize() on a frame without a tag, as far as
+  /// bytes reach: a plausible frame, followed by one of the same stream.
+  bool MayStart(std::span<const std::uint8_t> bytes) const override {
+    if (std::memcmp(bytes.data(), "ID3", 3) == 0) return true;
+    const auto first = ParseFrame(bytes.data());
+    if (!first || !PlausibleStart(*first, bytes.first(std::min(bytes.size(), kFrameStart)))) {
+      return false;
+    }
+    const auto next = static_cast<std::size_t>(first->size);
+    if (bytes.size() < next + 4) return true;
+    const auto second = ParseFrame(bytes.data() + next);
+    return second && second->SameStream(*first);
+  }
+
  private:
   // The frames from start on that are of first's kind, and the tags after
   // them; nullopt when fewer than required frames are there.

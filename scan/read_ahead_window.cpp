@@ -3,31 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "spin_wait.h"
 
 namespace tolvane {
 namespace {
 enum Phase { kIdle, kAsked, kDone, kQuit };
-
-/// Waits until phase leaves from: spins some 0.3 ms (the other side is
-/// expected within microseconds: a block is read, or scanned, in tens of
-/// them), then sleeps. Returns the phase it left for.
-int WaitWhile(std::atomic<int>& phase, int from) {
-  for (int spin = 0; spin < 20000; ++spin) {
-    const int now = phase.load(std::memory_order_acquire);
-    if (now != from) return now;
-#if defined(__x86_64__)
-    _mm_pause();
-#endif
-  }
-  for (;;) {
-    phase.wait(from, std::memory_order_acquire);
-    const int now = phase.load(std::memory_order_acquire);
-    if (now != from) return now;
-  }
-}
 }  // namespace
 
 ReadAheadWindow::ReadAheadWindow(ByteSource& source, std::size_t capacity)

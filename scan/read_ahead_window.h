@@ -14,10 +14,11 @@
 
 #include "byte_source.h"
 #include "byte_window.h"
+#include "walk_window.h"
 
 namespace tolvane {
 
-class ReadAheadWindow {
+class ReadAheadWindow final : public WalkWindow {
  public:
   /// An empty window at position 0 onto source, for reads of up to capacity
   /// bytes. Only this window's thread reads source while it lives (a
@@ -25,30 +26,30 @@ class ReadAheadWindow {
   /// decodes beside the scan), and source outlives it.
   ReadAheadWindow(ByteSource& source, std::size_t capacity);
   /// Waits for a read under way.
-  ~ReadAheadWindow();
+  ~ReadAheadWindow() override;
   ReadAheadWindow(const ReadAheadWindow&) = delete;
   ReadAheadWindow& operator=(const ReadAheadWindow&) = delete;
 
   /// As ByteWindow's.
-  std::int64_t Start() const noexcept { return Current().Start(); }
-  std::int64_t End() const noexcept { return Current().End(); }
-  const std::uint8_t* Bytes() const noexcept { return Current().Bytes(); }
-  std::size_t Size() const noexcept { return Current().Size(); }
-  void MoveTo(std::int64_t pos) noexcept { Current().MoveTo(pos); }
+  std::int64_t Start() const noexcept override { return Current().Start(); }
+  std::int64_t End() const noexcept override { return Current().End(); }
+  const std::uint8_t* Bytes() const noexcept override { return Current().Bytes(); }
+  std::size_t Size() const noexcept override { return Current().Size(); }
+  void MoveTo(std::int64_t pos) noexcept override { Current().MoveTo(pos); }
 
   /// As ByteWindow::Read from the source. The bytes come from the read ahead
   /// when it read count bytes at End(), else from a read now. A read ahead
   /// that failed is made again here: an error is raised only by the read of
   /// bytes the caller asks for, as a plain read raises it. After a full
   /// block the next count bytes are read ahead.
-  std::size_t Read(std::size_t count, std::size_t keep);
+  std::size_t Read(std::size_t count, std::size_t keep) override;
 
   /// Copies the bytes [pos, pos + count) into out when this window and the
   /// block read ahead after it hold them all, waiting for that read to end
   /// (the next Read() takes the block all the same); returns whether it
   /// did (always for a count of 0, with out possibly null). What a recognizer reads just past the
   /// window then costs no read of its own: for a decoded stream, no decoding of it a second time.
-  bool Peek(std::int64_t pos, void* out, std::size_t count);
+  bool Peek(std::int64_t pos, void* out, std::size_t count) override;
 
  private:
   struct Request {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <tuple>
 
 #include "decoded_source.h"
@@ -13,6 +14,7 @@
 #include "read_ahead_window.h"
 #include "search_common.h"
 #include "signature_scan.h"
+#include "split_read_window.h"
 
 namespace tolvane {
 namespace {
@@ -22,7 +24,7 @@ namespace {
 /// that a walk through a sound costs one read per block, not per frame.
 class WindowSource final : public ByteSource {
  public:
-  WindowSource(const ByteOrigin& origin, ReadAheadWindow& window)
+  WindowSource(const ByteOrigin& origin, WalkWindow& window)
       : origin_(origin), size_(origin.Size()), window_(window) {}
 
   std::int64_t Size() const override { return size_; }
@@ -58,7 +60,7 @@ class WindowSource final : public ByteSource {
 
   const ByteOrigin& origin_;
   const std::int64_t size_;
-  ReadAheadWindow& window_;
+  WalkWindow& window_;
   std::unique_ptr<ByteSource> reader_;
   std::unique_ptr<std::uint8_t[]> ahead_ = std::make_unique<std::uint8_t[]>(kAhead);
   std::int64_t aheadStart_ = 0;
@@ -93,6 +95,19 @@ bool FoundOnceWhole(SoundFormat format) {
 }
 
 class SoundWalk {
+  /// The most candidates collected at once.
+  static constexpr std::size_t kBatch = 1024;
+  /// A file's reads, each made in two halves.
+  static constexpr std::size_t kFileBlock = 4 * ByteWindow::kBlock;
+  /// The candidates the reading threads collected in their parts of the
+  /// window, and those collected here; written before the window's read returns.
+  struct Batch {
+    bool valid = false;
+    std::size_t from = 0;                       // its first position
+    std::size_t looked = 0;                     // the first it did not look at
+    std::vector<SignatureScan::Match> matches;  // at positions from from
+  };
+
  public:
   SoundWalk(SearchMethod method, ScanState& state, const WalkLevel& level, SearchObserver& observer,
             FindSink& sink, const Recognizers& recognizers)
@@ -107,10 +122,12 @@ class SoundWalk {
         blocks_(level.origin.NewReader()),
         // A file is read in larger blocks than a stream's decoded bytes,
         // of which every level of nesting holds its own.
-        block_(level.holes != nullptr ? 4 * ByteWindow::kBlock : ByteWindow::kBlock),
-        window_(*blocks_, block_),
-        source_(level.origin, window_),
-        skipUntil_(recognizers.size(), 0) {}
+        block_(level.holes != nullptr ? kFileBlock : ByteWindow::kBlock),
+        window_(MakeWindow()),
+        source_(level.origin, *window_),
+        skipUntil_(recognizers.size(), 0) {
+    for (Batch& batch : batches_) batch.matches.reserve(kBatch);
+  }
 
   /// Returns whether the search goes on: false when the sink or a stop
   /// ended it.
@@ -129,19 +146,20 @@ class SoundWalk {
   bool Walk() {
     constexpr std::size_t kCarry = SignatureScan::kLength - 1;
     static_assert(kCarry <= ByteWindow::kMargin);
-    while (window_.End() < size_ && !state_.StopRequested) {
-      const std::int64_t at = window_.End();
+    while (window_->End() < size_ && !state_.StopRequested) {
+      const std::int64_t at = window_->End();
       if (const std::int64_t data =
               level_.holes != nullptr ? level_.holes->SkipHole(at, SignatureScan::kLength) : at;
           data > at) {
-        window_.MoveTo(data);
+        window_->MoveTo(data);
         continue;
       }
       const auto want = static_cast<std::size_t>(
-          std::min<std::int64_t>(static_cast<std::int64_t>(block_), size_ - window_.End()));
-      const std::size_t keep = std::min(window_.Size(), kCarry);
-      if (window_.Read(want, keep) == 0) break;
-      const std::size_t filled = window_.Size();
+          std::min<std::int64_t>(static_cast<std::int64_t>(block_), size_ - window_->End()));
+      const std::size_t keep = std::min(window_->Size(), kCarry);
+      for (Batch& batch : batches_) batch.valid = false;
+      if (window_->Read(want, keep) == 0) break;
+      const std::size_t filled = window_->Size();
       const std::size_t positions = filled >= SignatureScan::kLength ? filled - kCarry : 0;
       if (!ScanWindow(positions)) return false;
     }
@@ -151,29 +169,96 @@ class SoundWalk {
   /// Tries every candidate among the first positions of the window. Returns
   /// whether the search goes on.
   bool ScanWindow(std::size_t positions) {
-    const std::uint8_t* const data = window_.Bytes();
+    const std::uint8_t* const data = window_->Bytes();
     for (std::size_t from = Resumed(); from < positions;) {
-      matches_.clear();
-      const std::size_t looked =
-          from + scan_.Collect(data + from, positions - from, matches_, kBatch);
-      for (const SignatureScan::Match& match : matches_) {
-        const std::size_t at = from + match.position;
-        if (at < Resumed()) continue;  // inside the find the alternate walk jumped over
-        if (!TryCandidate(window_.Start() + static_cast<std::int64_t>(at), match.signatures) ||
+      const Batch* batch = BatchAt(from);
+      if (batch == nullptr) {
+        // Collected here, up to where a batch of the reading threads begins.
+        fresh_.matches.clear();
+        fresh_.from = from;
+        fresh_.looked = from + scan_.Collect(data + from, NextBatch(from, positions) - from,
+                                             fresh_.matches, kBatch);
+        Screen(fresh_, data, window_->Size());
+        batch = &fresh_;
+      }
+      for (const SignatureScan::Match& match : batch->matches) {
+        const std::size_t at = batch->from + match.position;
+        // Looked at before, or inside the find the alternate walk jumped over.
+        if (at < from || at < Resumed()) continue;
+        if (!TryCandidate(window_->Start() + static_cast<std::int64_t>(at), match.signatures) ||
             state_.StopRequested) {
           return false;
         }
       }
-      from = std::max(looked, Resumed());
+      from = std::max(batch->looked, Resumed());
     }
     // The alternate walk's next position may lie beyond this window.
-    if (resumeAt_ > window_.End()) window_.MoveTo(std::min(resumeAt_, size_));
+    if (resumeAt_ > window_->End()) window_->MoveTo(std::min(resumeAt_, size_));
     return true;
+  }
+
+  /// The batch of the window's reading threads that looked at position at.
+  const Batch* BatchAt(std::size_t at) const {
+    for (const Batch& batch : batches_) {
+      if (batch.valid && batch.from <= at && at < batch.looked) return &batch;
+    }
+    return nullptr;
+  }
+
+  /// Where the first batch after position at begins, or end.
+  std::size_t NextBatch(std::size_t at, std::size_t end) const {
+    for (const Batch& batch : batches_) {
+      if (batch.valid && batch.from > at) end = std::min(end, batch.from);
+    }
+    return end;
+  }
+
+  /// Collects the candidates of the window's part [from, to), on the thread
+  /// that read it: the positions whose signature bytes all lie in it.
+  void ScanPart(int part, const std::uint8_t* bytes, std::size_t from, std::size_t to) {
+    constexpr std::size_t kCarry = SignatureScan::kLength - 1;
+    Batch& batch = batches_[part];
+    batch.matches.clear();
+    batch.from = from;
+    batch.looked = to >= from + kCarry ? from + scan_.Collect(bytes + from, to - kCarry - from,
+                                                              batch.matches, kBatch)
+                                       : from;
+    Screen(batch, bytes, to);
+    batch.valid = true;
+  }
+
+  /// Drops from batch's matches the recognizers that rule out their
+  /// candidate by a look at its bytes (those up to to), and the matches
+  /// left with none.
+  void Screen(Batch& batch, const std::uint8_t* bytes, std::size_t to) const {
+    std::size_t kept = 0;
+    for (SignatureScan::Match match : batch.matches) {
+      const std::size_t at = batch.from + match.position;
+      const std::span<const std::uint8_t> there(bytes + at, to - at);
+      for (std::size_t index = 0; index < recognizers_.size(); ++index) {
+        if ((match.signatures & signaturesOf_[index]) != 0 &&
+            !recognizers_[index]->MayStart(there)) {
+          match.signatures &= ~signaturesOf_[index];
+        }
+      }
+      if (match.signatures != 0) batch.matches[kept++] = match;
+    }
+    batch.matches.resize(kept);
+  }
+
+  std::unique_ptr<WalkWindow> MakeWindow() {
+    if (level_.holes == nullptr) return std::make_unique<ReadAheadWindow>(*blocks_, block_);
+    halves_ = level_.origin.NewReader();
+    return std::make_unique<SplitReadWindow>(
+        *blocks_, *halves_, block_,
+        [this](int part, const std::uint8_t* bytes, std::size_t from, std::size_t to) {
+          ScanPart(part, bytes, from, to);
+        });
   }
 
   /// Where in the window the alternate walk goes on (0 for the original).
   std::size_t Resumed() const {
-    return static_cast<std::size_t>(std::max<std::int64_t>(resumeAt_ - window_.Start(), 0));
+    return static_cast<std::size_t>(std::max<std::int64_t>(resumeAt_ - window_->Start(), 0));
   }
 
   /// Asks the recognizers of the matched signatures, in their order, and
@@ -276,8 +361,10 @@ class SoundWalk {
   /// whose it is.
   std::vector<Signature> Signatures() {
     std::vector<Signature> all;
+    signaturesOf_.assign(recognizers_.size(), 0);
     for (std::size_t index = 0; index < recognizers_.size(); ++index) {
       for (const Signature& signature : recognizers_[index]->Signatures()) {
+        signaturesOf_[index] |= 1u << all.size();
         all.push_back(signature);
         owner_.push_back(index);
       }
@@ -304,13 +391,19 @@ class SoundWalk {
   SearchObserver& observer_;
   FindSink& sink_;
   const Recognizers& recognizers_;
-  std::vector<std::size_t> owner_;  // filled by Signatures(), before scan_
+  std::vector<std::size_t> owner_;           // filled by Signatures(), before scan_
+  std::vector<std::uint32_t> signaturesOf_;  // per recognizer, its signatures as bits
   const SignatureScan scan_;
   const std::unique_ptr<ByteSource> blocks_;  // the walk's own reader
+  std::unique_ptr<ByteSource> halves_;        // a file's second one, for its window's helper
   /// The most bytes a read brings.
   const std::size_t block_;
-  /// The bytes being scanned, the next block read meanwhile.
-  ReadAheadWindow window_;
+  /// What the reading threads collected, and what was collected here.
+  std::array<Batch, 2> batches_;
+  Batch fresh_;
+  /// The bytes being scanned: a file's read in two halves at once, a
+  /// stream's next block read meanwhile.
+  const std::unique_ptr<WalkWindow> window_;
   WindowSource source_;
   /// Per recognizer: where its last find that is one whole ends.
   std::vector<std::int64_t> skipUntil_;
@@ -320,9 +413,6 @@ class SoundWalk {
   std::int64_t decodedUntil_ = 0;
   /// A find that nothing bounds but the next find.
   std::optional<std::tuple<std::int64_t, std::size_t, SoundExtent>> waiting_;
-  /// The candidates of the part of the window being looked at.
-  static constexpr std::size_t kBatch = 1024;
-  std::vector<SignatureScan::Match> matches_;
 };
 
 }  // namespace

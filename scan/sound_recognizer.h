@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,15 @@ class SoundRecognizer {
   /// when a read fails, never for what the bytes say: bytes that are not a
   /// sound of this format give nullopt.
   virtual std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const = 0;
+
+  /// A quick look at the bytes where one of Signatures() matched, made by
+  /// the thread that read them, on any thread: false only where Recognize()
+  /// would give nullopt there. bytes are those the caller holds from the
+  /// candidate on, at least 4 of them. Every candidate passes by default.
+  virtual bool MayStart(std::span<const std::uint8_t> bytes) const {
+    (void)bytes;
+    return true;
+  }
 };
 
 }  // namespace tolvane

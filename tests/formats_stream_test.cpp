@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <span>
 #include <stdexcept>
 
 #include "formats/format_recognizers.h"
@@ -56,7 +57,9 @@ bool Matches(const Data& data, std::size_t pos, const Signature& signature) {
 
 /// Every sound of the stream formats in data, asked for at every position
 /// a signature matches, as the engine asks: a position inside a find of
-/// the same format is not asked again.
+/// the same format is not asked again. Where one is found, the quick look
+/// the engine's reading threads take first lets it through, whatever
+/// window of the bytes from there they hold.
 std::vector<Find> FindAll(const Data& data) {
   MemoryBytes source(data);
   std::vector<Find> finds;
@@ -71,6 +74,13 @@ std::vector<Find> FindAll(const Data& data) {
       }
       if (const auto extent = recognizer->Recognize(source, static_cast<std::int64_t>(pos))) {
         EXPECT_GT(extent->size, 0);
+        const std::span<const std::uint8_t> there = std::span(data).subspan(pos);
+        for (const std::size_t held : {std::size_t{4}, std::size_t{100}, std::size_t{1000}}) {
+          EXPECT_TRUE(recognizer->MayStart(there.first(std::min(held, there.size()))))
+              << FormatName(recognizer->Format()) << " at " << pos << ", " << held << " held";
+        }
+        EXPECT_TRUE(recognizer->MayStart(there))
+            << FormatName(recognizer->Format()) << " at " << pos;
         finds.push_back(
             {static_cast<std::int64_t>(pos), recognizer->Format(), extent->size, extent->end});
         end = static_cast<std::int64_t>(pos) + extent->size;
@@ -322,7 +332,23 @@ TEST(Mp3Find, TagsBeforeAndAfterTheFramesBelongToIt) {
 
 TEST(Mp3Find, RandomBytesHoldNoSound) {
   // Every frame sync of 16 MiB is asked, as the engine asks.
-  EXPECT_EQ(FindAll(RandomBytes(16 << 20, 11)), std::vector<Find>{});
+  const Data data = RandomBytes(16 << 20, 11);
+  EXPECT_EQ(FindAll(data), std::vector<Find>{});
+  // The quick look alone rules out nearly every chance frame sync, so that
+  // few reach Recognize().
+  const auto mp3 = MakeMp3Recognizer();
+  const auto signatures = mp3->Signatures();
+  int syncs = 0;
+  int passed = 0;
+  for (std::size_t pos = 0; pos + 4 <= data.size(); ++pos) {
+    if (std::any_of(signatures.begin(), signatures.end(),
+                    [&](const Signature& s) { return Matches(data, pos, s); })) {
+      ++syncs;
+      passed += mp3->MayStart(std::span(data).subspan(pos)) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(syncs, 1000);
+  EXPECT_LT(passed, syncs / 20) << passed << " of " << syncs;
 }
 
 /// A run of hand-built Ogg pages: count pages of the flags and body, of

@@ -1,0 +1,127 @@
+#include "split_read_window.h"
+
+#include <cstring>
+#include <new>
+
+#include "spin_wait.h"
+
+namespace tolvane {
+namespace {
+enum Phase { kIdle, kAsked, kTaken, kDone, kQuit };
+}  // namespace
+
+SplitReadWindow::SplitReadWindow(ByteSource& first, ByteSource& second, std::size_t capacity,
+                                 PartScan scan)
+    : first_(first),
+      second_(second),
+      scan_(std::move(scan)),
+      bytes_(static_cast<std::uint8_t*>(
+          ::operator new (kMargin + capacity, std::align_val_t{kMargin}))),
+      helper_([this] { Helper(); }) {}
+
+SplitReadWindow::~SplitReadWindow() {
+  phase_.store(kQuit, std::memory_order_release);
+  phase_.notify_one();
+  helper_.join();
+}
+
+void SplitReadWindow::Release::operator()(std::uint8_t* bytes) const noexcept {
+  ::operator delete (bytes, std::align_val_t{kMargin});
+}
+
+void SplitReadWindow::MoveTo(std::int64_t pos) noexcept {
+  start_ = pos;
+  size_ = 0;
+  margin_ = 0;
+}
+
+void SplitReadWindow::Helper() {
+  for (;;) {
+    int now = phase_.load(std::memory_order_acquire);
+    while (now != kAsked && now != kQuit) now = WaitWhile(phase_, now);
+    if (now == kQuit) return;
+    // The caller takes a read back that has waited too long for this thread.
+    if (!phase_.compare_exchange_strong(now, kTaken, std::memory_order_acquire)) continue;
+    const Request request = request_;
+    got_ = 0;
+    failure_ = nullptr;
+    try {
+      got_ = second_.ReadAt(request.pos, Block() + request.at, request.count);
+      const std::size_t from = margin_ + request.at;
+      scan_(1, Bytes(), from, from + got_);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    phase_.store(kDone, std::memory_order_release);
+    phase_.notify_one();
+  }
+}
+
+void SplitReadWindow::Ask(std::int64_t pos, std::size_t at, std::size_t count) {
+  request_ = {pos, at, count};
+  phase_.store(kAsked, std::memory_order_release);
+  phase_.notify_one();
+}
+
+std::optional<std::size_t> SplitReadWindow::Wait(bool useful) {
+  int now = kAsked;
+  if (phase_.compare_exchange_strong(now, kIdle, std::memory_order_acquire)) {
+    // Not begun: the helper has no core now (the machine is busy), and
+    // waiting for it would cost more than the read.
+    if (!useful) return std::nullopt;
+    try {
+      const std::size_t got = second_.ReadAt(request_.pos, Block() + request_.at, request_.count);
+      const std::size_t from = margin_ + request_.at;
+      scan_(1, Bytes(), from, from + got);
+      return got;
+    } catch (...) {
+      return std::nullopt;  // read again by the caller, who sees its error
+    }
+  }
+  WaitWhile(phase_, kTaken);
+  phase_.store(kIdle, std::memory_order_relaxed);
+  if (failure_) return std::nullopt;
+  return got_;
+}
+
+std::size_t SplitReadWindow::Read(std::size_t count, std::size_t keep) {
+  // The kept bytes go in front of the block; the next read goes at End().
+  const std::int64_t pos = End();
+  std::memmove(Block() - keep, Bytes() + size_ - keep, keep);
+  start_ = pos - static_cast<std::int64_t>(keep);
+  size_ = margin_ = keep;
+  // Whole pages each, where the kernel copies fastest.
+  const std::size_t half = count >= kSplitFrom ? count / 2 / 4096 * 4096 : count;
+  if (half < count) Ask(pos + static_cast<std::int64_t>(half), half, count - half);
+  std::size_t got = 0;
+  try {
+    got = first_.ReadAt(pos, Block(), half);
+  } catch (...) {
+    if (half < count) Wait(false);
+    throw;
+  }
+  size_ += got;
+  scan_(0, Bytes(), 0, size_);
+  if (half == count) return got;
+  const std::optional<std::size_t> second = Wait(got == half);
+  if (got < half) return got;  // the helper's bytes would not follow these
+  if (second) {
+    size_ += *second;
+    return got + *second;
+  }
+  std::size_t again = 0;
+  try {
+    again = first_.ReadAt(pos + static_cast<std::int64_t>(half), Block() + half, count - half);
+  } catch (...) {
+    size_ = keep;
+    throw;
+  }
+  const std::size_t from = size_;
+  size_ += again;
+  scan_(1, Bytes(), from, size_);
+  return got + again;
+}
+
+bool SplitReadWindow::Peek(std::int64_t, void*, std::size_t count) { return count == 0; }
+
+}  // namespace tolvane

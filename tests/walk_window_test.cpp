@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <random>
+
+#include "scan/decoded_source.h"
+#include "scan/errors.h"
+#include "scan/read_ahead_window.h"
+#include "scan/split_read_window.h"
+#include "scan/sys_calls.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+using testing::TempDir;
+using Data = std::vector<std::uint8_t>;
+
+Data RandomBytes(std::size_t count) {
+  Data bytes(count);
+  std::mt19937 random(11);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+Data Shown(const WalkWindow& window) { return {window.Bytes(), window.Bytes() + window.Size()}; }
+Data Shown(const ByteWindow& window) { return {window.Bytes(), window.Bytes() + window.Size()}; }
+
+/// The parts of a split window's last read its scans were given, as
+/// [from, to) of the window's bytes, each with the bytes it saw there.
+struct Part {
+  bool scanned = false;
+  std::size_t from = 0;
+  std::size_t to = 0;
+  Data bytes;
+};
+
+/// A split window reading through its own two readers of file, whose scans
+/// note the parts they were given.
+class SplitWindow {
+ public:
+  SplitWindow(const CheckedFile& file, std::int64_t size, std::size_t capacity)
+      : first_(FileOrigin(file, size).NewReader()),
+        second_(FileOrigin(file, size).NewReader()),
+        window_(*first_, *second_, capacity,
+                [this](int part, const std::uint8_t* bytes, std::size_t from, std::size_t to) {
+                  parts_[part] = {true, from, to, Data(bytes + from, bytes + to)};
+                }) {}
+  SplitReadWindow& Window() { return window_; }
+  std::size_t Read(std::size_t count, std::size_t keep) {
+    parts_[0] = parts_[1] = Part{};
+    return window_.Read(count, keep);
+  }
+  /// Whether the scans were given every byte of the window once, part 0
+  /// from its start, each as the window shows it.
+  void ExpectPartsCoverTheWindow() const {
+    const Data shown = Shown(window_);
+    ASSERT_TRUE(parts_[0].scanned);
+    EXPECT_EQ(parts_[0].from, 0U);
+    // A first half that came short (the file's end) leaves the helper's
+    // read out of the window, though it may have been scanned.
+    if (parts_[1].scanned && parts_[1].from > window_.Size()) {
+      EXPECT_EQ(parts_[0].to, shown.size());
+      return;
+    }
+    const std::size_t end = parts_[1].scanned ? parts_[1].to : parts_[0].to;
+    EXPECT_EQ(end, shown.size());
+    if (parts_[1].scanned) EXPECT_EQ(parts_[1].from, parts_[0].to);
+    for (const Part& part : parts_) {
+      if (part.scanned)
+        EXPECT_EQ(part.bytes, Data(shown.begin() + part.from, shown.begin() + part.to));
+    }
+  }
+  bool Split() const { return parts_[1].scanned; }
+
+ private:
+  std::unique_ptr<ByteSource> first_;
+  std::unique_ptr<ByteSource> second_;
+  std::array<Part, 2> parts_;
+  SplitReadWindow window_;
+};
+
+TEST(SplitReadWindowTest, ShowsWhatAPlainWindowShowsAndScansEachByteOnce) {
+  TempDir dir;
+  const std::int64_t size = 700 * 1000 + 17;
+  const Data bytes = RandomBytes(static_cast<std::size_t>(size));
+  const std::string path = dir.Write("file.bin", bytes);
+  CheckedFile file;
+  file.OpenExisting(path);
+  constexpr std::size_t kCapacity = 4 * SplitReadWindow::kSplitFrom;
+  SplitWindow split(file, size, kCapacity);
+  ByteWindow plain(kCapacity);
+  std::mt19937 random(5);
+  int splits = 0;
+  // Reads large and small (split or not), moves back and forth, reads at
+  // and past the end.
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    const unsigned choice = random() % 8;
+    if (choice == 0) {
+      const std::int64_t to = static_cast<std::int64_t>(random() % 720000);
+      split.Window().MoveTo(to);
+      plain.MoveTo(to);
+    } else {
+      const std::size_t count = choice < 5 ? kCapacity : random() % kCapacity;
+      const std::size_t keep = std::min<std::size_t>(random() % 4, plain.Size());
+      ASSERT_EQ(split.Read(count, keep), plain.Read(file, count, keep));
+      split.ExpectPartsCoverTheWindow();
+      splits += split.Split() ? 1 : 0;
+    }
+    ASSERT_EQ(split.Window().Start(), plain.Start());
+    ASSERT_EQ(Shown(split.Window()), Shown(plain));
+  }
+  EXPECT_GT(splits, 50) << "reads were split";
+}
+
+TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
+  TempDir dir;
+  const Data bytes = RandomBytes(200 * 1000 + 17);
+  const std::string path = dir.Write("file.bin", bytes);
+  CheckedFile file;
+  file.OpenExisting(path);
+  const std::unique_ptr<ByteSource> reader = FileOrigin(file, 200 * 1000 + 17).NewReader();
+  ReadAheadWindow ahead(*reader, ByteWindow::kBlock);
+  ByteWindow plain;
+  std::mt19937 random(3);
+  int peeks = 0;
+  // Runs of equal reads (each taken from the read ahead), changes of the
+  // count, moves back and forth, reads at and past the end.
+  for (int step = 0; step < 3000; ++step) {
+    const unsigned choice = random() % 10;
+    if (choice == 0) {
+      const std::int64_t to = static_cast<std::int64_t>(random() % 210000);
+      ahead.MoveTo(to);
+      plain.MoveTo(to);
+    } else {
+      const std::size_t count = choice < 7 ? 4096 : random() % 9000;
+      const std::size_t keep =
+          std::min<std::size_t>(random() % (ByteWindow::kMargin + 1), plain.Size());
+      ASSERT_EQ(ahead.Read(count, keep), plain.Read(file, count, keep)) << step;
+    }
+    ASSERT_EQ(ahead.Start(), plain.Start()) << step;
+    ASSERT_EQ(Shown(ahead), Shown(plain)) << step;
+    // A peek across the window's end gives the file's bytes, or nothing.
+    const std::int64_t at = ahead.Start() + static_cast<std::int64_t>(random() % 12000);
+    const std::size_t count = 1 + random() % 200;
+    Data peeked(count);
+    if (ahead.Peek(at, peeked.data(), count)) {
+      ++peeks;
+      ASSERT_LE(at + static_cast<std::int64_t>(count), static_cast<std::int64_t>(bytes.size()));
+      ASSERT_EQ(peeked, Data(bytes.begin() + at, bytes.begin() + at + count)) << step;
+    }
+  }
+  EXPECT_GT(peeks, 100) << "peeks past the window were tried";
+  EXPECT_TRUE(ahead.Peek(ahead.End(), nullptr, 0)) << "nothing to copy: an empty buffer's null";
+}
+
+// Reads of the byte at badByte fail with EIO: once (the first time only) or always.
+std::atomic<off_t> badByte{5 * 4096 + 100};
+std::atomic<int> failuresLeft{0};
+
+ssize_t FailingPread(int fd, void* buffer, std::size_t count, off_t at) {
+  if (at <= badByte && badByte < at + static_cast<off_t>(count) && failuresLeft.load() != 0) {
+    if (failuresLeft > 0) --failuresLeft;
+    errno = EIO;
+    return -1;
+  }
+  return ::pread(fd, buffer, count, at);
+}
+
+TEST(ReadAheadWindowTest, OnlyAReadOfBytesAskedForRaisesAnError) {
+  TempDir dir;
+  badByte = 5 * 4096 + 100;
+  const Data bytes = RandomBytes(16 * 4096);
+  const std::string path = dir.Write("file.bin", bytes);
+  sys::Calls calls = sys::Active();
+  calls.pread = FailingPread;
+  const sys::ScopedSysCalls failing(calls);
+  struct Case {
+    const char* name;
+    int failures;  // -1: always
+    bool movePast;
+    bool raises;
+  };
+  for (const Case& c :
+       {Case{"a read ahead failed once, the read asked for does not", 1, false, false},
+        Case{"every read fails", -1, false, true},
+        Case{"the failing bytes are never asked for", -1, true, false}}) {
+    SCOPED_TRACE(c.name);
+    failuresLeft = c.failures;
+    CheckedFile file;
+    file.OpenExisting(path);
+    const std::unique_ptr<ByteSource> reader =
+        FileOrigin(file, static_cast<std::int64_t>(bytes.size())).NewReader();
+    ReadAheadWindow window(*reader, 4096);
+    std::size_t keep = 0;
+    for (int block = 0; block < 5; ++block) {
+      ASSERT_EQ(window.Read(4096, keep), 4096U);
+      keep = 3;
+    }
+    if (c.movePast) {
+      window.MoveTo(7 * 4096);
+      keep = 0;
+    }
+    const std::int64_t at = window.End();
+    if (c.raises) {
+      EXPECT_THROW(window.Read(4096, keep), IoError);
+      EXPECT_EQ(window.Start(), at - 3) << "the kept bytes stay, to read again";
+      EXPECT_EQ(window.Size(), 3U);
+    } else {
+      ASSERT_EQ(window.Read(4096, keep), 4096U);
+      EXPECT_EQ(Shown(window), Data(bytes.begin() + window.Start(), bytes.begin() + window.End()));
+    }
+  }
+}
+
+TEST(SplitReadWindowTest, OnlyAReadOfBytesAskedForRaisesAnError) {
+  constexpr std::size_t kRead = 2 * SplitReadWindow::kSplitFrom;
+  TempDir dir;
+  const Data bytes = RandomBytes(4 * kRead);
+  // In the second half of the second read.
+  badByte = 3 * kRead / 2 + 100;
+  const std::string path = dir.Write("file.bin", bytes);
+  sys::Calls calls = sys::Active();
+  calls.pread = FailingPread;
+  const sys::ScopedSysCalls failing(calls);
+  for (const auto& [name, failures, raises] :
+       {std::tuple{"a half failed once: read again, not raised", 1, false},
+        std::tuple{"every read of it fails", -1, true}}) {
+    SCOPED_TRACE(name);
+    failuresLeft = failures;
+    CheckedFile file;
+    file.OpenExisting(path);
+    SplitWindow split(file, static_cast<std::int64_t>(bytes.size()), kRead);
+    ASSERT_EQ(split.Read(kRead, 0), kRead);
+    const std::int64_t at = split.Window().End();
+    if (raises) {
+      EXPECT_THROW(split.Read(kRead, 3), IoError);
+      EXPECT_EQ(split.Window().Start(), at - 3) << "the kept bytes stay, to read again";
+      EXPECT_EQ(split.Window().Size(), 3U);
+    } else {
+      ASSERT_EQ(split.Read(kRead, 3), kRead);
+      split.ExpectPartsCoverTheWindow();
+      EXPECT_EQ(Shown(split.Window()),
+                Data(bytes.begin() + split.Window().Start(), bytes.begin() + split.Window().End()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
