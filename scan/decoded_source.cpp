@@ -125,8 +125,10 @@ namespace {
 /// Reads decoder to its end or cap into measure.
 void Measure(StreamDecoder& decoder, const FoundStream& stream, const DeepLimits& limits,
              std::int64_t left, std::vector<std::uint8_t>& block, std::int64_t& spent,
-             const std::atomic<bool>& stop, StreamMeasure& measure) {
+             const std::atomic<bool>& stop, const std::function<void()>& tick,
+             StreamMeasure& measure) {
   while (true) {
+    tick();
     if (stop) {
       measure.end = StreamEnd::Stopped;
       break;
@@ -156,14 +158,14 @@ void Measure(StreamDecoder& decoder, const FoundStream& stream, const DeepLimits
 
 StreamMeasure MeasureStream(const FoundStream& stream, const ByteOrigin& parent,
                             const DeepLimits& limits, std::int64_t& spent,
-                            const std::atomic<bool>& stop) {
+                            const std::atomic<bool>& stop, const std::function<void()>& tick) {
   const std::unique_ptr<ByteSource> input = parent.NewReader();
   const std::unique_ptr<StreamDecoder> decoder = stream.Open(*input);
   std::vector<std::uint8_t> block(kDecodeBlock);
   StreamMeasure measure;
   const std::int64_t left = limits.total - spent;
   try {
-    Measure(*decoder, stream, limits, left, block, spent, stop, measure);
+    Measure(*decoder, stream, limits, left, block, spent, stop, tick, measure);
   } catch (const OutOfMemoryError&) {
     // A decoder of the streams around it found the memory taken.
     measure.end = StreamEnd::MemoryCapped;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,10 +47,11 @@ struct StreamMeasure {
 
 /// Decodes stream (found in parent) once to its end, to the caps of limits
 /// (given spent decoded bytes of the search so far, which grows by what
-/// this decode gives) or until stop is set.
+/// this decode gives) or until stop is set, calling tick before each piece
+/// it decodes (some 32 KiB), where a user interface may run.
 StreamMeasure MeasureStream(const FoundStream& stream, const ByteOrigin& parent,
                             const DeepLimits& limits, std::int64_t& spent,
-                            const std::atomic<bool>& stop);
+                            const std::atomic<bool>& stop, const std::function<void()>& tick);
 
 /// The decoded bytes of a measured stream.
 class StreamOrigin final : public ByteOrigin {

@@ -24,6 +24,17 @@ class SearchObserver {
   virtual std::size_t IdlePumps() const { return 0; }
   /// Accounts for count pumps passed over; count <= IdlePumps().
   virtual void SkipPumps(std::size_t count) { (void)count; }
+
+  /// How far a sound search is, told after each block it reads and while
+  /// it decodes a stream: done of the file's size bytes searched (inside a
+  /// stream, up to where the stream starts), and how many streams of
+  /// compressed data it has decoded. A user interface may run here. The
+  /// default does nothing.
+  virtual void Progress(std::int64_t done, std::int64_t size, std::uint64_t streams) {
+    (void)done;
+    (void)size;
+    (void)streams;
+  }
 };
 
 }  // namespace tolvane

@@ -76,6 +76,13 @@ struct DeepWalk {
   std::int64_t spent = 0;
 };
 
+/// How far the whole search is, shared by the walks of every level.
+struct WalkProgress {
+  std::int64_t done = 0;  // bytes of the file searched
+  const std::int64_t size;
+  std::uint64_t streams = 0;  // streams decoded
+};
+
 /// Which bytes a walk searches: a file's own, or a stream's decoded ones.
 struct WalkLevel {
   const ByteOrigin& origin;
@@ -85,6 +92,7 @@ struct WalkLevel {
   const StreamLayers& layers;
   /// null when the search does not decode streams.
   DeepWalk* deep;
+  WalkProgress& progress;
 };
 
 /// Formats whose inside repeats their own start (every Ogg page starts
@@ -159,6 +167,8 @@ class SoundWalk {
       const std::size_t keep = std::min(window_->Size(), kCarry);
       for (Batch& batch : batches_) batch.valid = false;
       if (window_->Read(want, keep) == 0) break;
+      if (level_.holes != nullptr) level_.progress.done = window_->End();
+      ReportProgress();
       const std::size_t filled = window_->Size();
       const std::size_t positions = filled >= SignatureScan::kLength ? filled - kCarry : 0;
       if (!ScanWindow(positions)) return false;
@@ -339,14 +349,15 @@ class SoundWalk {
       sink_.Stream({layers, 0, *refused});
       return true;
     }
-    const StreamMeasure measure =
-        MeasureStream(stream, level_.origin, limits, deep.spent, state_.StopRequested);
+    const StreamMeasure measure = MeasureStream(stream, level_.origin, limits, deep.spent,
+                                                state_.StopRequested, [this] { ReportProgress(); });
+    ++level_.progress.streams;
     decodedUntil_ = std::max(decodedUntil_, measure.inputEnd);
     sink_.Stream({layers, measure.size, measure.end});
     if (measure.end == StreamEnd::Stopped) return false;
     if (measure.size == 0) return true;
     const StreamOrigin origin(stream, level_.origin, measure.size, state_.StopRequested);
-    const WalkLevel inner{origin, nullptr, layers, &deep};
+    const WalkLevel inner{origin, nullptr, layers, &deep, level_.progress};
     try {
       return SoundWalk(method_, state_, inner, observer_, sink_, recognizers_).Run();
     } catch (const OutOfMemoryError&) {
@@ -355,6 +366,11 @@ class SoundWalk {
       // search goes on after it.
       return true;
     }
+  }
+
+  void ReportProgress() {
+    const WalkProgress& progress = level_.progress;
+    observer_.Progress(progress.done, progress.size, progress.streams);
   }
 
   /// Every signature of every recognizer, then of every unpacker, noting
@@ -425,7 +441,8 @@ void SearchSounds(SearchMethod method, ScanState& state, const std::string& file
     const StreamLayers none;
     std::optional<DeepWalk> walk;
     if (deep != nullptr) walk.emplace(*deep);
-    const WalkLevel level{file, &state.SourceFile, none, walk ? &*walk : nullptr};
+    WalkProgress progress{0, size};
+    const WalkLevel level{file, &state.SourceFile, none, walk ? &*walk : nullptr, progress};
     SoundWalk(method, state, level, observer, sink, recognizers).Run();
   });
 }

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -463,6 +464,41 @@ TEST_F(FindsWorkspaceTest, InsideCompressedDataAFindIsListedByItsAddressPlayedAn
   Action("FindsCopyAddress").trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "9/gzip/0");
   EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().text.toStdString();
+}
+
+TEST_F(FindsWorkspaceTest, ASearchInsideCompressedDataSaysHowFarItIsAndStopsWhileItDecodes) {
+  // 256 MiB of zeros in some 250 KiB: decoding them takes a good while.
+  const std::string zeros = dir.Path("zeros.gz");
+  const auto gzip =
+      RunProgram("/bin/sh", {"-c", "head -c 256M /dev/zero | gzip -c > '" + zeros + "'"});
+  ASSERT_EQ(gzip.status, 0) << gzip.err;
+  const std::string path = dir.Write("pack.bin", Cat({samples::JunkBytes(9, 1), ReadAll(zeros)}));
+  const QString size = QLocale().formattedDataSize(static_cast<qint64>(9 + ReadAll(zeros).size()));
+
+  Item("meCompressed").trigger();
+  int ticks = 0;
+  QString shown;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    // The decode lets events through: the third look clicks Stop.
+    if (++ticks != 3) return;
+    const QLabel& progress = Child<QLabel>(program.Form3(), "SearchingProgress");
+    if (progress.isVisible()) shown = progress.text();
+    QTest::mouseClick(&Child<QPushButton>(program.Form3(), "stop_button"), Qt::LeftButton);
+  });
+  timer.start(0);
+  Open(path);
+  timer.stop();
+  EXPECT_GE(ticks, 3) << "events ran while the stream was decoded";
+  EXPECT_EQ(shown, size + " of " + size) << "the whole file was read, its stream not yet searched";
+  Item("me1p4").trigger();
+  EXPECT_TRUE(Child<QLabel>(Finds(), "FindsStatus").text().contains("stopped"))
+      << Child<QLabel>(Finds(), "FindsStatus").text().toStdString();
+
+  // Without either mark, the Searching window is as it always was.
+  Item("meCompressed").trigger();
+  Open(path);
+  EXPECT_FALSE(Child<QLabel>(program.Form3(), "SearchingProgress").isVisibleTo(&program.Form3()));
 }
 
 }  // namespace

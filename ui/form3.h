@@ -3,6 +3,7 @@
 // a Stop button.
 #pragma once
 
+#include <QSize>
 #include <cstdint>
 
 #include "progress_window.h"
@@ -21,6 +22,12 @@ class TForm3 final : public ProgressWindow {
   void ShowFound(std::uint64_t count);
   /// Whether the next show offers Stop; the choice stays until changed.
   void SetStopVisible(bool visible);
+  /// Whether the window has a line for how far the search is (below the
+  /// count, the window grown for it); the choice stays until changed.
+  void SetProgressVisible(bool visible);
+  /// Shows done of total bytes searched and, where there are any, the
+  /// streams of compressed data decoded, on that line.
+  void ShowProgress(std::int64_t done, std::int64_t total, std::uint64_t streams);
 
  protected:
   /// Centres the window and sets the counter to "0".
@@ -33,6 +40,9 @@ class TForm3 final : public ProgressWindow {
   ScanState& state_;
   QLabel* Label3;
   QPushButton* stop_button;
+  QLabel* progress_;
+  /// The window's size without the progress line.
+  QSize compact_;
 };
 
 }  // namespace tolvane

@@ -93,6 +93,8 @@ void OpenCommand::SearchChosenFile(SearchScope scope) {
       original_.isChecked() ? SearchMethod::Original : SearchMethod::Alternate;
   // The engine's searches may take long whatever the method: Stop is offered.
   searching_.SetStopVisible(method == SearchMethod::Alternate || !scope.table);
+  // A search of every format or inside compressed data says how far it is.
+  searching_.SetProgressVisible(scope.allFormats || scope.compressed);
   found_ = 0;
   FindSink& sink = listed_.Start(scope);
   const SearchSession session(listed_, searching_, display_, busy_);

@@ -12,10 +12,20 @@ void SearchProgress::OnFound(std::uint64_t count) {
   window_.ShowFound(count);
 }
 
-void SearchProgress::OnPump() {
+bool SearchProgress::PumpDue() {
   const Clock::time_point now = Clock::now();
-  if (now - lastPump_ < kPumpInterval) return;
+  if (now - lastPump_ < kPumpInterval) return false;
   lastPump_ = now;
+  return true;
+}
+
+void SearchProgress::OnPump() {
+  if (PumpDue()) PumpEvents();
+}
+
+void SearchProgress::Progress(std::int64_t done, std::int64_t size, std::uint64_t streams) {
+  if (!PumpDue()) return;
+  window_.ShowProgress(done, size, streams);
   PumpEvents();
 }
 

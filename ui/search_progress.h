@@ -27,6 +27,11 @@ class SearchProgress final : public ThrottledObserver {
 
   void OnFound(std::uint64_t count) override;
   void OnPump() override;
+  /// Shows how far the search is, and lets events through, as OnPump().
+  void Progress(std::int64_t done, std::int64_t size, std::uint64_t streams) override;
+  /// Whether kPumpInterval has passed since the last pump; if so, it counts
+  /// from now.
+  bool PumpDue();
 
   TForm3& window_;
   std::uint64_t& found_;
