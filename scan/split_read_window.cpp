@@ -1,7 +1,6 @@
 #include "split_read_window.h"
 
 #include <cstring>
-#include <new>
 
 #include "spin_wait.h"
 
@@ -15,18 +14,13 @@ SplitReadWindow::SplitReadWindow(ByteSource& first, ByteSource& second, std::siz
     : first_(first),
       second_(second),
       scan_(std::move(scan)),
-      bytes_(static_cast<std::uint8_t*>(
-          ::operator new (kMargin + capacity, std::align_val_t{kMargin}))),
+      bytes_(kMargin + capacity),
       helper_([this] { Helper(); }) {}
 
 SplitReadWindow::~SplitReadWindow() {
   phase_.store(kQuit, std::memory_order_release);
   phase_.notify_one();
   helper_.join();
-}
-
-void SplitReadWindow::Release::operator()(std::uint8_t* bytes) const noexcept {
-  ::operator delete (bytes, std::align_val_t{kMargin});
 }
 
 void SplitReadWindow::MoveTo(std::int64_t pos) noexcept {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "byte_source.h"
+#include "huge_page_buffer.h"
 #include "walk_window.h"
 
 namespace tolvane {
@@ -63,7 +64,7 @@ class SplitReadWindow final : public WalkWindow {
   static constexpr std::size_t kSplitFrom = 64 * 1024;
 
  private:
-  std::uint8_t* Block() const noexcept { return bytes_.get() + kMargin; }
+  std::uint8_t* Block() const noexcept { return bytes_.Data() + kMargin; }
   /// Has the helper read [pos, pos + count) of the file into Block() + at.
   void Ask(std::int64_t pos, std::size_t at, std::size_t count);
   /// Waits for the helper's read, or takes it back where the helper has not
@@ -78,10 +79,7 @@ class SplitReadWindow final : public WalkWindow {
   ByteSource& first_;
   ByteSource& second_;
   const PartScan scan_;
-  struct Release {
-    void operator()(std::uint8_t* bytes) const noexcept;
-  };
-  std::unique_ptr<std::uint8_t, Release> bytes_;
+  HugePageBuffer bytes_;
   std::int64_t start_ = 0;
   std::size_t size_ = 0;
   std::size_t margin_ = 0;
