@@ -237,17 +237,23 @@ class SoundWalk {
     batch.valid = true;
   }
 
-  /// Drops from batch's matches the recognizers that rule out their
-  /// candidate by a look at its bytes (those up to to), and the matches
-  /// left with none.
+  /// Whether the recognizer or unpacker of index lets a candidate with
+  /// these bytes through its quick look.
+  bool MayStart(std::size_t index, std::span<const std::uint8_t> bytes) const {
+    if (index < recognizers_.size()) return recognizers_[index]->MayStart(bytes);
+    return level_.deep->search.unpackers[index - recognizers_.size()]->MayStart(bytes);
+  }
+
+  /// Drops from batch's matches the recognizers and unpackers that rule out
+  /// their candidate by a look at its bytes (those up to to), and the
+  /// matches left with none.
   void Screen(Batch& batch, const std::uint8_t* bytes, std::size_t to) const {
     std::size_t kept = 0;
     for (SignatureScan::Match match : batch.matches) {
       const std::size_t at = batch.from + match.position;
       const std::span<const std::uint8_t> there(bytes + at, to - at);
-      for (std::size_t index = 0; index < recognizers_.size(); ++index) {
-        if ((match.signatures & signaturesOf_[index]) != 0 &&
-            !recognizers_[index]->MayStart(there)) {
+      for (std::size_t index = 0; index < signaturesOf_.size(); ++index) {
+        if ((match.signatures & signaturesOf_[index]) != 0 && !MayStart(index, there)) {
           match.signatures &= ~signaturesOf_[index];
         }
       }
@@ -390,7 +396,9 @@ class SoundWalk {
         static_cast<int>(level_.layers.size()) < level_.deep->search.limits.depth) {
       const Unpackers& unpackers = level_.deep->search.unpackers;
       for (std::size_t index = 0; index < unpackers.size(); ++index) {
+        signaturesOf_.push_back(0);
         for (const Signature& signature : unpackers[index]->Signatures()) {
+          signaturesOf_.back() |= 1u << all.size();
           all.push_back(signature);
           owner_.push_back(recognizers_.size() + index);
         }
@@ -407,8 +415,9 @@ class SoundWalk {
   SearchObserver& observer_;
   FindSink& sink_;
   const Recognizers& recognizers_;
-  std::vector<std::size_t> owner_;           // filled by Signatures(), before scan_
-  std::vector<std::uint32_t> signaturesOf_;  // per recognizer, its signatures as bits
+  std::vector<std::size_t> owner_;  // filled by Signatures(), before scan_
+  /// Per recognizer, then per unpacker looked for, its signatures as bits.
+  std::vector<std::uint32_t> signaturesOf_;
   const SignatureScan scan_;
   const std::unique_ptr<ByteSource> blocks_;  // the walk's own reader
   std::unique_ptr<ByteSource> halves_;        // a file's second one, for its window's helper

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,14 @@ class Unpacker {
   /// among them) take their memory from memory, which outlives the stream.
   virtual std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
                                             DecoderMemory& memory) const = 0;
+
+  /// As SoundRecognizer::MayStart: a quick look at the bytes where one of
+  /// Signatures() matched, on any thread, false only where Find() would
+  /// give null there. Every candidate passes by default.
+  virtual bool MayStart(std::span<const std::uint8_t> bytes) const {
+    (void)bytes;
+    return true;
+  }
 };
 
 using Unpackers = std::vector<std::unique_ptr<Unpacker>>;

@@ -3,6 +3,7 @@
 
 #include "checked_stream.h"
 #include "codec_unpackers.h"
+#include "deflate_start.h"
 #include "parsed_stream.h"
 
 namespace tolvane {
@@ -22,6 +23,11 @@ class ZlibUnpacker final : public Unpacker {
       headers.push_back(Signature{{0x78, flags, 0, 0}, {0xFF, 0xFF, 0, 0}});
     }
     return headers;
+  }
+
+  /// Its header is sure (the signatures), the first deflate block's less.
+  bool MayStart(std::span<const std::uint8_t> bytes) const override {
+    return DeflateMayStart(bytes.subspan(2));
   }
 
   std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
