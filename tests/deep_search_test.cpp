@@ -146,23 +146,36 @@ struct CodecCase {
 class EachCodec : public DeepSearchTest, public ::testing::WithParamInterface<CodecCase> {};
 
 // Offsets are odd inside the stream and around it, so that every layer's
-// offset is checked to the byte.
+// offset is checked to the byte; the wave crosses the 64 KiB mark where
+// blocks of the codecs that have them end.
 TEST_P(EachCodec, FindsTheWaveAtItsLayerAndOffsetOnce) {
   const CodecCase& c = GetParam();
-  const Data payload = Cat({Junk(1001, 1), wave, Junk(77, 2)});
+  const Data payload = Cat({Junk(60001, 1), wave, Junk(77, 2)});
   const Data stream = c.compress(dir, payload);
   const std::string path = dir.Write("file", Cat({Junk(333, 3), stream, Junk(55, 4)}));
 
   const Recorder deep = Search(path, &unpackers);
   ASSERT_EQ(deep.finds.size(), 1u);
   const SeenFind& find = deep.finds[0];
-  EXPECT_EQ(find.offset, 1001);
+  EXPECT_EQ(find.offset, 60001);
   EXPECT_EQ(find.size, static_cast<std::int64_t>(wave.size()));
   EXPECT_EQ(find.end, SoundEnd::Exact);
   ExpectLayers(find.layers, {{333, c.codec, c.member}});
   ASSERT_EQ(deep.streams.size(), 1u);
   EXPECT_EQ(deep.streams[0].size, static_cast<std::int64_t>(payload.size()));
   EXPECT_EQ(deep.streams[0].end, StreamEnd::Complete);
+
+  // Its copy decodes the way to it again: the wave the tool was given.
+  ScanState state;
+  const FindPlace place{1, find.offset, SoundSpan{find.format, find.size}, find.layers};
+  ExtractChunkAt(state, path, place, LengthField::Unsigned, dir.Path("copy.wav"), nullptr,
+                 &unpackers);
+  EXPECT_EQ(ReadAll(dir.Path("copy.wav")), wave);
+}
+
+/// An LZ4 frame of payload as the lz4 tool writes it with options.
+Data Lz4(const TempDir& dir, const Data& payload, const std::string& options = "") {
+  return ByTool(dir, payload, "lz4 -q " + options + " -c in > out");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Stored: its bytes lie open in the file, yet it is found once,
         // inside its member.
         CodecCase{"zip", "stored.bin",
-                  [](const TempDir& d, const Data& p) { return Zip(d, p, "stored.bin", true); }}),
+                  [](const TempDir& d, const Data& p) { return Zip(d, p, "stored.bin", true); }},
+        // The tool's defaults: 4 MiB blocks, a content checksum; then small
+        // linked blocks, each with its checksum, and the content size.
+        CodecCase{"lz4", std::nullopt, [](const TempDir& d, const Data& p) { return Lz4(d, p); }},
+        CodecCase{"lz4", std::nullopt,
+                  [](const TempDir& d, const Data& p) {
+                    return Lz4(d, p, "-B4 -BD -BX --content-size");
+                  }}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Every codec's signature turns up in random bytes, zlib's two bytes some
@@ -363,6 +383,35 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TempDir& d, const Data& p) {
                      return Flipped(
                          ByTool(d, Cat({p, Junk(300000, 5)}), "zstd -q --check -c in > out"), -1);
+                   },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        // A block decodes only whole: cut inside the third of 64 KiB,
+        // after the wave.
+        DamageCase{"lz4 cut inside its data",
+                   [](const TempDir& d, const Data& p) {
+                     Data lz4 = Lz4(d, Cat({p, Junk(200000, 5)}), "-B4");
+                     lz4.resize(lz4.size() * 3 / 4);
+                     return lz4;
+                   },
+                   StreamEnd::Truncated, SoundEnd::Exact},
+        DamageCase{"lz4 content checksum",
+                   [](const TempDir& d, const Data& p) { return Flipped(Lz4(d, p), -1); },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        // Two blocks of 64 KiB, each with its checksum: the second one's
+        // lies before the end mark and the content checksum.
+        DamageCase{"lz4 block checksum",
+                   [](const TempDir& d, const Data& p) {
+                     return Flipped(Lz4(d, Cat({p, Junk(70000, 5)}), "-B4 -BX"), -12);
+                   },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        // The header of a frame of one byte more (its header checksum
+        // right) on the blocks of this one.
+        DamageCase{"lz4 content size",
+                   [](const TempDir& d, const Data& p) {
+                     const Data longer = Lz4(d, Cat({p, Junk(1, 5)}), "--content-size");
+                     Data lz4 = Lz4(d, p, "--content-size");
+                     std::copy_n(longer.begin(), 15, lz4.begin());
+                     return lz4;
                    },
                    StreamEnd::CheckMismatch, SoundEnd::Exact},
         DamageCase{"ZIP entry cut",

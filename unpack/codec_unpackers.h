@@ -22,10 +22,12 @@ std::unique_ptr<Unpacker> MakeGzipUnpacker();
 /// the trial counts only when it ends whole, its Adler-32 right.
 std::unique_ptr<Unpacker> MakeZlibUnpacker();
 
-/// xz streams, bzip2 streams and zstd frames, each checked by its codec
-/// (xz's and zstd's decoders within kDecoderMemory).
+/// xz streams, bzip2 streams, zstd frames and LZ4 frames, each checked by
+/// its codec (xz's and zstd's decoders within kDecoderMemory, LZ4's within
+/// two of its blocks of at most 4 MiB).
 std::unique_ptr<Unpacker> MakeXzUnpacker();
 std::unique_ptr<Unpacker> MakeBzip2Unpacker();
 std::unique_ptr<Unpacker> MakeZstdUnpacker();
+std::unique_ptr<Unpacker> MakeLz4Unpacker();
 
 }  // namespace tolvane

@@ -105,5 +105,7 @@ std::unique_ptr<StreamBody> Bzip2Body(ByteSource& input, std::int64_t start,
                                       std::optional<std::int64_t> limit, DecoderMemory& memory);
 std::unique_ptr<StreamBody> ZstdBody(ByteSource& input, std::int64_t start,
                                      std::optional<std::int64_t> limit, DecoderMemory& memory);
+std::unique_ptr<StreamBody> Lz4Body(ByteSource& input, std::int64_t start,
+                                    std::optional<std::int64_t> limit, DecoderMemory& memory);
 
 }  // namespace tolvane
