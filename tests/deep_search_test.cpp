@@ -178,6 +178,15 @@ Data Lz4(const TempDir& dir, const Data& payload, const std::string& options = "
   return ByTool(dir, payload, "lz4 -q " + options + " -c in > out");
 }
 
+/// A .lzma stream of payload as xz writes it (its size unknown, an end
+/// marker after the data); with its header's size field set to sized.
+Data Lzma(const TempDir& dir, const Data& payload, std::optional<std::uint64_t> sized = {}) {
+  Data lzma = ByTool(dir, payload, "xz --format=lzma -c in > out");
+  for (std::size_t i = 0; sized && i < 8; ++i)
+    lzma[5 + i] = static_cast<std::uint8_t>(*sized >> 8 * i);
+  return lzma;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Codecs, EachCodec,
     ::testing::Values(
@@ -206,7 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
         CodecCase{"lz4", std::nullopt,
                   [](const TempDir& d, const Data& p) {
                     return Lz4(d, p, "-B4 -BD -BX --content-size");
-                  }}),
+                  }},
+        CodecCase{"lzma", std::nullopt, [](const TempDir& d, const Data& p) { return Lzma(d, p); }},
+        // The size in the header, as the LZMA SDK writes it.
+        CodecCase{"lzma", std::nullopt,
+                  [](const TempDir& d, const Data& p) { return Lzma(d, p, p.size()); }}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Every codec's signature turns up in random bytes, zlib's two bytes some
@@ -414,6 +427,28 @@ INSTANTIATE_TEST_SUITE_P(
                      return lz4;
                    },
                    StreamEnd::CheckMismatch, SoundEnd::Exact},
+        DamageCase{"lzma cut inside its data",
+                   [](const TempDir& d, const Data& p) {
+                     Data lzma = Lzma(d, p);
+                     lzma.resize(lzma.size() * 3 / 4);
+                     return lzma;
+                   },
+                   StreamEnd::Truncated, SoundEnd::Truncated},
+        // No check value but the size the header gives, which liblzma
+        // holds the data to: past the trial, a stream whose end marker
+        // comes before or after that size is damaged there.
+        DamageCase{"lzma shorter than its size",
+                   [](const TempDir& d, const Data& p) {
+                     const Data longer = Cat({p, Junk(70000, 6)});
+                     return Lzma(d, longer, longer.size() + 1);
+                   },
+                   StreamEnd::Damaged, SoundEnd::Exact},
+        DamageCase{"lzma longer than its size",
+                   [](const TempDir& d, const Data& p) {
+                     const Data longer = Cat({p, Junk(70000, 6)});
+                     return Lzma(d, longer, longer.size() - 1);
+                   },
+                   StreamEnd::Damaged, SoundEnd::Exact},
         DamageCase{"ZIP entry cut",
                    [](const TempDir& d, const Data& p) {
                      Data zip = Zip(d, p, "w", false);
@@ -470,14 +505,43 @@ TEST_F(DeepSearchTest, AnEncryptedEntryIsListedNotRead) {
 
 TEST_F(DeepSearchTest, AStreamNeedingMoreMemoryThanADecoderMayHaveIsListedNotRead) {
   // xz -9 asks for a 64 MiB dictionary whatever it holds.
-  const std::string path =
-      dir.Write("file", Cat({Junk(3, 1), ByTool(dir, wave, "xz -9 -c in > out"), wave}));
-  const Recorder deep = Search(path, &unpackers);
-  ASSERT_EQ(deep.streams.size(), 1u);
-  EXPECT_EQ(deep.streams[0].end, StreamEnd::MemoryCapped);
-  EXPECT_EQ(deep.streams[0].size, 0);
-  ASSERT_EQ(deep.finds.size(), 1u);
-  EXPECT_TRUE(deep.finds[0].layers.empty()) << "the wave after it, in the file";
+  for (const char* tool : {"xz -9 -c in > out", "xz --format=lzma -9 -c in > out"}) {
+    const std::string path = dir.Write("file", Cat({Junk(3, 1), ByTool(dir, wave, tool), wave}));
+    const Recorder deep = Search(path, &unpackers);
+    ASSERT_EQ(deep.streams.size(), 1u) << tool;
+    EXPECT_EQ(deep.streams[0].end, StreamEnd::MemoryCapped) << tool;
+    EXPECT_EQ(deep.streams[0].size, 0) << tool;
+    ASSERT_EQ(deep.finds.size(), 1u) << tool;
+    EXPECT_TRUE(deep.finds[0].layers.empty()) << "the wave after it, in the file";
+  }
+}
+
+// A .lzma header has no magic: only one as the tools write it starts a
+// stream, whatever the data after it.
+TEST_F(DeepSearchTest, OnlyALzmaHeaderAsToolsWriteItStartsAStream) {
+  struct Case {
+    const char* what;
+    std::size_t at;  // the first byte changed
+    Data bytes;
+    bool stream;
+  };
+  const Data payload = Cat({Junk(5, 1), wave});
+  for (const Case& c : {Case{"as xz writes it", 0, {}, true},
+                        Case{"a dictionary of 6 KiB", 1, {0x00, 0x18, 0x00, 0x00}, true},
+                        Case{"a dictionary of 5000 bytes", 1, {0x88, 0x13, 0x00, 0x00}, false},
+                        Case{"a dictionary of 2 KiB", 1, {0x00, 0x08, 0x00, 0x00}, false},
+                        Case{"a dictionary of 3 GiB", 1, {0x00, 0x00, 0x00, 0xC0}, false},
+                        Case{"a size of 0", 5, Data(8, 0x00), false},
+                        Case{"a size of 1 TiB", 5, {0, 0, 0, 0, 0, 1, 0, 0}, false}}) {
+    Data lzma = Lzma(dir, payload);
+    std::copy(c.bytes.begin(), c.bytes.end(), lzma.begin() + static_cast<std::ptrdiff_t>(c.at));
+    const std::string path = dir.Write("file", Cat({Junk(7, 2), lzma}));
+    const Recorder deep = Search(path, &unpackers);
+    EXPECT_EQ(deep.finds.size(), c.stream ? 1u : 0u) << c.what;
+    if (c.stream && deep.finds.size() == 1) {
+      ExpectLayers(deep.finds[0].layers, {{7, "lzma", std::nullopt}});
+    }
+  }
 }
 
 struct CapCase {

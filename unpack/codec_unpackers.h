@@ -30,4 +30,10 @@ std::unique_ptr<Unpacker> MakeBzip2Unpacker();
 std::unique_ptr<Unpacker> MakeZstdUnpacker();
 std::unique_ptr<Unpacker> MakeLz4Unpacker();
 
+/// .lzma streams of the properties byte every tool writes (0x5D), a
+/// dictionary size the tools write and a sane decoded size, decoded to
+/// their end marker or to that size; a dictionary that needs more than
+/// kDecoderMemory is listed, not read.
+std::unique_ptr<Unpacker> MakeLzmaAloneUnpacker();
+
 }  // namespace tolvane

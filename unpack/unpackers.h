@@ -7,7 +7,7 @@ namespace tolvane {
 
 /// One unpacker per codec, the most valuable first: ZIP entries, gzip
 /// members, zlib streams, xz streams, bzip2 streams, zstd frames, LZ4
-/// frames.
+/// frames, .lzma streams.
 Unpackers MakeUnpackers();
 
 }  // namespace tolvane
