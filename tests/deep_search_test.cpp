@@ -10,6 +10,7 @@
 
 #include "formats/recognizers.h"
 #include "samples/wave_builder.h"
+#include "scan/byte_order.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
 #include "scan/search_sounds.h"
@@ -187,6 +188,28 @@ Data Lzma(const TempDir& dir, const Data& payload, std::optional<std::uint64_t> 
   return lzma;
 }
 
+/// A ZIP entry named name of method 14, LZMA, as 7-Zip writes it: zip
+/// writes no LZMA, so xz writes the raw LZMA1 data (lc 3, lp 0, pb 2, an
+/// 8 MiB dictionary, an end marker: flag bit 1) and the test the header.
+Data ZipLzma(const TempDir& dir, const Data& payload, const std::string& name) {
+  const Data raw = ByTool(dir, payload, "xz --format=raw --lzma1=preset=6 -c in > out");
+  Data entry(30);
+  const auto put16 = [&](std::size_t at, std::uint16_t value) {
+    entry[at] = static_cast<std::uint8_t>(value);
+    entry[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  };
+  Put32(&entry[0], 0x04034B50, false);
+  put16(4, 63);
+  put16(6, 0x0002);
+  put16(8, 14);
+  Put32(&entry[14], crc32(0, payload.data(), static_cast<uInt>(payload.size())), false);
+  Put32(&entry[18], static_cast<std::uint32_t>(9 + raw.size()), false);
+  Put32(&entry[22], static_cast<std::uint32_t>(payload.size()), false);
+  put16(26, static_cast<std::uint16_t>(name.size()));
+  const Data head{0x10, 0x02, 0x05, 0x00, 0x5D, 0x00, 0x00, 0x80, 0x00};
+  return Cat({entry, Data(name.begin(), name.end()), head, raw});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Codecs, EachCodec,
     ::testing::Values(
@@ -216,6 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TempDir& d, const Data& p) {
                     return Lz4(d, p, "-B4 -BD -BX --content-size");
                   }},
+        CodecCase{"zip", "lzma.bin",
+                  [](const TempDir& d, const Data& p) { return ZipLzma(d, p, "lzma.bin"); }},
         CodecCase{"lzma", std::nullopt, [](const TempDir& d, const Data& p) { return Lzma(d, p); }},
         // The size in the header, as the LZMA SDK writes it.
         CodecCase{"lzma", std::nullopt,
@@ -426,6 +451,9 @@ INSTANTIATE_TEST_SUITE_P(
                      std::copy_n(longer.begin(), 15, lz4.begin());
                      return lz4;
                    },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        DamageCase{"ZIP LZMA entry CRC-32",
+                   [](const TempDir& d, const Data& p) { return Flipped(ZipLzma(d, p, "w"), 14); },
                    StreamEnd::CheckMismatch, SoundEnd::Exact},
         DamageCase{"lzma cut inside its data",
                    [](const TempDir& d, const Data& p) {

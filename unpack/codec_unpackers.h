@@ -8,8 +8,8 @@
 
 namespace tolvane {
 
-/// ZIP local file entries ("PK\3\4"): stored, deflated, bzip2, zstd and xz
-/// ones decoded and checked against their CRC-32 (from the header, or from the data
+/// ZIP local file entries ("PK\3\4"): stored, deflated, bzip2, LZMA, zstd
+/// and xz ones decoded and checked against their CRC-32 (from the header, or from the data
 /// descriptor after the data); encrypted ones and other methods listed,
 /// not read. The member's name names the decoded bytes.
 std::unique_ptr<Unpacker> MakeZipUnpacker();
