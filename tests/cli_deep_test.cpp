@@ -289,6 +289,43 @@ TEST(CliDeepTest, ABombEndsAtItsCapWithTheNote) {
   EXPECT_FALSE(lines[1].contains("layers"));
 }
 
+// The bytes of a find inside an LZ4 frame or a .lzma stream, saved by
+// extract, are the ones the codec's own tool unpacks there.
+TEST(CliDeepTest, ExtractSavesWhatTheCodecsToolUnpacks) {
+  struct Tool {
+    const char* codec;
+    const char* compress;
+    const char* decompress;
+  };
+  for (const Tool& tool : {Tool{"lz4", "lz4 -q -c", "lz4 -q -dc"},
+                           Tool{"lzma", "xz --format=lzma -c", "xz --format=lzma -dc"}}) {
+    TempDir dir;
+    const std::string wave = testing::SoxTone(dir, "t.wav", {"-b", "16"}, 11025, 2);
+    dir.Write("payload", testing::Cat({samples::JunkBytes(1001, 1), ReadAll(wave),
+                                       samples::JunkBytes(77, 2)}));
+    const auto compress = testing::RunProgram(
+        "/bin/sh", {"-c", "cd '" + dir.Path("") + "' && " + tool.compress + " payload > s"});
+    ASSERT_EQ(compress.status, 0) << compress.err;
+    const std::string packed =
+        dir.Write("packed", testing::Cat({samples::JunkBytes(333, 3), ReadAll(dir.Path("s")),
+                                          samples::JunkBytes(55, 4)}));
+    const std::vector<cli::Json> lines = ScanLines({"--deep", packed});
+    ASSERT_EQ(lines.size(), 2u) << tool.codec;
+    EXPECT_EQ(lines[0].at("address"), AddressText({{333, tool.codec, std::nullopt}}, 1001));
+    const std::int64_t size = lines[0].at("size");
+
+    const auto extract = RunCli({"extract", "--deep", packed, "1", dir.Path("one.wav")});
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    const auto unpack =
+        testing::RunProgram("/bin/sh", {"-c", "cd '" + dir.Path("") + "' && " + tool.decompress +
+                                                  " s | tail -c +1002 | head -c " +
+                                                  std::to_string(size) + " > unpacked"});
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(ReadAll(dir.Path("one.wav")), ReadAll(dir.Path("unpacked"))) << tool.codec;
+    EXPECT_EQ(ReadAll(dir.Path("one.wav")), ReadAll(wave)) << tool.codec;
+  }
+}
+
 TEST(CliDeepTest, DepthGoesWithDeepAndIsBounded) {
   TempDir dir;
   const std::string path = dir.Write("f", samples::JunkBytes(100, 1));
