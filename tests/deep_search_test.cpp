@@ -190,8 +190,11 @@ Data Lzma(const TempDir& dir, const Data& payload, std::optional<std::uint64_t> 
 
 /// A ZIP entry named name of method 14, LZMA, as 7-Zip writes it: zip
 /// writes no LZMA, so xz writes the raw LZMA1 data (lc 3, lp 0, pb 2, an
-/// 8 MiB dictionary, an end marker: flag bit 1) and the test the header.
-Data ZipLzma(const TempDir& dir, const Data& payload, const std::string& name) {
+/// 8 MiB dictionary, an end marker: flag bit 1) and the test the header;
+/// when described, with its CRC-32 and sizes in a data descriptor after
+/// the data (flag bit 3) instead.
+Data ZipLzma(const TempDir& dir, const Data& payload, const std::string& name,
+             bool described = false) {
   const Data raw = ByTool(dir, payload, "xz --format=raw --lzma1=preset=6 -c in > out");
   Data entry(30);
   const auto put16 = [&](std::size_t at, std::uint16_t value) {
@@ -200,14 +203,17 @@ Data ZipLzma(const TempDir& dir, const Data& payload, const std::string& name) {
   };
   Put32(&entry[0], 0x04034B50, false);
   put16(4, 63);
-  put16(6, 0x0002);
+  put16(6, described ? 0x000A : 0x0002);
   put16(8, 14);
-  Put32(&entry[14], crc32(0, payload.data(), static_cast<uInt>(payload.size())), false);
-  Put32(&entry[18], static_cast<std::uint32_t>(9 + raw.size()), false);
-  Put32(&entry[22], static_cast<std::uint32_t>(payload.size()), false);
   put16(26, static_cast<std::uint16_t>(name.size()));
+  Data sums(16);
+  Put32(&sums[0], 0x08074B50, false);
+  Put32(&sums[4], crc32(0, payload.data(), static_cast<uInt>(payload.size())), false);
+  Put32(&sums[8], static_cast<std::uint32_t>(9 + raw.size()), false);
+  Put32(&sums[12], static_cast<std::uint32_t>(payload.size()), false);
+  if (!described) std::copy(sums.begin() + 4, sums.end(), entry.begin() + 14);
   const Data head{0x10, 0x02, 0x05, 0x00, 0x5D, 0x00, 0x00, 0x80, 0x00};
-  return Cat({entry, Data(name.begin(), name.end()), head, raw});
+  return Cat({entry, Data(name.begin(), name.end()), head, raw, described ? sums : Data{}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         CodecCase{"zip", "lzma.bin",
                   [](const TempDir& d, const Data& p) { return ZipLzma(d, p, "lzma.bin"); }},
+        CodecCase{
+            "zip", "described.bin",
+            [](const TempDir& d, const Data& p) { return ZipLzma(d, p, "described.bin", true); }},
         CodecCase{"lzma", std::nullopt, [](const TempDir& d, const Data& p) { return Lzma(d, p); }},
         // The size in the header, as the LZMA SDK writes it.
         CodecCase{"lzma", std::nullopt,
@@ -517,6 +526,18 @@ TEST_F(DeepSearchTest, DecodersShareOneBoundOfMemory) {
   roomy.decoderMemory = std::int64_t{80} << 20;
   const Recorder more = Search(path, &unpackers, roomy);
   EXPECT_EQ(more.finds.size(), 2u) << "with room for them, both waves";
+}
+
+// No library here reads deflate64 (method 9).
+TEST_F(DeepSearchTest, ADeflate64EntryIsListedNotRead) {
+  Data zip = Zip(dir, wave, "big.wav", false);
+  zip[8] = 9;
+  const std::string path = dir.Write("file", Cat({Junk(5, 1), zip}));
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Unsupported);
+  ExpectLayers(deep.streams[0].layers, {{5, "zip", "big.wav"}});
+  EXPECT_TRUE(deep.finds.empty());
 }
 
 TEST_F(DeepSearchTest, AnEncryptedEntryIsListedNotRead) {
