@@ -245,6 +245,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TempDir& d, const Data& p) {
                     return Lz4(d, p, "-B4 -BD -BX --content-size");
                   }},
+        CodecCase{"xz", std::nullopt,
+                  [](const TempDir& d, const Data& p) { return ByTool(d, p, "xz -c in > out"); }},
+        CodecCase{
+            "bzip2", std::nullopt,
+            [](const TempDir& d, const Data& p) { return ByTool(d, p, "bzip2 -c in > out"); }},
+        CodecCase{
+            "zstd", std::nullopt,
+            [](const TempDir& d, const Data& p) { return ByTool(d, p, "zstd -q -c in > out"); }},
         CodecCase{"zip", "lzma.bin",
                   [](const TempDir& d, const Data& p) { return ZipLzma(d, p, "lzma.bin"); }},
         CodecCase{
