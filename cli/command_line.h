@@ -31,6 +31,7 @@ enum class OptionId {
   AsWav,
   Deep,
   Depth,
+  Cap,
   Follow,
   Jobs
 };

@@ -108,8 +108,8 @@ const std::vector<OptionSpec>& OptionTable() {
        .name = "--deep",
        .help = "everything at once: every sound format (unless --formats\n"
                "names some), also inside compressed data (ZIP entries,\n"
-               "gzip, zlib, xz, bzip2, zstd) and streams inside them; a\n"
-               "find inside is given by its address,\n"
+               "gzip, zlib, xz, bzip2, zstd, lz4, lzma) and streams inside\n"
+               "them; a find inside is given by its address,\n"
                "OFFSET/CODEC[:MEMBER]/OFFSET..., a stream that did not\n"
                "decode whole is listed; searches as --unlimited does",
        .read =
@@ -129,6 +129,19 @@ const std::vector<OptionSpec>& OptionTable() {
              o.depth = ParseDepth(value);
            },
        // Whether --deep is there decides whether it is taken.
+       .readLast = true},
+      {.id = Cap,
+       .name = "--cap",
+       .value = "SIZE",
+       .help = "with --deep: the most bytes one stream decodes to, with K,\n"
+               "M or G for KiB, MiB or GiB (default 4G); a stream that\n"
+               "would give more is listed as expansion capped",
+       .needs = "a size such as 64M",
+       .read =
+           [](Options& o, const std::string& value) {
+             if (!o.deep) throw UsageError("--cap goes with --deep");
+             o.cap = ParseCap(value);
+           },
        .readLast = true},
       {.id = Follow,
        .name = "--follow",
@@ -169,25 +182,26 @@ const std::vector<CommandSpec>& CommandTable() {
                   {"FILE"},
                   &RunScan},
                  {{Required({Unlimited}), Optional(Jsonl), Optional(Method), Optional(Formats),
-                   Optional(Deep), Optional(Depth), Optional(Details), Optional(Follow),
-                   Optional(Jobs)},
+                   Optional(Deep), Optional(Depth), Optional(Cap), Optional(Details),
+                   Optional(Follow), Optional(Jobs)},
                   {"FILE"},
                   &RunUnlimitedScan}},
        .misplaced = {{Json, "--unlimited writes --jsonl, not --json"},
                      {Jsonl, "--jsonl needs --unlimited"},
                      {Deep, "--deep searches as --unlimited does"},
-                     {Depth, "--depth goes with --deep"}}},
+                     {Depth, "--depth goes with --deep"},
+                     {Cap, "--cap goes with --deep"}}},
       {.name = "extract",
        .help = "searches FILE and copies find NUMBER (1 = the first) to DEST\n"
                "or, with --all or --numbers, the finds into DIR (made if missing),\n"
                "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
                "extension, NNNN the find's number, OFFSET its offset in hex",
        .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Deep),
-                   Optional(Depth), Optional({Repair, AsWav})},
+                   Optional(Depth), Optional(Cap), Optional({Repair, AsWav})},
                   {"FILE", "NUMBER", "DEST"},
                   &RunExtract},
                  {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Deep),
-                   Optional(Depth), Optional({Repair, AsWav}), Optional(Json),
+                   Optional(Depth), Optional(Cap), Optional({Repair, AsWav}), Optional(Json),
                    Optional({Force, SkipExisting}), Required({All, Numbers}), Optional(Follow),
                    Optional(Jobs)},
                   {"FILE", "DIR"},
@@ -199,7 +213,8 @@ const std::vector<CommandSpec>& CommandTable() {
                      {Jobs, "--follow and --jobs go with --all or --numbers and a folder"}}},
       {.name = "play",
        .help = "searches FILE and plays find NUMBER to its end (Ctrl-C stops it)",
-       .forms = {{{Optional(Method), Optional(Formats), Optional(Deep), Optional(Depth)},
+       .forms = {{{Optional(Method), Optional(Formats), Optional(Deep), Optional(Depth),
+                   Optional(Cap)},
                   {"FILE", "NUMBER"},
                   &RunPlay}}},
   };

@@ -46,6 +46,28 @@ int CountFrom1(const std::string& text, int most, const char* option) {
 
 int ParseDepth(const std::string& text) { return CountFrom1(text, kMostDepth, "--depth"); }
 
+std::int64_t ParseCap(const std::string& text) {
+  constexpr std::int64_t kMostCap = std::int64_t{1} << 40;
+  std::int64_t value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  int shift = 0;
+  if (end + 1 == last) {
+    const std::string_view units = "KMG";
+    const std::size_t unit = units.find(*end);
+    shift = unit == std::string_view::npos ? -1 : 10 * (static_cast<int>(unit) + 1);
+  } else if (end != last) {
+    shift = -1;
+  }
+  if (error != std::errc() || shift < 0 || value < 1 || value > kMostCap >> shift) {
+    throw UsageError(
+        "--cap must be a whole number of bytes from 1 to 1T, with K, M or G after "
+        "it for KiB, MiB or GiB, got '" +
+        text + "'");
+  }
+  return value << shift;
+}
+
 unsigned ParseJobs(const std::string& text) {
   constexpr int kMostJobs = 256;
   return static_cast<unsigned>(CountFrom1(text, kMostJobs, "--jobs"));

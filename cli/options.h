@@ -54,6 +54,8 @@ struct Options {
   /// streams inside streams (--depth); turns the 64-bit engine on.
   bool deep = false;
   int depth = DeepLimits{}.depth;
+  /// --cap: the most bytes one stream decodes to.
+  std::int64_t cap = DeepLimits{}.streamOutput;
   /// A folder as FILE: links below it followed (--follow), files searched
   /// at once (--jobs), and for each file's run, the folder it lies in.
   bool follow = false;
@@ -90,6 +92,10 @@ unsigned ParseJobs(const std::string& text);
 
 /// --depth's value: a whole number from 1 to kMostDepth, else UsageError.
 int ParseDepth(const std::string& text);
+
+/// --cap's value: a whole number of bytes, or of KiB, MiB or GiB with the
+/// suffix K, M or G; from 1 byte to 1 TiB, else UsageError.
+std::int64_t ParseCap(const std::string& text);
 
 /// --formats' value: "all", or format names separated by commas; else
 /// UsageError naming the formats there are.

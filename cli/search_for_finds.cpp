@@ -116,6 +116,7 @@ void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
     const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
     DeepSearch deep{*unpackers, {}};
     deep.limits.depth = options.depth;
+    deep.limits.streamOutput = options.cap;
     SearchSounds(options.method, state, options.operands[0], observer, sink,
                  MakeRecognizers(options.formats), &deep);
   } else if (options.FindsSounds()) {

@@ -55,6 +55,7 @@ std::string SampleValue(const OptionSpec& option) {
   const std::map<OptionId, std::string> samples = {{OptionId::Numbers, "1-2"},
                                                    {OptionId::Formats, "wave"},
                                                    {OptionId::Depth, "3"},
+                                                   {OptionId::Cap, "64M"},
                                                    {OptionId::Jobs, "2"}};
   EXPECT_TRUE(samples.contains(option.id)) << option.name << " needs a sample value here";
   return samples.contains(option.id) ? samples.at(option.id) : "";

@@ -289,6 +289,43 @@ TEST(CliDeepTest, ABombEndsAtItsCapWithTheNote) {
   EXPECT_FALSE(lines[1].contains("layers"));
 }
 
+// The bytes of a find inside an LZ4 frame or a .lzma stream, saved by
+// extract, are the ones the codec's own tool unpacks there.
+TEST(CliDeepTest, ExtractSavesWhatTheCodecsToolUnpacks) {
+  struct Tool {
+    const char* codec;
+    const char* compress;
+    const char* decompress;
+  };
+  for (const Tool& tool : {Tool{"lz4", "lz4 -q -c", "lz4 -q -dc"},
+                           Tool{"lzma", "xz --format=lzma -c", "xz --format=lzma -dc"}}) {
+    TempDir dir;
+    const std::string wave = testing::SoxTone(dir, "t.wav", {"-b", "16"}, 11025, 2);
+    dir.Write("payload", testing::Cat({samples::JunkBytes(1001, 1), ReadAll(wave),
+                                       samples::JunkBytes(77, 2)}));
+    const auto compress = testing::RunProgram(
+        "/bin/sh", {"-c", "cd '" + dir.Path("") + "' && " + tool.compress + " payload > s"});
+    ASSERT_EQ(compress.status, 0) << compress.err;
+    const std::string packed =
+        dir.Write("packed", testing::Cat({samples::JunkBytes(333, 3), ReadAll(dir.Path("s")),
+                                          samples::JunkBytes(55, 4)}));
+    const std::vector<cli::Json> lines = ScanLines({"--deep", packed});
+    ASSERT_EQ(lines.size(), 2u) << tool.codec;
+    EXPECT_EQ(lines[0].at("address"), AddressText({{333, tool.codec, std::nullopt}}, 1001));
+    const std::int64_t size = lines[0].at("size");
+
+    const auto extract = RunCli({"extract", "--deep", packed, "1", dir.Path("one.wav")});
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    const auto unpack =
+        testing::RunProgram("/bin/sh", {"-c", "cd '" + dir.Path("") + "' && " + tool.decompress +
+                                                  " s | tail -c +1002 | head -c " +
+                                                  std::to_string(size) + " > unpacked"});
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(ReadAll(dir.Path("one.wav")), ReadAll(dir.Path("unpacked"))) << tool.codec;
+    EXPECT_EQ(ReadAll(dir.Path("one.wav")), ReadAll(wave)) << tool.codec;
+  }
+}
+
 TEST(CliDeepTest, DepthGoesWithDeepAndIsBounded) {
   TempDir dir;
   const std::string path = dir.Write("f", samples::JunkBytes(100, 1));
@@ -309,6 +346,96 @@ TEST(CliDeepTest, DepthGoesWithDeepAndIsBounded) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
   EXPECT_EQ(RunCli({"scan", "--deep", "--depth", "16", path}).status, 0);
+}
+
+TEST(CliDeepTest, CapGoesWithDeepAndTakesAWholeSize) {
+  TempDir dir;
+  const std::string path = dir.Write("f", samples::JunkBytes(100, 1));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string bad = "--cap must be a whole number of bytes from 1 to 1T";
+  for (const Case& c : {Case{{"--cap", "1M"}, "--cap goes with --deep"},
+                        Case{{"--unlimited", "--cap", "1M"}, "--cap goes with --deep"},
+                        Case{{"--deep", "--cap", "0"}, bad}, Case{{"--deep", "--cap", "-1"}, bad},
+                        Case{{"--deep", "--cap", "1.5M"}, bad}, Case{{"--deep", "--cap", "M"}, bad},
+                        Case{{"--deep", "--cap", "2MB"}, bad}, Case{{"--deep", "--cap", "1m"}, bad},
+                        Case{{"--deep", "--cap=2T"}, bad}, Case{{"--deep", "--cap=1025G"}, bad}}) {
+    std::vector<std::string> args{"scan"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(path);
+    const auto run = RunCli(args);
+    EXPECT_EQ(run.status, 2) << c.args.back();
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  for (const char* command : {"extract", "play"}) {
+    const auto run = RunCli({command, "--cap", "1M", path, "1"});
+    EXPECT_EQ(run.status, 2) << command;
+    EXPECT_NE(run.err.find("--cap goes with --deep"), std::string::npos) << run.err;
+  }
+}
+
+// 3 MiB of zeros, then a wave, gzipped: a cap below it ends the stream
+// there, listed with what it decoded; one above it finds the wave.
+TEST(CliDeepTest, CapEndsEachStreamAtItsSize) {
+  TempDir dir;
+  testing::SoxTone(dir, "t.wav", {"-b", "16"}, 8000, 1);
+  const auto make = testing::RunProgram(
+      "/bin/sh", {"-c", "cd '" + dir.Path("") + "' && (head -c 3M /dev/zero; cat t.wav) | gzip -c" +
+                            " > z.gz && (head -c 5 /dev/urandom; cat z.gz) > packed"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const std::string path = dir.Path("packed");
+  struct Case {
+    const char* cap;
+    std::optional<std::int64_t> capped;
+  };
+  for (const Case& c : {Case{"1M", 1 << 20}, Case{"1024K", 1 << 20}, Case{"5000", 5000},
+                        Case{"4M", std::nullopt}, Case{"1G", std::nullopt}}) {
+    const std::vector<cli::Json> lines = ScanLines({"--deep", "--cap", c.cap, path});
+    ASSERT_EQ(lines.size(), 2u) << c.cap;
+    if (c.capped) {
+      EXPECT_EQ(lines[0].at("stream"), LayersText({{5, "gzip", std::nullopt}})) << c.cap;
+      EXPECT_EQ(lines[0].at("verdict"), "expansion capped") << c.cap;
+      EXPECT_EQ(lines[0].at("decoded"), *c.capped) << c.cap;
+      EXPECT_EQ(lines[1].at("count"), 0) << c.cap;
+    } else {
+      EXPECT_EQ(lines[0].at("address"), AddressText({{5, "gzip", std::nullopt}}, 3 << 20)) << c.cap;
+    }
+  }
+}
+
+// A bomb as 42.zip is made: 16 MiB of zeros zipped, 16 copies of that
+// zipped together, 16 of those zipped again. Each of the 256 innermost
+// streams ends at the cap, and memory stays bounded however many there are.
+TEST(CliDeepTest, ANestedZipBombEndsEachInnermostStreamAtTheCap) {
+  TempDir dir;
+  const auto make = testing::RunProgram(
+      "/bin/sh",
+      {"-c",
+       "cd '" + dir.Path("") + "' && head -c 16M /dev/zero > zeros && zip -q -9 leaf.zip zeros" +
+           " && for i in $(seq 10 25); do cp leaf.zip a$i.zip; done && zip -q -9 mid.zip a*.zip" +
+           " && for i in $(seq 10 25); do cp mid.zip b$i.zip; done && zip -q -9 bomb.zip b*.zip"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const auto scan =
+      RunCli({"scan", "--unlimited", "--jsonl", "--deep", "--cap", "1M", dir.Path("bomb.zip")});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  std::istringstream in(scan.out);
+  std::vector<cli::Json> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(cli::Json::parse(line));
+  ASSERT_EQ(lines.size(), 16u * 16u + 1u);
+  std::set<std::string> streams;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const cli::Json& line = lines[i];
+    EXPECT_EQ(line.at("verdict"), "expansion capped") << line;
+    EXPECT_EQ(line.at("decoded"), 1 << 20) << line;
+    ASSERT_EQ(line.at("layers").size(), 3u) << line;
+    EXPECT_EQ(line.at("layers").at(2).at("member"), "zeros") << line;
+    streams.insert(line.at("stream").get<std::string>());
+  }
+  EXPECT_EQ(streams.size(), 16u * 16u) << "each innermost stream once";
+  EXPECT_EQ(lines.back().at("count"), 0);
+  EXPECT_LE(scan.peakKib, 64 * 1024) << "peak resident memory in KiB";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "formats/recognizers.h"
 #include "samples/wave_builder.h"
+#include "scan/byte_order.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
 #include "scan/search_sounds.h"
@@ -146,23 +147,73 @@ struct CodecCase {
 class EachCodec : public DeepSearchTest, public ::testing::WithParamInterface<CodecCase> {};
 
 // Offsets are odd inside the stream and around it, so that every layer's
-// offset is checked to the byte.
+// offset is checked to the byte; the wave crosses the 64 KiB mark where
+// blocks of the codecs that have them end.
 TEST_P(EachCodec, FindsTheWaveAtItsLayerAndOffsetOnce) {
   const CodecCase& c = GetParam();
-  const Data payload = Cat({Junk(1001, 1), wave, Junk(77, 2)});
+  const Data payload = Cat({Junk(60001, 1), wave, Junk(77, 2)});
   const Data stream = c.compress(dir, payload);
   const std::string path = dir.Write("file", Cat({Junk(333, 3), stream, Junk(55, 4)}));
 
   const Recorder deep = Search(path, &unpackers);
   ASSERT_EQ(deep.finds.size(), 1u);
   const SeenFind& find = deep.finds[0];
-  EXPECT_EQ(find.offset, 1001);
+  EXPECT_EQ(find.offset, 60001);
   EXPECT_EQ(find.size, static_cast<std::int64_t>(wave.size()));
   EXPECT_EQ(find.end, SoundEnd::Exact);
   ExpectLayers(find.layers, {{333, c.codec, c.member}});
   ASSERT_EQ(deep.streams.size(), 1u);
   EXPECT_EQ(deep.streams[0].size, static_cast<std::int64_t>(payload.size()));
   EXPECT_EQ(deep.streams[0].end, StreamEnd::Complete);
+
+  // Its copy decodes the way to it again: the wave the tool was given.
+  ScanState state;
+  const FindPlace place{1, find.offset, SoundSpan{find.format, find.size}, find.layers};
+  ExtractChunkAt(state, path, place, LengthField::Unsigned, dir.Path("copy.wav"), nullptr,
+                 &unpackers);
+  EXPECT_EQ(ReadAll(dir.Path("copy.wav")), wave);
+}
+
+/// An LZ4 frame of payload as the lz4 tool writes it with options.
+Data Lz4(const TempDir& dir, const Data& payload, const std::string& options = "") {
+  return ByTool(dir, payload, "lz4 -q " + options + " -c in > out");
+}
+
+/// A .lzma stream of payload as xz writes it (its size unknown, an end
+/// marker after the data); with its header's size field set to sized.
+Data Lzma(const TempDir& dir, const Data& payload, std::optional<std::uint64_t> sized = {}) {
+  Data lzma = ByTool(dir, payload, "xz --format=lzma -c in > out");
+  for (std::size_t i = 0; sized && i < 8; ++i)
+    lzma[5 + i] = static_cast<std::uint8_t>(*sized >> 8 * i);
+  return lzma;
+}
+
+/// A ZIP entry named name of method 14, LZMA, as 7-Zip writes it: zip
+/// writes no LZMA, so xz writes the raw LZMA1 data (lc 3, lp 0, pb 2, an
+/// 8 MiB dictionary, an end marker: flag bit 1) and the test the header;
+/// when described, with its CRC-32 and sizes in a data descriptor after
+/// the data (flag bit 3) instead.
+Data ZipLzma(const TempDir& dir, const Data& payload, const std::string& name,
+             bool described = false) {
+  const Data raw = ByTool(dir, payload, "xz --format=raw --lzma1=preset=6 -c in > out");
+  Data entry(30);
+  const auto put16 = [&](std::size_t at, std::uint16_t value) {
+    entry[at] = static_cast<std::uint8_t>(value);
+    entry[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  };
+  Put32(&entry[0], 0x04034B50, false);
+  put16(4, 63);
+  put16(6, described ? 0x000A : 0x0002);
+  put16(8, 14);
+  put16(26, static_cast<std::uint16_t>(name.size()));
+  Data sums(16);
+  Put32(&sums[0], 0x08074B50, false);
+  Put32(&sums[4], crc32(0, payload.data(), static_cast<uInt>(payload.size())), false);
+  Put32(&sums[8], static_cast<std::uint32_t>(9 + raw.size()), false);
+  Put32(&sums[12], static_cast<std::uint32_t>(payload.size()), false);
+  if (!described) std::copy(sums.begin() + 4, sums.end(), entry.begin() + 14);
+  const Data head{0x10, 0x02, 0x05, 0x00, 0x5D, 0x00, 0x00, 0x80, 0x00};
+  return Cat({entry, Data(name.begin(), name.end()), head, raw, described ? sums : Data{}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +237,31 @@ INSTANTIATE_TEST_SUITE_P(
         // Stored: its bytes lie open in the file, yet it is found once,
         // inside its member.
         CodecCase{"zip", "stored.bin",
-                  [](const TempDir& d, const Data& p) { return Zip(d, p, "stored.bin", true); }}),
+                  [](const TempDir& d, const Data& p) { return Zip(d, p, "stored.bin", true); }},
+        // The tool's defaults: 4 MiB blocks, a content checksum; then small
+        // linked blocks, each with its checksum, and the content size.
+        CodecCase{"lz4", std::nullopt, [](const TempDir& d, const Data& p) { return Lz4(d, p); }},
+        CodecCase{"lz4", std::nullopt,
+                  [](const TempDir& d, const Data& p) {
+                    return Lz4(d, p, "-B4 -BD -BX --content-size");
+                  }},
+        CodecCase{"xz", std::nullopt,
+                  [](const TempDir& d, const Data& p) { return ByTool(d, p, "xz -c in > out"); }},
+        CodecCase{
+            "bzip2", std::nullopt,
+            [](const TempDir& d, const Data& p) { return ByTool(d, p, "bzip2 -c in > out"); }},
+        CodecCase{
+            "zstd", std::nullopt,
+            [](const TempDir& d, const Data& p) { return ByTool(d, p, "zstd -q -c in > out"); }},
+        CodecCase{"zip", "lzma.bin",
+                  [](const TempDir& d, const Data& p) { return ZipLzma(d, p, "lzma.bin"); }},
+        CodecCase{
+            "zip", "described.bin",
+            [](const TempDir& d, const Data& p) { return ZipLzma(d, p, "described.bin", true); }},
+        CodecCase{"lzma", std::nullopt, [](const TempDir& d, const Data& p) { return Lzma(d, p); }},
+        // The size in the header, as the LZMA SDK writes it.
+        CodecCase{"lzma", std::nullopt,
+                  [](const TempDir& d, const Data& p) { return Lzma(d, p, p.size()); }}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Every codec's signature turns up in random bytes, zlib's two bytes some
@@ -365,6 +440,60 @@ INSTANTIATE_TEST_SUITE_P(
                          ByTool(d, Cat({p, Junk(300000, 5)}), "zstd -q --check -c in > out"), -1);
                    },
                    StreamEnd::CheckMismatch, SoundEnd::Exact},
+        // A block decodes only whole: cut inside the third of 64 KiB,
+        // after the wave.
+        DamageCase{"lz4 cut inside its data",
+                   [](const TempDir& d, const Data& p) {
+                     Data lz4 = Lz4(d, Cat({p, Junk(200000, 5)}), "-B4");
+                     lz4.resize(lz4.size() * 3 / 4);
+                     return lz4;
+                   },
+                   StreamEnd::Truncated, SoundEnd::Exact},
+        DamageCase{"lz4 content checksum",
+                   [](const TempDir& d, const Data& p) { return Flipped(Lz4(d, p), -1); },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        // Two blocks of 64 KiB, each with its checksum: the second one's
+        // lies before the end mark and the content checksum.
+        DamageCase{"lz4 block checksum",
+                   [](const TempDir& d, const Data& p) {
+                     return Flipped(Lz4(d, Cat({p, Junk(70000, 5)}), "-B4 -BX"), -12);
+                   },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        // The header of a frame of one byte more (its header checksum
+        // right) on the blocks of this one.
+        DamageCase{"lz4 content size",
+                   [](const TempDir& d, const Data& p) {
+                     const Data longer = Lz4(d, Cat({p, Junk(1, 5)}), "--content-size");
+                     Data lz4 = Lz4(d, p, "--content-size");
+                     std::copy_n(longer.begin(), 15, lz4.begin());
+                     return lz4;
+                   },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        DamageCase{"ZIP LZMA entry CRC-32",
+                   [](const TempDir& d, const Data& p) { return Flipped(ZipLzma(d, p, "w"), 14); },
+                   StreamEnd::CheckMismatch, SoundEnd::Exact},
+        DamageCase{"lzma cut inside its data",
+                   [](const TempDir& d, const Data& p) {
+                     Data lzma = Lzma(d, p);
+                     lzma.resize(lzma.size() * 3 / 4);
+                     return lzma;
+                   },
+                   StreamEnd::Truncated, SoundEnd::Truncated},
+        // No check value but the size the header gives, which liblzma
+        // holds the data to: past the trial, a stream whose end marker
+        // comes before or after that size is damaged there.
+        DamageCase{"lzma shorter than its size",
+                   [](const TempDir& d, const Data& p) {
+                     const Data longer = Cat({p, Junk(70000, 6)});
+                     return Lzma(d, longer, longer.size() + 1);
+                   },
+                   StreamEnd::Damaged, SoundEnd::Exact},
+        DamageCase{"lzma longer than its size",
+                   [](const TempDir& d, const Data& p) {
+                     const Data longer = Cat({p, Junk(70000, 6)});
+                     return Lzma(d, longer, longer.size() - 1);
+                   },
+                   StreamEnd::Damaged, SoundEnd::Exact},
         DamageCase{"ZIP entry cut",
                    [](const TempDir& d, const Data& p) {
                      Data zip = Zip(d, p, "w", false);
@@ -407,6 +536,18 @@ TEST_F(DeepSearchTest, DecodersShareOneBoundOfMemory) {
   EXPECT_EQ(more.finds.size(), 2u) << "with room for them, both waves";
 }
 
+// No library here reads deflate64 (method 9).
+TEST_F(DeepSearchTest, ADeflate64EntryIsListedNotRead) {
+  Data zip = Zip(dir, wave, "big.wav", false);
+  zip[8] = 9;
+  const std::string path = dir.Write("file", Cat({Junk(5, 1), zip}));
+  const Recorder deep = Search(path, &unpackers);
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Unsupported);
+  ExpectLayers(deep.streams[0].layers, {{5, "zip", "big.wav"}});
+  EXPECT_TRUE(deep.finds.empty());
+}
+
 TEST_F(DeepSearchTest, AnEncryptedEntryIsListedNotRead) {
   std::filesystem::create_directories(dir.Path("z"));
   dir.Write("z/secret.wav", wave);
@@ -421,14 +562,43 @@ TEST_F(DeepSearchTest, AnEncryptedEntryIsListedNotRead) {
 
 TEST_F(DeepSearchTest, AStreamNeedingMoreMemoryThanADecoderMayHaveIsListedNotRead) {
   // xz -9 asks for a 64 MiB dictionary whatever it holds.
-  const std::string path =
-      dir.Write("file", Cat({Junk(3, 1), ByTool(dir, wave, "xz -9 -c in > out"), wave}));
-  const Recorder deep = Search(path, &unpackers);
-  ASSERT_EQ(deep.streams.size(), 1u);
-  EXPECT_EQ(deep.streams[0].end, StreamEnd::MemoryCapped);
-  EXPECT_EQ(deep.streams[0].size, 0);
-  ASSERT_EQ(deep.finds.size(), 1u);
-  EXPECT_TRUE(deep.finds[0].layers.empty()) << "the wave after it, in the file";
+  for (const char* tool : {"xz -9 -c in > out", "xz --format=lzma -9 -c in > out"}) {
+    const std::string path = dir.Write("file", Cat({Junk(3, 1), ByTool(dir, wave, tool), wave}));
+    const Recorder deep = Search(path, &unpackers);
+    ASSERT_EQ(deep.streams.size(), 1u) << tool;
+    EXPECT_EQ(deep.streams[0].end, StreamEnd::MemoryCapped) << tool;
+    EXPECT_EQ(deep.streams[0].size, 0) << tool;
+    ASSERT_EQ(deep.finds.size(), 1u) << tool;
+    EXPECT_TRUE(deep.finds[0].layers.empty()) << "the wave after it, in the file";
+  }
+}
+
+// A .lzma header has no magic: only one as the tools write it starts a
+// stream, whatever the data after it.
+TEST_F(DeepSearchTest, OnlyALzmaHeaderAsToolsWriteItStartsAStream) {
+  struct Case {
+    const char* what;
+    std::size_t at;  // the first byte changed
+    Data bytes;
+    bool stream;
+  };
+  const Data payload = Cat({Junk(5, 1), wave});
+  for (const Case& c : {Case{"as xz writes it", 0, {}, true},
+                        Case{"a dictionary of 6 KiB", 1, {0x00, 0x18, 0x00, 0x00}, true},
+                        Case{"a dictionary of 5000 bytes", 1, {0x88, 0x13, 0x00, 0x00}, false},
+                        Case{"a dictionary of 2 KiB", 1, {0x00, 0x08, 0x00, 0x00}, false},
+                        Case{"a dictionary of 3 GiB", 1, {0x00, 0x00, 0x00, 0xC0}, false},
+                        Case{"a size of 0", 5, Data(8, 0x00), false},
+                        Case{"a size of 1 TiB", 5, {0, 0, 0, 0, 0, 1, 0, 0}, false}}) {
+    Data lzma = Lzma(dir, payload);
+    std::copy(c.bytes.begin(), c.bytes.end(), lzma.begin() + static_cast<std::ptrdiff_t>(c.at));
+    const std::string path = dir.Write("file", Cat({Junk(7, 2), lzma}));
+    const Recorder deep = Search(path, &unpackers);
+    EXPECT_EQ(deep.finds.size(), c.stream ? 1u : 0u) << c.what;
+    if (c.stream && deep.finds.size() == 1) {
+      ExpectLayers(deep.finds[0].layers, {{7, "lzma", std::nullopt}});
+    }
+  }
 }
 
 struct CapCase {

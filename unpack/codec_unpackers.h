@@ -8,8 +8,8 @@
 
 namespace tolvane {
 
-/// ZIP local file entries ("PK\3\4"): stored, deflated, bzip2, zstd and xz
-/// ones decoded and checked against their CRC-32 (from the header, or from the data
+/// ZIP local file entries ("PK\3\4"): stored, deflated, bzip2, LZMA, zstd
+/// and xz ones decoded and checked against their CRC-32 (from the header, or from the data
 /// descriptor after the data); encrypted ones and other methods listed,
 /// not read. The member's name names the decoded bytes.
 std::unique_ptr<Unpacker> MakeZipUnpacker();
@@ -22,10 +22,18 @@ std::unique_ptr<Unpacker> MakeGzipUnpacker();
 /// the trial counts only when it ends whole, its Adler-32 right.
 std::unique_ptr<Unpacker> MakeZlibUnpacker();
 
-/// xz streams, bzip2 streams and zstd frames, each checked by its codec
-/// (xz's and zstd's decoders within kDecoderMemory).
+/// xz streams, bzip2 streams, zstd frames and LZ4 frames, each checked by
+/// its codec (xz's and zstd's decoders within kDecoderMemory, LZ4's within
+/// two of its blocks of at most 4 MiB).
 std::unique_ptr<Unpacker> MakeXzUnpacker();
 std::unique_ptr<Unpacker> MakeBzip2Unpacker();
 std::unique_ptr<Unpacker> MakeZstdUnpacker();
+std::unique_ptr<Unpacker> MakeLz4Unpacker();
+
+/// .lzma streams of the properties byte every tool writes (0x5D), a
+/// dictionary size the tools write and a sane decoded size, decoded to
+/// their end marker or to that size; a dictionary that needs more than
+/// kDecoderMemory is listed, not read.
+std::unique_ptr<Unpacker> MakeLzmaAloneUnpacker();
 
 }  // namespace tolvane

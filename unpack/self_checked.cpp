@@ -1,4 +1,4 @@
-// Streams whose codec checks their bytes itself: xz, bzip2, zstd. A header
+// Streams whose codec checks their bytes itself: xz, bzip2, zstd, lz4. A header
 // of their own, then their data to their end; nothing around them.
 #include "checked_stream.h"
 #include "codec_unpackers.h"
@@ -45,6 +45,11 @@ std::unique_ptr<Unpacker> MakeBzip2Unpacker() {
 std::unique_ptr<Unpacker> MakeZstdUnpacker() {
   return std::make_unique<SelfCheckedUnpacker>("zstd", Signature{{0x28, 0xB5, 0x2F, 0xFD}},
                                                &ZstdBody);
+}
+
+std::unique_ptr<Unpacker> MakeLz4Unpacker() {
+  return std::make_unique<SelfCheckedUnpacker>("lz4", Signature{{0x04, 0x22, 0x4D, 0x18}},
+                                               &Lz4Body);
 }
 
 }  // namespace tolvane

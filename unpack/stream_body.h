@@ -88,9 +88,9 @@ class StoredBody final : public StreamBody {
   StreamEnd ending_ = StreamEnd::Complete;
 };
 
-/// The most memory one decoder of xz or zstd data may take: a stream that
-/// asks for more (a dictionary or window of more than 16 MiB) is listed,
-/// not read, so that nested streams stay within the search's bound.
+/// The most memory one decoder of xz, zstd or LZMA1 data may take: a
+/// stream that asks for more (a dictionary or window of 16 MiB or more) is
+/// listed, not read, so that nested streams stay within the search's bound.
 inline constexpr std::uint64_t kDecoderMemory = std::uint64_t{16} << 20;
 
 /// The decoders of each codec, over the same input as CodedBody.
@@ -105,5 +105,31 @@ std::unique_ptr<StreamBody> Bzip2Body(ByteSource& input, std::int64_t start,
                                       std::optional<std::int64_t> limit, DecoderMemory& memory);
 std::unique_ptr<StreamBody> ZstdBody(ByteSource& input, std::int64_t start,
                                      std::optional<std::int64_t> limit, DecoderMemory& memory);
+std::unique_ptr<StreamBody> Lz4Body(ByteSource& input, std::int64_t start,
+                                    std::optional<std::int64_t> limit, DecoderMemory& memory);
+
+/// The settings of an LZMA1 coder, as a .lzma header and a ZIP entry's
+/// LZMA properties give them: the properties byte ((pb * 5 + lp) * 9 + lc)
+/// and the dictionary size.
+struct LzmaProperties {
+  std::uint8_t byte = 0;
+  std::uint32_t dictionary = 0;
+};
+
+/// The memory a decoder of LZMA1 data with properties holds; nullopt for
+/// settings liblzma does not take.
+std::optional<std::int64_t> LzmaNeeds(const LzmaProperties& properties);
+
+/// A .lzma stream whose header, which gives properties, starts at start.
+std::unique_ptr<StreamBody> LzmaAloneBody(ByteSource& input, std::int64_t start,
+                                          std::optional<std::int64_t> limit, DecoderMemory& memory,
+                                          const LzmaProperties& properties);
+
+/// Raw LZMA1 data from start: size decoded bytes, followed by an end
+/// marker or not when endMarker; without a size, up to its end marker.
+std::unique_ptr<StreamBody> Lzma1Body(ByteSource& input, std::int64_t start,
+                                      std::optional<std::int64_t> limit, DecoderMemory& memory,
+                                      const LzmaProperties& properties,
+                                      std::optional<std::uint64_t> size, bool endMarker);
 
 }  // namespace tolvane

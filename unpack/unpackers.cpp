@@ -12,6 +12,8 @@ Unpackers MakeUnpackers() {
   unpackers.push_back(MakeXzUnpacker());
   unpackers.push_back(MakeBzip2Unpacker());
   unpackers.push_back(MakeZstdUnpacker());
+  unpackers.push_back(MakeLz4Unpacker());
+  unpackers.push_back(MakeLzmaAloneUnpacker());
   return unpackers;
 }
 

@@ -6,7 +6,8 @@
 namespace tolvane {
 
 /// One unpacker per codec, the most valuable first: ZIP entries, gzip
-/// members, zlib streams, xz streams, bzip2 streams, zstd frames.
+/// members, zlib streams, xz streams, bzip2 streams, zstd frames, LZ4
+/// frames, .lzma streams.
 Unpackers MakeUnpackers();
 
 }  // namespace tolvane

@@ -15,14 +15,18 @@ namespace tolvane {
 namespace {
 
 constexpr std::uint16_t kEncrypted = 0x0001;
+/// Of an LZMA entry: its data ends with an end marker.
+constexpr std::uint16_t kEndMarker = 0x0002;
 constexpr std::uint16_t kDescriptor = 0x0008;
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
 constexpr std::uint16_t kBzip2 = 12;
+constexpr std::uint16_t kLzma = 14;
 constexpr std::uint16_t kZstd = 93;
 constexpr std::uint16_t kXz = 95;
 
-/// The decoder of a compressing method, or null for one no decoder here reads.
+/// The decoder of a compressing method, or null for one no decoder here
+/// reads (or reads with settings of its own: LZMA).
 BodyMaker CompressedBody(std::uint16_t method) {
   switch (method) {
     case kDeflated:
@@ -43,6 +47,21 @@ BodyMaker CompressedBody(std::uint16_t method) {
 bool KnownMethod(std::uint16_t method) {
   return method <= 20 || method == 93 || method == 94 || method == 95 || method == 96 ||
          method == 97 || method == 98 || method == 99;
+}
+
+/// What an LZMA entry's data starts with: the LZMA SDK's version (2
+/// bytes), the properties' length (2 bytes, 5), then the properties byte
+/// and the dictionary size; raw LZMA1 data follows.
+constexpr std::int64_t kLzmaHead = 9;
+
+/// The settings in the head of an LZMA entry's data at start; nullopt when
+/// it is not whole or gives other properties.
+std::optional<LzmaProperties> LzmaHead(ByteSource& source, std::int64_t start) {
+  std::array<std::uint8_t, kLzmaHead> head{};
+  if (source.ReadAt(start, head.data(), head.size()) < head.size() || Le16(&head[2]) != 5) {
+    return std::nullopt;
+  }
+  return LzmaProperties{head[4], Le32(&head[5])};
 }
 
 /// A 32-bit size field that says its value is in the ZIP64 extra field.
@@ -133,8 +152,19 @@ class ZipUnpacker final : public Unpacker {
     };
     if ((flags & kEncrypted) != 0) return refused(StreamEnd::Encrypted);
     const BodyMaker compressed = CompressedBody(method);
-    // A stored entry with a descriptor does not say where its data ends.
-    if (compressed == nullptr && (method != kStored || described)) {
+    const bool endMarker = (flags & kEndMarker) != 0;
+    std::optional<LzmaProperties> lzma;
+    if (method == kLzma) {
+      lzma = LzmaHead(source, start);
+      if (!lzma) return nullptr;
+      const std::optional<std::int64_t> needs = LzmaNeeds(*lzma);
+      // Where data without an end marker ends, only the header's size says.
+      if (!needs || (described && !endMarker)) return refused(StreamEnd::Unsupported);
+      if (*needs > static_cast<std::int64_t>(kDecoderMemory)) {
+        return refused(StreamEnd::MemoryCapped);
+      }
+    } else if (compressed == nullptr && (method != kStored || described)) {
+      // A stored entry with a descriptor does not say where its data ends.
       return refused(StreamEnd::Unsupported);
     }
     if (method == kStored && packed != size) return nullptr;
@@ -148,15 +178,18 @@ class ZipUnpacker final : public Unpacker {
     auto stream = std::make_unique<ParsedStream>(
         offset, "zip",
         [=, &memory](ByteSource& input) -> std::unique_ptr<StreamDecoder> {
+          const std::optional<std::int64_t> limit =
+              described ? std::nullopt
+                        : std::optional<std::int64_t>(start + static_cast<std::int64_t>(packed));
           std::unique_ptr<StreamBody> body;
-          if (compressed == nullptr) {
+          if (lzma) {
+            body =
+                Lzma1Body(input, start + kLzmaHead, limit, memory, *lzma,
+                          described ? std::nullopt : std::optional<std::uint64_t>(size), endMarker);
+          } else if (compressed == nullptr) {
             body = std::make_unique<StoredBody>(input, start, static_cast<std::int64_t>(packed));
           } else {
-            body = compressed(
-                input, start,
-                described ? std::nullopt
-                          : std::optional<std::int64_t>(start + static_cast<std::int64_t>(packed)),
-                memory);
+            body = compressed(input, start, limit, memory);
           }
           return std::make_unique<CheckedStream>(input, std::move(body), CheckSum::Crc32, trailer);
         },

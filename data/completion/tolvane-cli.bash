@@ -11,15 +11,16 @@ _tolvane_cli() {
 
   local commands="scan extract play"
   local -A options_of=(
-    [scan]="--method --formats --deep --depth --json --details --unlimited --jsonl --follow --jobs --"
-    [extract]="--method --formats --deep --depth --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --follow --jobs --"
-    [play]="--method --formats --deep --depth --"
+    [scan]="--method --formats --deep --depth --cap --json --details --unlimited --jsonl --follow --jobs --"
+    [extract]="--method --formats --deep --depth --cap --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --follow --jobs --"
+    [play]="--method --formats --deep --depth --cap --"
   )
   local -A values_of=(
     [--method]="original alternate"
     [--formats]=""  # a list such as ogg,mp3: nothing to offer, not even file names
     [--numbers]=""  # find numbers: nothing to offer, not even file names
     [--depth]=""    # a number of streams: nothing to offer
+    [--cap]=""      # a size: nothing to offer
     [--jobs]=""     # a number of files at once: nothing to offer
   )
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,9 +51,11 @@ std::string RunningProgram::OutSoFar() const { return Slurp(dir_.Path("out")); }
 
 ProgramResult RunningProgram::Wait() {
   int status = 0;
-  ::waitpid(child_, &status, 0);
+  struct rusage usage {};
+  ::wait4(child_, &status, 0, &usage);
   child_ = -1;
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, OutSoFar(), Slurp(dir_.Path("err"))};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, OutSoFar(), Slurp(dir_.Path("err")),
+          usage.ru_maxrss};
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,

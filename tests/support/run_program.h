@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,10 @@ struct ProgramResult {
   int status = -1;  // the exit status; -1 when the child was killed by a signal
   std::string out;
   std::string err;
+  /// The child's peak resident memory in KiB (wait4's ru_maxrss): the
+  /// larger of the program's own and this process's at the fork, so an
+  /// upper bound of the program's.
+  std::int64_t peakKib = 0;
 };
 
 /// Variables set for the child only, on top of the current environment.
