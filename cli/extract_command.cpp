@@ -56,7 +56,7 @@ int ExtractWithTable(const Options& options, std::ostream& out, std::ostream& er
   const InterruptAsStop interrupt(&state.StopRequested);
   const int number = SearchForChosenFind(options, state, err);
   SaveChosenFind(
-      options, state, {number, state.Waves.WavePositions(number), std::nullopt},
+      options, state, {number, state.Waves.WavePositions(number), std::nullopt, {}},
       [&] { return ExtractChunk(state, file, number, dest, &state.StopRequested); }, out);
   return Flushed(out, err, 0);
 }

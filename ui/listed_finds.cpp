@@ -40,7 +40,7 @@ int ListedFinds::Count() const {
 }
 
 FindPlace ListedFinds::Place(int number) const {
-  if (scope_.table) return {number, waves_.WavePositions(number), std::nullopt};
+  if (scope_.table) return {number, waves_.WavePositions(number), std::nullopt, {}};
   return places_.at(static_cast<std::size_t>(number - 1));
 }
 
