@@ -15,6 +15,7 @@
 #include "search_common.h"
 #include "signature_scan.h"
 #include "split_read_window.h"
+#include "window_candidates.h"
 
 namespace tolvane {
 namespace {
@@ -103,18 +104,8 @@ bool FoundOnceWhole(SoundFormat format) {
 }
 
 class SoundWalk {
-  /// The most candidates collected at once.
-  static constexpr std::size_t kBatch = 1024;
   /// A file's reads, each made in two halves.
   static constexpr std::size_t kFileBlock = 4 * ByteWindow::kBlock;
-  /// The candidates the reading threads collected in their parts of the
-  /// window, and those collected here; written before the window's read returns.
-  struct Batch {
-    bool valid = false;
-    std::size_t from = 0;                       // its first position
-    std::size_t looked = 0;                     // the first it did not look at
-    std::vector<SignatureScan::Match> matches;  // at positions from from
-  };
 
  public:
   SoundWalk(SearchMethod method, ScanState& state, const WalkLevel& level, SearchObserver& observer,
@@ -131,11 +122,13 @@ class SoundWalk {
         // A file is read in larger blocks than a stream's decoded bytes,
         // of which every level of nesting holds its own.
         block_(level.holes != nullptr ? kFileBlock : ByteWindow::kBlock),
+        candidates_(scan_,
+                    [this](std::uint32_t signatures, std::span<const std::uint8_t> bytes) {
+                      return Screened(signatures, bytes);
+                    }),
         window_(MakeWindow()),
         source_(level.origin, *window_),
-        skipUntil_(recognizers.size(), 0) {
-    for (Batch& batch : batches_) batch.matches.reserve(kBatch);
-  }
+        skipUntil_(recognizers.size(), 0) {}
 
   /// Returns whether the search goes on: false when the sink or a stop
   /// ended it.
@@ -165,7 +158,7 @@ class SoundWalk {
       const auto want = static_cast<std::size_t>(
           std::min<std::int64_t>(static_cast<std::int64_t>(block_), size_ - window_->End()));
       const std::size_t keep = std::min(window_->Size(), kCarry);
-      for (Batch& batch : batches_) batch.valid = false;
+      candidates_.Clear();
       if (window_->Read(want, keep) == 0) break;
       if (level_.holes != nullptr) level_.progress.done = window_->End();
       ReportProgress();
@@ -181,18 +174,9 @@ class SoundWalk {
   bool ScanWindow(std::size_t positions) {
     const std::uint8_t* const data = window_->Bytes();
     for (std::size_t from = Resumed(); from < positions;) {
-      const Batch* batch = BatchAt(from);
-      if (batch == nullptr) {
-        // Collected here, up to where a batch of the reading threads begins.
-        fresh_.matches.clear();
-        fresh_.from = from;
-        fresh_.looked = from + scan_.Collect(data + from, NextBatch(from, positions) - from,
-                                             fresh_.matches, kBatch);
-        Screen(fresh_, data, window_->Size());
-        batch = &fresh_;
-      }
-      for (const SignatureScan::Match& match : batch->matches) {
-        const std::size_t at = batch->from + match.position;
+      const WindowCandidates::Batch& batch = candidates_.At(data, window_->Size(), from, positions);
+      for (const SignatureScan::Match& match : batch.matches) {
+        const std::size_t at = batch.from + match.position;
         // Looked at before, or inside the find the alternate walk jumped over.
         if (at < from || at < Resumed()) continue;
         if (!TryCandidate(window_->Start() + static_cast<std::int64_t>(at), match.signatures) ||
@@ -200,41 +184,11 @@ class SoundWalk {
           return false;
         }
       }
-      from = std::max(batch->looked, Resumed());
+      from = std::max(batch.looked, Resumed());
     }
     // The alternate walk's next position may lie beyond this window.
     if (resumeAt_ > window_->End()) window_->MoveTo(std::min(resumeAt_, size_));
     return true;
-  }
-
-  /// The batch of the window's reading threads that looked at position at.
-  const Batch* BatchAt(std::size_t at) const {
-    for (const Batch& batch : batches_) {
-      if (batch.valid && batch.from <= at && at < batch.looked) return &batch;
-    }
-    return nullptr;
-  }
-
-  /// Where the first batch after position at begins, or end.
-  std::size_t NextBatch(std::size_t at, std::size_t end) const {
-    for (const Batch& batch : batches_) {
-      if (batch.valid && batch.from > at) end = std::min(end, batch.from);
-    }
-    return end;
-  }
-
-  /// Collects the candidates of the window's part [from, to), on the thread
-  /// that read it: the positions whose signature bytes all lie in it.
-  void ScanPart(int part, const std::uint8_t* bytes, std::size_t from, std::size_t to) {
-    constexpr std::size_t kCarry = SignatureScan::kLength - 1;
-    Batch& batch = batches_[part];
-    batch.matches.clear();
-    batch.from = from;
-    batch.looked = to >= from + kCarry ? from + scan_.Collect(bytes + from, to - kCarry - from,
-                                                              batch.matches, kBatch)
-                                       : from;
-    Screen(batch, bytes, to);
-    batch.valid = true;
   }
 
   /// Whether the recognizer or unpacker of index lets a candidate with
@@ -244,22 +198,15 @@ class SoundWalk {
     return level_.deep->search.unpackers[index - recognizers_.size()]->MayStart(bytes);
   }
 
-  /// Drops from batch's matches the recognizers and unpackers that rule out
-  /// their candidate by a look at its bytes (those up to to), and the
-  /// matches left with none.
-  void Screen(Batch& batch, const std::uint8_t* bytes, std::size_t to) const {
-    std::size_t kept = 0;
-    for (SignatureScan::Match match : batch.matches) {
-      const std::size_t at = batch.from + match.position;
-      const std::span<const std::uint8_t> there(bytes + at, to - at);
-      for (std::size_t index = 0; index < signaturesOf_.size(); ++index) {
-        if ((match.signatures & signaturesOf_[index]) != 0 && !MayStart(index, there)) {
-          match.signatures &= ~signaturesOf_[index];
-        }
+  /// What is left of a candidate's signatures once the recognizers and
+  /// unpackers that own them had a quick look at its bytes.
+  std::uint32_t Screened(std::uint32_t signatures, std::span<const std::uint8_t> bytes) const {
+    for (std::size_t index = 0; index < signaturesOf_.size(); ++index) {
+      if ((signatures & signaturesOf_[index]) != 0 && !MayStart(index, bytes)) {
+        signatures &= ~signaturesOf_[index];
       }
-      if (match.signatures != 0) batch.matches[kept++] = match;
     }
-    batch.matches.resize(kept);
+    return signatures;
   }
 
   std::unique_ptr<WalkWindow> MakeWindow() {
@@ -268,7 +215,7 @@ class SoundWalk {
     return std::make_unique<SplitReadWindow>(
         *blocks_, *halves_, block_,
         [this](int part, const std::uint8_t* bytes, std::size_t from, std::size_t to) {
-          ScanPart(part, bytes, from, to);
+          candidates_.CollectPart(part, bytes, from, to);
         });
   }
 
@@ -423,9 +370,7 @@ class SoundWalk {
   std::unique_ptr<ByteSource> halves_;        // a file's second one, for its window's helper
   /// The most bytes a read brings.
   const std::size_t block_;
-  /// What the reading threads collected, and what was collected here.
-  std::array<Batch, 2> batches_;
-  Batch fresh_;
+  WindowCandidates candidates_;
   /// The bytes being scanned: a file's read in two halves at once, a
   /// stream's next block read meanwhile.
   const std::unique_ptr<WalkWindow> window_;
