@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +118,29 @@ TEST_F(ProgressWindowsTest, TheCounterStartsAtZeroOnEveryShow) {
   EXPECT_EQ(LabelText(searching, "Label3"), "1234") << "kept while hidden";
   searching.show();
   EXPECT_EQ(LabelText(searching, "Label3"), "0");
+}
+
+TEST_F(ProgressWindowsTest, TheProgressLineSaysHowFarAndGrowsTheWindowOnlyWhenAskedFor) {
+  TForm3& searching = program.Form3();
+  const QSize compact = searching.size();
+  searching.SetProgressVisible(true);
+  searching.show();
+  const QLabel& line = Label(searching, "SearchingProgress");
+  EXPECT_TRUE(line.isVisible());
+  EXPECT_GT(searching.height(), compact.height());
+  const QLocale locale;
+  const QString of = locale.formattedDataSize(512) + " of " + locale.formattedDataSize(3 << 20);
+  for (const auto& [streams, said] :
+       {std::pair{0, of}, std::pair{1, of + ", 1 stream"}, std::pair{12, of + ", 12 streams"}}) {
+    searching.ShowProgress(512, 3 << 20, static_cast<std::uint64_t>(streams));
+    EXPECT_EQ(line.text(), said);
+    EXPECT_LE(line.geometry().right(), searching.width()) << "never cut off";
+  }
+  searching.hide();
+  searching.SetProgressVisible(false);
+  searching.show();
+  EXPECT_FALSE(line.isVisible());
+  EXPECT_EQ(searching.size(), compact);
 }
 
 TEST_F(ProgressWindowsTest, PleaseWaitKeepsItsTextAcrossShows) {

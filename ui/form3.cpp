@@ -43,7 +43,8 @@ void TForm3::ShowProgress(std::int64_t done, std::int64_t total, std::uint64_t s
   const QLocale locale;
   QString text = QStringLiteral("%1 of %2")
                      .arg(locale.formattedDataSize(done), locale.formattedDataSize(total));
-  if (streams > 0) text += QStringLiteral(", %1 streams").arg(streams);
+  if (streams == 1) text += QStringLiteral(", 1 stream");
+  if (streams > 1) text += QStringLiteral(", %1 streams").arg(streams);
   SetLabelText(*progress_, text);
   // A long line widens the window; it never narrows while it is shown.
   FixClientSize(*this, size());
