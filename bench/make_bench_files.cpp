@@ -6,10 +6,14 @@
 //   chunk.bin        a 400 MiB RIFF chunk behind 1 KiB of junk (extraction)
 //   chunks.bin       1 GiB of back-to-back 1 MiB RIFF chunks (the alternate
 //                    walk needs 8 bytes of each)
+//   sounds/          40 waves of 20 s of two tones each (some 137 MB), which
+//                    bench/run.sh packs into a ZIP and a .tar.xz
 // Usage: make-bench-files DIR [MiB scale, default 1024 for random.bin]
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -42,7 +46,8 @@ std::vector<std::uint8_t> WaveHeader(std::uint32_t dataBytes) {
 void Write(const std::string& path, const std::vector<std::uint8_t>& block, std::size_t blocks) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   for (std::size_t i = 0; i < blocks; ++i) {
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    out.write(reinterpret_cast<const char*>(block.data()),
+              static_cast<std::streamsize>(block.size()));
   }
 }
 
@@ -91,13 +96,37 @@ int main(int argc, char** argv) {
     out.write(reinterpret_cast<const char*>(header.data()), 44);
     std::vector<std::uint8_t> mib(kMiB, 0x55);
     for (std::size_t m = 0; m < 400; ++m) {
-      out.write(reinterpret_cast<const char*>(mib.data()), static_cast<std::streamsize>(m == 399 ? kMiB - 44 : kMiB));
+      out.write(reinterpret_cast<const char*>(mib.data()),
+                static_cast<std::streamsize>(m == 399 ? kMiB - 44 : kMiB));
     }
   }
   {  // D: back-to-back chunks, each 1 MiB in all
     std::vector<std::uint8_t> chunk = WaveHeader(static_cast<std::uint32_t>(kMiB - 44));
     chunk.resize(kMiB, 0x55);
     Write(dir + "/chunks.bin", chunk, 1024);
+  }
+  {  // sounds: 16-bit mono at 44.1 kHz, deflate shrinks them as real sounds
+    std::filesystem::create_directories(dir + "/sounds");
+    constexpr std::uint32_t kSamples = 44100 * 20 * 2;
+    for (int n = 1; n <= 40; ++n) {
+      std::vector<std::uint8_t> wave = WaveHeader(2 * kSamples);
+      wave[24] = 0x44;  // 44100 Hz, 88200 bytes a second
+      wave[25] = 0xAC;
+      wave[28] = 0x88;
+      wave[29] = 0x58;
+      wave[30] = 0x01;
+      for (std::uint32_t i = 0; i < kSamples; ++i) {
+        const double t = i / 44100.0;
+        const auto v = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * (200 + 13 * n) * t) +
+                                                 6000 * std::sin(2 * M_PI * (300 + 7 * n) * t) +
+                                                 static_cast<int>(random() % 8) - 4);
+        wave.push_back(static_cast<std::uint8_t>(v));
+        wave.push_back(static_cast<std::uint8_t>(v >> 8));
+      }
+      char name[32];
+      std::snprintf(name, sizeof name, "/sounds/tone%02d.wav", n);
+      Write(dir + name, wave, 1);
+    }
   }
   return 0;
 }

@@ -9,7 +9,10 @@ BUILD=${1:-build}
 CLI=$BUILD/cli/tolvane-cli
 DATA=${TOLVANE_BENCH_DATA:-$BUILD/bench-data}
 mkdir -p "$DATA"
-[[ -f $DATA/chunks.bin ]] || "$BUILD/bench/make-bench-files" "$DATA"
+[[ -d $DATA/sounds ]] || "$BUILD/bench/make-bench-files" "$DATA"
+# The sounds packed as games pack them: deflated in a ZIP, and a .tar.xz.
+[[ -f $DATA/sounds.zip ]] || (cd "$DATA" && zip -q -6 sounds.zip sounds/*.wav)
+[[ -f $DATA/sounds.tar.xz ]] || tar -C "$DATA" -cf - sounds | xz -6 -T1 >"$DATA/sounds.tar.xz"
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
@@ -103,6 +106,10 @@ row "A random 1 GiB, formats but mp3" 1.3 "$DATA/random.bin" "cat $DATA/random.b
   "$CLI scan --formats wave,rifx,rf64,bw64,w64,aiff,au,voc,caf,flac,ogg $DATA/random.bin > /dev/null" 16
 row "A random 1 GiB, --deep" 1.3 "$DATA/random.bin" "cat $DATA/random.bin > /dev/null" \
   "$CLI scan --deep $DATA/random.bin > /dev/null" 64
+row "S ZIP of 40 deflated waves, --deep" 1.3 "$DATA/sounds.zip" "unzip -p $DATA/sounds.zip > /dev/null" \
+  "$CLI scan --deep $DATA/sounds.zip > /dev/null" 64 "unzip -p"
+row "S .tar.xz of the 40 waves, --deep" 1.3 "$DATA/sounds.tar.xz" "xz -dc $DATA/sounds.tar.xz > /dev/null" \
+  "$CLI scan --deep $DATA/sounds.tar.xz > /dev/null" 64 "xz -dc"
 row "A random 1 GiB, scan --details" 1.2 "$DATA/random.bin" "$CLI scan $DATA/random.bin > /dev/null" \
   "$CLI scan --details --json $DATA/random.bin > /dev/null" 16 scan
 
@@ -134,6 +141,10 @@ whole && echo && echo "bench: the picture of a 10-minute find (goal <= 100 ms)" 
 row "extract --all, A's finds" 1.3 "$DATA/random.bin" \
   "cat $DATA/random.bin > /dev/null && rm -rf $OUT/ref && mkdir $OUT/ref && tar -xf $OUT/finds.tar -C $OUT/ref" \
   "rm -rf $OUT/all && $CLI extract --all $DATA/random.bin $OUT/all > /dev/null" 16
+
+whole && [[ -x $BUILD/bench/inflate_bench ]] && echo &&
+  echo "bench: raw inflate of a deflated sound (the deep search's: ISA-L)" &&
+  "$BUILD/bench/inflate_bench" --benchmark_min_time=0.5 2>/dev/null | grep '^BM_'
 
 whole && echo && echo "bench: position tests over one cached block" &&
   "$BUILD/bench/pattern_scan_bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'

@@ -42,7 +42,9 @@ class CodedBody : public StreamBody {
 
   std::size_t Read(std::uint8_t* out, std::size_t count) final;
   StreamEnd Ending() const final { return ending_; }
-  std::int64_t InputEnd() const final { return next_ - static_cast<std::int64_t>(available_); }
+  std::int64_t InputEnd() const final {
+    return next_ - static_cast<std::int64_t>(available_ + HeldBack());
+  }
 
  protected:
   /// What a step of the decoder came to.
@@ -51,6 +53,9 @@ class CodedBody : public StreamBody {
   /// out (room bytes), moving both on by what it used and gave.
   virtual Step Decode(const std::uint8_t*& in, std::size_t& available, std::uint8_t*& out,
                       std::size_t& room) = 0;
+  /// Input bytes the decoder took but has not used (read ahead into a bit
+  /// buffer), which InputEnd() does not count.
+  virtual std::size_t HeldBack() const { return 0; }
 
  private:
   static constexpr std::size_t kInput = 16 * 1024;
