@@ -11,7 +11,9 @@ namespace tolvane {
 /// inflate would fail on the first block's header (reserved block type, a
 /// stored block whose length and its complement differ, a dynamic block
 /// with too many length or distance codes, or a code-length code that is
-/// over-subscribed or incomplete). Bytes too few to tell pass.
+/// over-subscribed or incomplete, a fixed-code block whose first symbols
+/// hold an unused code or reach back before the stream's start). Bytes too
+/// few to tell pass.
 bool DeflateMayStart(std::span<const std::uint8_t> bytes);
 
 }  // namespace tolvane
