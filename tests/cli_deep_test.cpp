@@ -435,7 +435,10 @@ TEST(CliDeepTest, ANestedZipBombEndsEachInnermostStreamAtTheCap) {
   }
   EXPECT_EQ(streams.size(), 16u * 16u) << "each innermost stream once";
   EXPECT_EQ(lines.back().at("count"), 0);
+  // Under AddressSanitizer most of the program's memory is the sanitizer's own.
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LE(scan.peakKib, 64 * 1024) << "peak resident memory in KiB";
+#endif
 }
 
 }  // namespace
