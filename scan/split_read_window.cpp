@@ -36,13 +36,10 @@ void SplitReadWindow::Helper() {
     if (now == kQuit) return;
     // The caller takes a read back that has waited too long for this thread.
     if (!phase_.compare_exchange_strong(now, kTaken, std::memory_order_acquire)) continue;
-    const Request request = request_;
     got_ = 0;
     failure_ = nullptr;
     try {
-      got_ = second_.ReadAt(request.pos, Block() + request.at, request.count);
-      const std::size_t from = margin_ + request.at;
-      scan_(1, Bytes(), from, from + got_);
+      got_ = ReadSecondHalf();
     } catch (...) {
       failure_ = std::current_exception();
     }
@@ -64,10 +61,7 @@ std::optional<std::size_t> SplitReadWindow::Wait(bool useful) {
     // waiting for it would cost more than the read.
     if (!useful) return std::nullopt;
     try {
-      const std::size_t got = second_.ReadAt(request_.pos, Block() + request_.at, request_.count);
-      const std::size_t from = margin_ + request_.at;
-      scan_(1, Bytes(), from, from + got);
-      return got;
+      return ReadSecondHalf();
     } catch (...) {
       return std::nullopt;  // read again by the caller, who sees its error
     }
@@ -105,15 +99,20 @@ std::size_t SplitReadWindow::Read(std::size_t count, std::size_t keep) {
   }
   std::size_t again = 0;
   try {
-    again = first_.ReadAt(pos + static_cast<std::int64_t>(half), Block() + half, count - half);
+    again = ReadSecondHalf();
   } catch (...) {
     size_ = keep;
     throw;
   }
-  const std::size_t from = size_;
   size_ += again;
-  scan_(1, Bytes(), from, size_);
   return got + again;
+}
+
+std::size_t SplitReadWindow::ReadSecondHalf() {
+  const std::size_t got = second_.ReadAt(request_.pos, Block() + request_.at, request_.count);
+  const std::size_t from = margin_ + request_.at;
+  scan_(1, Bytes(), from, from + got);
+  return got;
 }
 
 bool SplitReadWindow::Peek(std::int64_t, void*, std::size_t count) { return count == 0; }

@@ -72,6 +72,9 @@ class SplitReadWindow final : public WalkWindow {
   /// where it failed or was not made.
   std::optional<std::size_t> Wait(bool useful);
   void Helper();
+  /// Reads request_ through second and scans it as part 1, on whichever
+  /// thread holds it; returns its byte count.
+  std::size_t ReadSecondHalf();
 
   /// The most bytes kept in front of a read, as ByteWindow's.
   static constexpr std::size_t kMargin = 64;

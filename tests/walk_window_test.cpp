@@ -66,10 +66,13 @@ class SplitWindow {
     }
     const std::size_t end = parts_[1].scanned ? parts_[1].to : parts_[0].to;
     EXPECT_EQ(end, shown.size());
-    if (parts_[1].scanned) EXPECT_EQ(parts_[1].from, parts_[0].to);
+    if (parts_[1].scanned) {
+      EXPECT_EQ(parts_[1].from, parts_[0].to);
+    }
     for (const Part& part : parts_) {
-      if (part.scanned)
+      if (part.scanned) {
         EXPECT_EQ(part.bytes, Data(shown.begin() + part.from, shown.begin() + part.to));
+      }
     }
   }
   bool Split() const { return parts_[1].scanned; }
