@@ -49,13 +49,17 @@ void ReadAheadWindow::ReadAhead(std::int64_t pos, std::size_t count) {
   phase_.notify_one();
 }
 
-bool ReadAheadWindow::TakeReadAhead(const Request& wanted) {
-  if (!pending_) return false;
+std::optional<std::size_t> ReadAheadWindow::TakeReadAhead(const Request& wanted) {
+  if (!pending_) return std::nullopt;
   WaitWhile(phase_, kAsked);
   pending_ = false;
   phase_.store(kIdle, std::memory_order_relaxed);
-  return request_.pos == wanted.pos && request_.count == wanted.count && !failure_ &&
-         got_ == wanted.count;
+  // Fewer bytes than the read ahead asked for are the source's end, also
+  // when the caller, knowing where that is, asks for fewer itself: read
+  // again, a decoded stream would decode again from its start to say so.
+  const bool whole = got_ == wanted.count || (got_ < wanted.count && got_ < request_.count);
+  if (request_.pos != wanted.pos || failure_ || !whole) return std::nullopt;
+  return got_;
 }
 
 bool ReadAheadWindow::Peek(std::int64_t pos, void* out, std::size_t count) {
@@ -80,10 +84,10 @@ bool ReadAheadWindow::Peek(std::int64_t pos, void* out, std::size_t count) {
 
 std::size_t ReadAheadWindow::Read(std::size_t count, std::size_t keep) {
   std::size_t got = 0;
-  if (TakeReadAhead({End(), count})) {
+  if (const std::optional<std::size_t> ahead = TakeReadAhead({End(), count})) {
     Ahead().KeepFrom(Current(), keep);
     current_ = 1 - current_;
-    got = count;
+    got = *ahead;
   } else {
     got = Current().Read(source_, count, keep);
   }

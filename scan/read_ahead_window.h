@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "byte_source.h"
@@ -38,7 +39,8 @@ class ReadAheadWindow final : public WalkWindow {
   void MoveTo(std::int64_t pos) noexcept override { Current().MoveTo(pos); }
 
   /// As ByteWindow::Read from the source. The bytes come from the read ahead
-  /// when it read count bytes at End(), else from a read now. A read ahead
+  /// when it read count bytes at End(), or the source's last ones before
+  /// count, else from a read now. A read ahead
   /// that failed is made again here: an error is raised only by the read of
   /// bytes the caller asks for, as a plain read raises it. After a full
   /// block the next count bytes are read ahead.
@@ -62,9 +64,9 @@ class ReadAheadWindow final : public WalkWindow {
   ByteWindow& Ahead() noexcept { return windows_[1 - current_]; }
   /// Has the thread read count bytes at pos into Ahead().
   void ReadAhead(std::int64_t pos, std::size_t count);
-  /// Waits for the read ahead under way; returns whether it read what is
-  /// asked for.
-  bool TakeReadAhead(const Request& wanted);
+  /// Waits for the read ahead under way; returns how many bytes it read
+  /// when they are what is asked for.
+  std::optional<std::size_t> TakeReadAhead(const Request& wanted);
   void Reader();
 
   ByteSource& source_;

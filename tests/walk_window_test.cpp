@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -157,6 +159,51 @@ TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
   }
   EXPECT_GT(peeks, 100) << "peeks past the window were tried";
   EXPECT_TRUE(ahead.Peek(ahead.End(), nullptr, 0)) << "nothing to copy: an empty buffer's null";
+}
+
+/// A source that notes where each read starts, as a decoded stream, which
+/// reads only forward cheaply, would need to know.
+class NotingSource final : public ByteSource {
+ public:
+  explicit NotingSource(Data bytes) : bytes_(std::move(bytes)) {}
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
+    reads.push_back(pos);
+    if (pos >= Size()) return 0;
+    count = std::min(count, bytes_.size() - static_cast<std::size_t>(pos));
+    std::memcpy(out, bytes_.data() + pos, count);
+    return count;
+  }
+  std::vector<std::int64_t> reads;
+
+ private:
+  const Data bytes_;
+};
+
+TEST(ReadAheadWindowTest, AWalkToTheEndReadsEveryByteOnce) {
+  // The last read ahead comes up short, at the source's end, where the
+  // walk asks for what is left: taken as it is, not read again from behind
+  // where the source has got to.
+  for (const std::size_t size : {std::size_t{5 * 4096 + 123}, std::size_t{5 * 4096}}) {
+    SCOPED_TRACE(size);
+    const Data bytes = RandomBytes(size);
+    NotingSource source(bytes);
+    Data walked;
+    {
+      ReadAheadWindow window(source, 4096);
+      std::size_t keep = 0;
+      // As a walk that knows the size asks for no more than is left.
+      const auto left = [&] { return std::min<std::size_t>(4096, size - window.End()); };
+      while (window.End() < static_cast<std::int64_t>(size) && window.Read(left(), keep) > 0) {
+        walked.insert(walked.end(), window.Bytes() + keep, window.Bytes() + window.Size());
+        keep = std::min<std::size_t>(3, window.Size());
+      }
+    }
+    EXPECT_EQ(walked, bytes);
+    EXPECT_TRUE(std::is_sorted(source.reads.begin(), source.reads.end()));
+    EXPECT_EQ(std::adjacent_find(source.reads.begin(), source.reads.end()), source.reads.end())
+        << "a position read twice";
+  }
 }
 
 // Reads of the byte at badByte fail with EIO: once (the first time only) or always.
