@@ -48,7 +48,6 @@ class CafRecognizer final : public SoundRecognizer {
   // sound ends at the last whole chunk. Every chunk moves the walk forward
   // by at least its 12-byte header.
   static std::optional<SoundExtent> Walk(ByteSource& source, std::int64_t offset) {
-    const std::int64_t available = source.Size() - offset;
     std::int64_t pos = kFileHeader + kChunkHeader + kDescSize;  // from offset
     bool sawData = false;
     for (;;) {
@@ -58,12 +57,14 @@ class CafRecognizer final : public SoundRecognizer {
       const auto size = static_cast<std::int64_t>(Be64(chunk.data() + 4));
       const bool wellFormed = got == chunk.size() && IsFourCc(chunk.data()) &&
                               (size >= 0 || (isData && size == kUnknownSize));
-      const bool fits = wellFormed && size <= available - pos - kChunkHeader;
+      const bool fits = wellFormed && (size == kUnknownSize ||
+                                       SourceHolds(source, offset + pos + kChunkHeader, size));
       if (sawData && !fits) return WalkedExtent(pos, SoundEnd::Exact);
-      if (got < chunk.size()) return WalkedExtent(available, SoundEnd::Truncated);
+      // The source ends here: its size is known without more decoding.
+      if (got < chunk.size()) return WalkedExtent(source.Size() - offset, SoundEnd::Truncated);
       if (!wellFormed) return std::nullopt;
       if (size == kUnknownSize) {
-        return WalkedExtent(available, SoundEnd::ToEnd,
+        return WalkedExtent(source.Size() - offset, SoundEnd::ToEnd,
                             "data size unknown: runs to the end of the source");
       }
       if (!fits) return ClaimedExtent(source, offset, std::uint64_t(pos + kChunkHeader) + size);

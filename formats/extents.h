@@ -17,6 +17,10 @@ namespace tolvane {
 std::optional<SoundExtent> ClaimedExtent(const ByteSource& source, std::int64_t offset,
                                          std::uint64_t size, std::string codec = {});
 
+/// Whether source holds the length bytes at offset: asks no more of a
+/// decoded stream than decoding that far.
+bool SourceHolds(const ByteSource& source, std::int64_t offset, std::int64_t length);
+
 /// An extent a walk found, with the note, if any, that says how it ended.
 SoundExtent WalkedExtent(std::int64_t size, SoundEnd end, std::string note = {});
 

@@ -206,7 +206,7 @@ std::optional<std::int64_t> EndBeforeNextFrame(ForwardReader& reader, std::int64
       static_cast<std::int64_t>(header.size) + 2 +
       static_cast<std::int64_t>(stream.channels) *
           ((std::int64_t{header.blockSize} * (header.bits + 1) + 7) / 8 + 8);
-  const std::int64_t reach = std::min(reader.Size(), pos + verbatim);
+  const std::int64_t reach = reader.SizeUpTo(pos + verbatim);
   const std::int64_t shortest = pos + static_cast<std::int64_t>(header.size) + 3;
   std::uint16_t crc = 0;
   for (std::int64_t at = pos; at < reach;) {
@@ -246,7 +246,7 @@ class FlacWalk {
       if (pos > offset_ + 4 && (type == 0 || type > kLastMetadataType)) return std::nullopt;
       pos += 4 + Be(&block[1], 3);
     }
-    if (pos > reader_.Size()) return CutOff(extent);
+    if (reader_.SizeUpTo(pos) < pos) return CutOff(extent);
     std::int64_t samples = 0;
     for (std::int64_t frames = 0; stream_.totalSamples == 0 || samples < stream_.totalSamples;
          ++frames) {

@@ -21,6 +21,7 @@ class ForwardReader {
   std::span<const std::uint8_t> At(std::int64_t pos, std::size_t count);
 
   std::int64_t Size() const { return source_.Size(); }
+  std::int64_t SizeUpTo(std::int64_t limit) const { return source_.SizeUpTo(limit); }
 
  private:
   ByteSource& source_;

@@ -16,7 +16,9 @@ std::optional<SoundExtent> PaddedExtent(const ByteSource& source, std::int64_t o
   }
   const std::uint64_t unpadded = 8 + length;
   const bool padded = (length & 1) != 0;
-  const bool padMissing = padded && static_cast<std::uint64_t>(source.Size() - offset) == unpadded;
+  const auto whole = static_cast<std::int64_t>(unpadded);
+  const bool padMissing =
+      padded && SourceHolds(source, offset, whole) && !SourceHolds(source, offset, whole + 1);
   auto extent = ClaimedExtent(source, offset, padMissing || !padded ? unpadded : unpadded + 1,
                               std::move(codec));
   if (extent && padMissing) extent->notes.emplace_back("odd length without its pad byte");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "format_recognizers.h"
@@ -269,9 +270,8 @@ class Mp3Recognizer final : public SoundRecognizer {
   static std::optional<SoundExtent> Walk(ByteSource& source, std::int64_t offset,
                                          std::int64_t start, const Frame& first, int required) {
     ForwardReader reader(source);
-    const std::int64_t size = source.Size();
-    std::int64_t limit = size;  // no frame runs past it
-    std::int64_t claimed = 0;   // the end the first frame's VBR header gives
+    std::int64_t limit = std::numeric_limits<std::int64_t>::max();  // no frame runs past it
+    std::int64_t claimed = 0;  // the end the first frame's VBR header gives
     std::int64_t pos = start;
     int frames = 0;
     bool cut = false;  // whether the source ends inside the last frame
@@ -287,21 +287,25 @@ class Mp3Recognizer final : public SoundRecognizer {
         // already seen.
         required = std::min(required, 2);
         claimed = pos + *count;
-        limit = std::min(limit, claimed);
+        limit = claimed;
       }
-      if (pos + frame->size > limit) {
-        cut = limit == size;
+      const std::int64_t frameEnd = pos + frame->size;
+      if (const std::int64_t held = source.SizeUpTo(frameEnd); held < frameEnd) {
+        // Cut, unless it is past the end the count gives, inside the source.
+        cut = claimed == 0 || claimed >= held;
         break;
       }
+      if (frameEnd > limit) break;
       ++frames;
-      pos += frame->size;
+      pos = frameEnd;
     }
     if (frames + (cut ? 1 : 0) < required) return std::nullopt;
     SoundExtent extent;
     extent.codec = "layer " + std::to_string(first.layer);
-    if (cut || claimed > size) {
+    if (cut || (claimed != 0 && source.SizeUpTo(claimed) < claimed)) {
+      // The source ends before the sound: its size is known.
       extent.end = SoundEnd::Truncated;
-      extent.size = size - offset;
+      extent.size = source.Size() - offset;
     } else {
       extent.size = PastTrailingTags(reader, pos) - offset;
     }

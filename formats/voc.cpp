@@ -63,18 +63,17 @@ class VocRecognizer final : public SoundRecognizer {
  private:
   // Every block moves the walk forward by at least its 4-byte header.
   static std::optional<SoundExtent> Walk(ByteSource& source, std::int64_t offset) {
-    const std::int64_t available = source.Size() - offset;
     std::int64_t pos = kHeaderSize;  // from offset
     for (;;) {
       std::array<std::uint8_t, 4> block{};
       const std::size_t got = source.ReadAt(offset + pos, block.data(), block.size());
       if (got == 0) {
         // A header that the source ends right after lost all its blocks.
-        if (pos == kHeaderSize) return WalkedExtent(available, SoundEnd::Truncated);
+        if (pos == kHeaderSize) return WalkedExtent(source.Size() - offset, SoundEnd::Truncated);
         return WalkedExtent(pos, SoundEnd::Exact, kNoTerminator);
       }
       if (block[0] == kTerminator) return WalkedExtent(pos + 1, SoundEnd::Exact);
-      if (got < block.size()) return WalkedExtent(available, SoundEnd::Truncated);
+      if (got < block.size()) return WalkedExtent(source.Size() - offset, SoundEnd::Truncated);
       const auto size =
           static_cast<std::uint32_t>(LoadUnsigned(block.data() + 1, 3, ByteOrder::Little));
       if (!PlausibleBlock(block[0], size)) {
@@ -83,7 +82,7 @@ class VocRecognizer final : public SoundRecognizer {
         return WalkedExtent(pos, SoundEnd::Exact, kNoTerminator);
       }
       pos += 4 + std::int64_t{size};
-      if (pos > available) return WalkedExtent(pos, SoundEnd::Truncated);
+      if (!SourceHolds(source, offset, pos)) return WalkedExtent(pos, SoundEnd::Truncated);
     }
   }
 };

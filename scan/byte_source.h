@@ -2,6 +2,7 @@
 // bytes that need not be a plain file (a decoded stream is one too).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,10 @@ class ByteSource {
 
   /// The source's size in bytes, as measured when it was opened.
   virtual std::int64_t Size() const = 0;
+
+  /// min(Size(), limit): whether the source holds the bytes before limit,
+  /// which a decoded stream can tell without decoding to its end.
+  virtual std::int64_t SizeUpTo(std::int64_t limit) const { return std::min(Size(), limit); }
 
   /// Up to count bytes at pos into out; fewer only at the end of the source
   /// (0 at or past it, and for a negative pos). A count of 0 reads nothing

@@ -1,15 +1,15 @@
 #include "decoded_source.h"
 
-#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "errors.h"
 
 namespace tolvane {
 namespace {
 
-/// How much a decode brings at once, and how much a reader holds of it.
-constexpr std::size_t kDecodeBlock = 32 * 1024;
+constexpr std::int64_t kUnknownSize = std::numeric_limits<std::int64_t>::max();
 
 class FileReader final : public ByteSource {
  public:
@@ -30,16 +30,14 @@ class FileReader final : public ByteSource {
 
 class DecodedReader final : public ByteSource {
  public:
-  DecodedReader(const FoundStream& stream, std::unique_ptr<ByteSource> input, std::int64_t size,
-                const std::atomic<bool>& stop)
-      : stream_(stream), input_(std::move(input)), size_(size), stop_(stop) {}
+  DecodedReader(DecoderOpener open, std::unique_ptr<ByteSource> input,
+                const std::atomic<bool>& stop, std::function<void()> tick)
+      : open_(std::move(open)), input_(std::move(input)), stop_(stop), tick_(std::move(tick)) {}
 
-  std::int64_t Size() const override { return size_; }
+  std::int64_t Size() const override { return kUnknownSize; }
 
   std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
-    if (count == 0 || pos < 0 || pos >= size_) return 0;
-    count = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - pos));
+    if (count == 0 || pos < 0) return 0;
     auto* const to = static_cast<std::uint8_t*>(out);
     std::size_t copied = 0;
     while (copied < count) {
@@ -53,20 +51,19 @@ class DecodedReader final : public ByteSource {
       }
       if (at < heldStart_ || !decoder_) {
         decoder_.reset();  // its memory first, for the decoder after it
-        decoder_ = stream_.Open(*input_);
+        decoder_ = open_(*input_);
         heldStart_ = 0;
         held_ = 0;
         continue;
       }
+      if (tick_) tick_();
       if (stop_) break;
       heldStart_ = heldEnd;
       held_ = 0;  // a failed read leaves no stale bytes behind
-      held_ = decoder_->Read(Held(), kDecodeBlock);
+      held_ = decoder_->Read(Held(), kDecodePiece);
       // The bytes exist, but not within the search's memory for decoders:
       // what is read from them cannot go on.
       if (held_ == 0 && decoder_->Ending() == StreamEnd::MemoryCapped) throw OutOfMemoryError();
-      // The stream gives less than it did when measured only if the bytes
-      // under it changed since.
       if (held_ == 0) break;
     }
     return copied;
@@ -75,12 +72,12 @@ class DecodedReader final : public ByteSource {
  private:
   std::uint8_t* Held() { return block_.data(); }
 
-  const FoundStream& stream_;
+  const DecoderOpener open_;
   const std::unique_ptr<ByteSource> input_;
-  const std::int64_t size_;
   const std::atomic<bool>& stop_;
+  const std::function<void()> tick_;
   std::unique_ptr<StreamDecoder> decoder_;
-  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kDecodeBlock);
+  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kDecodePiece);
   /// The decoded position of block_[0], and how many bytes it holds.
   std::int64_t heldStart_ = 0;
   std::size_t held_ = 0;
@@ -116,62 +113,17 @@ std::unique_ptr<ByteSource> FileOrigin::NewReader() const {
   return std::make_unique<FileReader>(file_, size_);
 }
 
+std::unique_ptr<ByteSource> NewDecodedReader(DecoderOpener open, std::unique_ptr<ByteSource> input,
+                                             const std::atomic<bool>& stop,
+                                             std::function<void()> tick) {
+  return std::make_unique<DecodedReader>(std::move(open), std::move(input), stop, std::move(tick));
+}
+
+std::int64_t StreamOrigin::Size() const { return kUnknownSize; }
+
 std::unique_ptr<ByteSource> StreamOrigin::NewReader() const {
-  return std::make_unique<DecodedReader>(stream_, parent_.NewReader(), size_, stop_);
-}
-
-namespace {
-
-/// Reads decoder to its end or cap into measure.
-void Measure(StreamDecoder& decoder, const FoundStream& stream, const DeepLimits& limits,
-             std::int64_t left, std::vector<std::uint8_t>& block, std::int64_t& spent,
-             const std::atomic<bool>& stop, const std::function<void()>& tick,
-             StreamMeasure& measure) {
-  while (true) {
-    tick();
-    if (stop) {
-      measure.end = StreamEnd::Stopped;
-      break;
-    }
-    const std::int64_t read = decoder.InputEnd() - stream.Offset();
-    const std::int64_t cap = std::min(
-        {limits.streamOutput, left,
-         std::max(limits.ratioFloor,
-                  read > limits.total / limits.ratio ? limits.total : read * limits.ratio)});
-    if (measure.size >= cap) {
-      measure.end = StreamEnd::Capped;
-      break;
-    }
-    const std::size_t got = decoder.Read(
-        block.data(), static_cast<std::size_t>(std::min<std::int64_t>(
-                          static_cast<std::int64_t>(block.size()), cap - measure.size)));
-    if (got == 0) {
-      measure.end = decoder.Ending();
-      break;
-    }
-    measure.size += static_cast<std::int64_t>(got);
-    spent += static_cast<std::int64_t>(got);
-  }
-}
-
-}  // namespace
-
-StreamMeasure MeasureStream(const FoundStream& stream, const ByteOrigin& parent,
-                            const DeepLimits& limits, std::int64_t& spent,
-                            const std::atomic<bool>& stop, const std::function<void()>& tick) {
-  const std::unique_ptr<ByteSource> input = parent.NewReader();
-  const std::unique_ptr<StreamDecoder> decoder = stream.Open(*input);
-  std::vector<std::uint8_t> block(kDecodeBlock);
-  StreamMeasure measure;
-  const std::int64_t left = limits.total - spent;
-  try {
-    Measure(*decoder, stream, limits, left, block, spent, stop, tick, measure);
-  } catch (const OutOfMemoryError&) {
-    // A decoder of the streams around it found the memory taken.
-    measure.end = StreamEnd::MemoryCapped;
-  }
-  measure.inputEnd = decoder->InputEnd();
-  return measure;
+  return NewDecodedReader([&stream = stream_](ByteSource& input) { return stream.Open(input); },
+                          parent_.NewReader(), stop_);
 }
 
 }  // namespace tolvane

@@ -3,11 +3,11 @@
 // a read behind what is held decodes again from the stream's start.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "byte_source.h"
 #include "checked_file.h"
@@ -21,7 +21,12 @@ class ByteOrigin {
  public:
   virtual ~ByteOrigin() = default;
   virtual std::int64_t Size() const = 0;
+  /// As ByteSource::SizeUpTo.
+  virtual std::int64_t SizeUpTo(std::int64_t limit) const { return std::min(Size(), limit); }
   virtual std::unique_ptr<ByteSource> NewReader() const = 0;
+  /// A reader for a walk through the bytes, forward from their start, which
+  /// may let go of what it has read.
+  virtual std::unique_ptr<ByteSource> NewWalkReader() const { return NewReader(); }
 };
 
 /// An open file, read with pread: its readers share it and cost nothing.
@@ -36,39 +41,35 @@ class FileOrigin final : public ByteOrigin {
   const std::int64_t size_;
 };
 
-/// How a stream's decoding went, read to its end or to a cap.
-struct StreamMeasure {
-  /// Decoded bytes that are searched.
-  std::int64_t size = 0;
-  StreamEnd end = StreamEnd::Complete;
-  /// One past its last byte in the bytes around it.
-  std::int64_t inputEnd = 0;
-};
+/// How much a decoded reader decodes at once, and holds of it.
+inline constexpr std::size_t kDecodePiece = 32 * 1024;
 
-/// Decodes stream (found in parent) once to its end, to the caps of limits
-/// (given spent decoded bytes of the search so far, which grows by what
-/// this decode gives) or until stop is set, calling tick before each piece
-/// it decodes (some 32 KiB), where a user interface may run.
-StreamMeasure MeasureStream(const FoundStream& stream, const ByteOrigin& parent,
-                            const DeepLimits& limits, std::int64_t& spent,
-                            const std::atomic<bool>& stop, const std::function<void()>& tick);
+/// Opens a decoder of a stream's bytes from the start, reading input.
+using DecoderOpener = std::function<std::unique_ptr<StreamDecoder>(ByteSource& input)>;
 
-/// The decoded bytes of a measured stream.
+/// A reader of the bytes that the decoders open gives decode from input.
+/// Its size is not known before its bytes are read: reads come up short at
+/// their end. A read once stop is set gives no bytes; tick, when given,
+/// runs before each piece it decodes, where a user interface may run. A
+/// read raises OutOfMemoryError when a decoder finds no memory for itself.
+std::unique_ptr<ByteSource> NewDecodedReader(DecoderOpener open, std::unique_ptr<ByteSource> input,
+                                             const std::atomic<bool>& stop,
+                                             std::function<void()> tick = {});
+
+/// The decoded bytes of a stream, found again to be read.
 class StreamOrigin final : public ByteOrigin {
  public:
-  /// stream and parent outlive it.
-  StreamOrigin(const FoundStream& stream, const ByteOrigin& parent, std::int64_t size,
-               const std::atomic<bool>& stop)
-      : stream_(stream), parent_(parent), size_(size), stop_(stop) {}
-  std::int64_t Size() const override { return size_; }
-  /// A reader that decodes the stream on its own. A read once stop is set
-  /// gives no bytes.
+  /// stream, parent and stop outlive it.
+  StreamOrigin(const FoundStream& stream, const ByteOrigin& parent, const std::atomic<bool>& stop)
+      : stream_(stream), parent_(parent), stop_(stop) {}
+  /// Not known before the bytes are read.
+  std::int64_t Size() const override;
+  /// A reader that decodes the stream on its own.
   std::unique_ptr<ByteSource> NewReader() const override;
 
  private:
   const FoundStream& stream_;
   const ByteOrigin& parent_;
-  const std::int64_t size_;
   const std::atomic<bool>& stop_;
 };
 

@@ -30,7 +30,8 @@ struct Find {
   ByteSource* bytes = nullptr;
 };
 
-/// A stream a deep search met, as it delivers it before the finds inside.
+/// A stream a deep search met, as it delivers it after the finds inside,
+/// once it is decoded.
 struct StreamReport {
   /// The streams on the way to it, itself last.
   const StreamLayers& layers;

@@ -1,7 +1,6 @@
 #include "layered_source.h"
 
 #include <array>
-#include <limits>
 
 #include "errors.h"
 
@@ -42,8 +41,7 @@ LayeredSource::LayeredSource(const CheckedFile& file, const StreamLayers& layers
       stream.reset();
     }
     if (!stream) throw IoError(100);
-    origins_.push_back(std::make_unique<StreamOrigin>(
-        *stream, *parent, std::numeric_limits<std::int64_t>::max(), stop));
+    origins_.push_back(std::make_unique<StreamOrigin>(*stream, *parent, stop));
     streams_.push_back(std::move(stream));
     parent = origins_.back().get();
   }

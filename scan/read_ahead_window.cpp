@@ -62,24 +62,14 @@ std::optional<std::size_t> ReadAheadWindow::TakeReadAhead(const Request& wanted)
   return got_;
 }
 
-bool ReadAheadWindow::Peek(std::int64_t pos, void* out, std::size_t count) {
-  if (count == 0) return true;  // out may then be null (an empty buffer's data())
-  if (!pending_ || pos < Start()) return false;
+std::size_t ReadAheadWindow::Peek(std::int64_t pos, void* out, std::size_t count) {
+  if (count == 0 || !pending_ || pos < End()) return 0;
   WaitWhile(phase_, kAsked);
   const ByteWindow& ahead = Ahead();
-  if (failure_ || request_.pos != End() || pos + static_cast<std::int64_t>(count) > ahead.End()) {
-    return false;
-  }
-  auto* to = static_cast<std::uint8_t*>(out);
-  if (pos < End()) {
-    const auto here = std::min(count, static_cast<std::size_t>(End() - pos));
-    std::memcpy(to, Bytes() + (pos - Start()), here);
-    to += here;
-    count -= here;
-    pos = End();
-  }
-  std::memcpy(to, ahead.Bytes() + (pos - ahead.Start()), count);
-  return true;
+  if (failure_ || request_.pos != End() || pos >= ahead.End()) return 0;
+  const auto copied = std::min(count, static_cast<std::size_t>(ahead.End() - pos));
+  std::memcpy(out, ahead.Bytes() + (pos - ahead.Start()), copied);
+  return copied;
 }
 
 std::size_t ReadAheadWindow::Read(std::size_t count, std::size_t keep) {

@@ -46,12 +46,11 @@ class ReadAheadWindow final : public WalkWindow {
   /// block the next count bytes are read ahead.
   std::size_t Read(std::size_t count, std::size_t keep) override;
 
-  /// Copies the bytes [pos, pos + count) into out when this window and the
-  /// block read ahead after it hold them all, waiting for that read to end
-  /// (the next Read() takes the block all the same); returns whether it
-  /// did (always for a count of 0, with out possibly null). What a recognizer reads just past the
-  /// window then costs no read of its own: for a decoded stream, no decoding of it a second time.
-  bool Peek(std::int64_t pos, void* out, std::size_t count) override;
+  /// As WalkWindow's, from the block read ahead after End(), waiting for
+  /// that read to end (the next Read() takes the block all the same). What
+  /// a recognizer reads just past the window then costs no read of its own:
+  /// for a decoded stream, no decoding of it a second time.
+  std::size_t Peek(std::int64_t pos, void* out, std::size_t count) override;
 
  private:
   struct Request {

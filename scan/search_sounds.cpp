@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <tuple>
 
 #include "decoded_source.h"
+#include "decoded_stream.h"
 #include "errors.h"
 #include "read_ahead_window.h"
 #include "search_common.h"
@@ -25,30 +27,46 @@ namespace {
 /// that a walk through a sound costs one read per block, not per frame.
 class WindowSource final : public ByteSource {
  public:
-  WindowSource(const ByteOrigin& origin, WalkWindow& window)
-      : origin_(origin), size_(origin.Size()), window_(window) {}
+  WindowSource(const ByteOrigin& origin, WalkWindow& window) : origin_(origin), window_(window) {}
 
-  std::int64_t Size() const override { return size_; }
+  /// A stream's is known once it is decoded to its end: SizeUpTo() is
+  /// what asks no more than needed.
+  std::int64_t Size() const override { return origin_.Size(); }
+
+  std::int64_t SizeUpTo(std::int64_t limit) const override {
+    // Every byte the window has seen is there.
+    return limit <= window_.End() ? limit : origin_.SizeUpTo(limit);
+  }
 
   std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
-    if (count == 0 || pos < 0 || pos >= size_) return 0;
-    count = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - pos));
-    const std::int64_t end = pos + static_cast<std::int64_t>(count);
-    if (pos >= window_.Start() && end <= window_.End()) {
-      std::memcpy(out, window_.Bytes() + (pos - window_.Start()), count);
-      return count;
+    if (count == 0 || pos < 0) return 0;
+    auto* const to = static_cast<std::uint8_t*>(out);
+    std::size_t got = 0;
+    // What the window holds, then what it has read ahead after it, then
+    // the rest: a decoded stream has let go of the window's bytes, and
+    // would decode them again from its start.
+    if (pos >= window_.Start() && pos < window_.End()) {
+      got = std::min(count, static_cast<std::size_t>(window_.End() - pos));
+      std::memcpy(to, window_.Bytes() + (pos - window_.Start()), got);
     }
-    if (window_.Peek(pos, out, count)) return count;
-    // A reader of its own: a decoded stream's moves only forward cheaply,
-    // and the walk's goes on from where it is.
+    const auto at = [&] { return pos + static_cast<std::int64_t>(got); };
+    if (got < count && at() >= window_.End()) got += window_.Peek(at(), to + got, count - got);
+    if (got < count) got += ReadBeyond(at(), to + got, count - got);
+    return got;
+  }
+
+ private:
+  /// Reads what the window does not hold through a reader of its own: a
+  /// decoded stream's moves only forward cheaply, and the walk's goes on
+  /// from where it is.
+  std::size_t ReadBeyond(std::int64_t pos, std::uint8_t* out, std::size_t count) {
     if (!reader_) reader_ = origin_.NewReader();
     if (count >= kAhead) return reader_->ReadAt(pos, out, count);
+    const std::int64_t end = pos + static_cast<std::int64_t>(count);
     if (pos < aheadStart_ || end > aheadStart_ + static_cast<std::int64_t>(aheadLength_)) {
       aheadStart_ = pos;
       aheadLength_ = 0;  // a failed read leaves no stale bytes behind
-      aheadLength_ = reader_->ReadAt(
-          pos, ahead_.get(), static_cast<std::size_t>(std::min<std::int64_t>(kAhead, size_ - pos)));
+      aheadLength_ = reader_->ReadAt(pos, ahead_.get(), kAhead);
     }
     const auto skip = static_cast<std::size_t>(pos - aheadStart_);
     const std::size_t got = std::min(count, aheadLength_ - std::min(skip, aheadLength_));
@@ -56,11 +74,9 @@ class WindowSource final : public ByteSource {
     return got;
   }
 
- private:
   static constexpr std::size_t kAhead = 64 * 1024;
 
   const ByteOrigin& origin_;
-  const std::int64_t size_;
   WalkWindow& window_;
   std::unique_ptr<ByteSource> reader_;
   std::unique_ptr<std::uint8_t[]> ahead_ = std::make_unique<std::uint8_t[]>(kAhead);
@@ -73,8 +89,9 @@ struct DeepWalk {
   explicit DeepWalk(const DeepSearch& deep) : search(deep), memory(deep.limits.decoderMemory) {}
   const DeepSearch& search;
   DecoderMemory memory;
-  /// Decoded bytes of every stream so far.
-  std::int64_t spent = 0;
+  /// Decoded bytes of every stream so far, added to by each walk's
+  /// reading thread.
+  std::atomic<std::int64_t> spent = 0;
 };
 
 /// How far the whole search is, shared by the walks of every level.
@@ -113,12 +130,15 @@ class SoundWalk {
       : method_(method),
         state_(state),
         level_(level),
-        size_(level.origin.Size()),
+        // A stream's size is known only once it is decoded to its end: its
+        // walk goes on until its reads come up short.
+        size_(level.holes != nullptr ? level.origin.Size()
+                                     : std::numeric_limits<std::int64_t>::max()),
         observer_(observer),
         sink_(sink),
         recognizers_(recognizers),
         scan_(Signatures()),
-        blocks_(level.origin.NewReader()),
+        blocks_(level.origin.NewWalkReader()),
         // A file is read in larger blocks than a stream's decoded bytes,
         // of which every level of nesting holds its own.
         block_(level.holes != nullptr ? kFileBlock : ByteWindow::kBlock),
@@ -186,8 +206,11 @@ class SoundWalk {
       }
       from = std::max(batch.looked, Resumed());
     }
-    // The alternate walk's next position may lie beyond this window.
-    if (resumeAt_ > window_->End()) window_->MoveTo(std::min(resumeAt_, size_));
+    // The alternate walk's next position, or the end of a stream decoded,
+    // may lie beyond this window: nothing before it is looked at.
+    if (const std::int64_t next = std::max(resumeAt_, decodedUntil_); next > window_->End()) {
+      window_->MoveTo(std::min(next, size_));
+    }
     return true;
   }
 
@@ -291,7 +314,7 @@ class SoundWalk {
     return Deliver(offset, index, extent);
   }
 
-  /// Reports stream and searches its decoded bytes, one level deeper.
+  /// Searches stream's decoded bytes, one level deeper, and reports it.
   /// Returns whether the search goes on.
   bool Descend(const FoundStream& stream) {
     DeepWalk& deep = *level_.deep;
@@ -302,23 +325,25 @@ class SoundWalk {
       sink_.Stream({layers, 0, *refused});
       return true;
     }
-    const StreamMeasure measure = MeasureStream(stream, level_.origin, limits, deep.spent,
-                                                state_.StopRequested, [this] { ReportProgress(); });
     ++level_.progress.streams;
+    DecodedStream bytes(stream, level_.origin, source_, limits, deep.spent, deep.memory,
+                        state_.StopRequested, [this] { ReportProgress(); });
+    const WalkLevel inner{bytes, nullptr, layers, &deep, level_.progress};
+    bool goesOn = true;
+    try {
+      goesOn = SoundWalk(method_, state_, inner, observer_, sink_, recognizers_).Run();
+    } catch (const OutOfMemoryError&) {
+      // A second decoder of its bytes did not fit in the search's memory
+      // for decoders: its finds so far stand, and the search goes on after
+      // it.
+    }
+    // The sink has all it wants: nothing more is decoded.
+    if (!goesOn && !state_.StopRequested) return false;
+    // Its size and verdict are known only now, after the finds inside it.
+    const StreamMeasure measure = bytes.Finish();
     decodedUntil_ = std::max(decodedUntil_, measure.inputEnd);
     sink_.Stream({layers, measure.size, measure.end});
-    if (measure.end == StreamEnd::Stopped) return false;
-    if (measure.size == 0) return true;
-    const StreamOrigin origin(stream, level_.origin, measure.size, state_.StopRequested);
-    const WalkLevel inner{origin, nullptr, layers, &deep, level_.progress};
-    try {
-      return SoundWalk(method_, state_, inner, observer_, sink_, recognizers_).Run();
-    } catch (const OutOfMemoryError&) {
-      // The decoders of its bytes did not fit in the search's memory for
-      // decoders, measured as it was alone: its finds so far stand, and the
-      // search goes on after it.
-      return true;
-    }
+    return goesOn && measure.end != StreamEnd::Stopped;
   }
 
   void ReportProgress() {

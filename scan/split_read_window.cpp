@@ -115,6 +115,6 @@ std::size_t SplitReadWindow::ReadSecondHalf() {
   return got;
 }
 
-bool SplitReadWindow::Peek(std::int64_t, void*, std::size_t count) { return count == 0; }
+std::size_t SplitReadWindow::Peek(std::int64_t, void*, std::size_t) { return 0; }
 
 }  // namespace tolvane

@@ -57,7 +57,7 @@ class SplitReadWindow final : public WalkWindow {
   std::size_t Read(std::size_t count, std::size_t keep) override;
 
   /// Nothing is read beyond End().
-  bool Peek(std::int64_t pos, void* out, std::size_t count) override;
+  std::size_t Peek(std::int64_t pos, void* out, std::size_t count) override;
 
   /// Reads shorter than this are not split: handing one over costs more
   /// than it saves.

@@ -25,11 +25,10 @@ class WalkWindow {
   /// only where the source ends. A failed read raises IoError.
   virtual std::size_t Read(std::size_t count, std::size_t keep) = 0;
 
-  /// Copies the bytes [pos, pos + count) into out when the window holds them
-  /// with bytes it has read beyond End(), and returns true (always for a
-  /// count of 0, with out possibly null); false when the caller must read
-  /// them itself.
-  virtual bool Peek(std::int64_t pos, void* out, std::size_t count) = 0;
+  /// Copies what the window has read beyond End() of the bytes [pos, pos +
+  /// count), from pos on (pos >= End()), into out; returns how many it
+  /// copied: the caller reads the rest itself.
+  virtual std::size_t Peek(std::int64_t pos, void* out, std::size_t count) = 0;
 };
 
 }  // namespace tolvane

@@ -147,11 +147,13 @@ TEST(CliDeepTest, AnArchiveCutShortListsItsLastStreamAsTruncated) {
 
   const std::vector<cli::Json> lines = ScanLines({"--deep", cut});
   ASSERT_EQ(lines.size(), game.members.size() + 2);
-  const cli::Json& stream = lines[game.members.size() - 1];
+  // The stream's line follows the finds inside it: its verdict is known
+  // once it is decoded to its end.
+  const cli::Json& stream = lines[game.members.size()];
   EXPECT_EQ(stream.at("stream"), LayersText({{entry, "zip", last}}));
   EXPECT_EQ(stream.at("verdict"), "truncated");
   EXPECT_GT(stream.at("decoded").get<std::int64_t>(), 0);
-  const cli::Json& find = lines[game.members.size()];
+  const cli::Json& find = lines[game.members.size() - 1];
   EXPECT_EQ(find.at("layers").at(0).at("member"), last);
   EXPECT_EQ(find.at("end"), "truncated");
   EXPECT_EQ(find.at("size"), std::filesystem::file_size(game.dir.Path("tree/" + last)))

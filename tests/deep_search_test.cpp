@@ -512,23 +512,26 @@ TEST_F(DeepSearchTest, AShortZlibStreamWithABadCheckIsNoStream) {
   EXPECT_TRUE(deep.finds.empty());
 }
 
-// Two levels of xz need four 16 MiB decoders at once (the walk's and the
-// recognizers' at each level), more than the search's 40 MiB: the inner one
-// is listed as memory capped. Its memory comes back: an xz stream after it
-// decodes.
+// Three levels of xz need three 16 MiB decoders at once (one a level: the
+// walk's, which the recognizers read too), more than the search's 40 MiB:
+// the innermost is listed as memory capped, after the finds of the levels
+// around it. Its memory comes back: an xz stream after it decodes.
 TEST_F(DeepSearchTest, DecodersShareOneBoundOfMemory) {
   const Data inner = ByTool(dir, Cat({Junk(5, 1), wave}), "xz -c in > out");
   const Data twice = ByTool(dir, Cat({Junk(3, 2), inner}), "xz -c in > out");
-  const std::string path = dir.Write("file", Cat({twice, Junk(7, 3), inner}));
+  const Data thrice = ByTool(dir, Cat({Junk(2, 4), twice}), "xz -c in > out");
+  const std::string path = dir.Write("file", Cat({thrice, Junk(7, 3), inner}));
   const Recorder deep = Search(path, &unpackers);
-  ASSERT_EQ(deep.streams.size(), 3u);
-  EXPECT_EQ(deep.streams[0].end, StreamEnd::Complete);
-  ExpectLayers(deep.streams[1].layers, {{0, "xz", std::nullopt}, {3, "xz", std::nullopt}});
-  EXPECT_EQ(deep.streams[1].end, StreamEnd::MemoryCapped);
-  EXPECT_EQ(deep.streams[2].end, StreamEnd::Complete);
+  ASSERT_EQ(deep.streams.size(), 4u);
+  ExpectLayers(deep.streams[0].layers,
+               {{0, "xz", std::nullopt}, {2, "xz", std::nullopt}, {3, "xz", std::nullopt}});
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::MemoryCapped);
+  for (std::size_t i = 1; i < deep.streams.size(); ++i) {
+    EXPECT_EQ(deep.streams[i].end, StreamEnd::Complete) << i;
+  }
   ASSERT_EQ(deep.finds.size(), 1u);
   ExpectLayers(deep.finds[0].layers,
-               {{static_cast<std::int64_t>(twice.size()) + 7, "xz", std::nullopt}});
+               {{static_cast<std::int64_t>(thrice.size()) + 7, "xz", std::nullopt}});
 
   DeepLimits roomy;
   roomy.decoderMemory = std::int64_t{80} << 20;
@@ -708,6 +711,105 @@ TEST_F(DeepSearchTest, AStreamWithoutEndMeetsItsCap) {
   EXPECT_EQ(deep.finds[0].offset, 4);
   EXPECT_TRUE(deep.finds[0].layers.empty());
 }
+
+/// A codec of its own for the test: "CPY!", a 32-bit little-endian length,
+/// then that many bytes, which are its decoded bytes. It counts every byte
+/// its decoders give.
+class CountedUnpacker final : public Unpacker {
+ public:
+  explicit CountedUnpacker(std::atomic<std::int64_t>& decoded) : decoded_(decoded) {}
+  std::vector<Signature> Signatures() const override { return {Signature{{'C', 'P', 'Y', '!'}}}; }
+  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
+                                    DecoderMemory&) const override {
+    std::uint8_t length[4];
+    if (source.ReadAt(offset + 4, length, 4) < 4) return nullptr;
+    const std::int64_t size = Le32(length);
+    return std::make_unique<ParsedStream>(offset, "copy", [this, offset, size](ByteSource& in) {
+      return std::make_unique<Copy>(in, offset + 8, size, decoded_);
+    });
+  }
+
+ private:
+  class Copy final : public StreamDecoder {
+   public:
+    Copy(ByteSource& input, std::int64_t start, std::int64_t size,
+         std::atomic<std::int64_t>& decoded)
+        : input_(input), start_(start), size_(size), decoded_(decoded) {}
+    std::size_t Read(std::uint8_t* out, std::size_t count) override {
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - at_));
+      const std::size_t got = input_.ReadAt(start_ + at_, out, want);
+      at_ += static_cast<std::int64_t>(got);
+      decoded_ += static_cast<std::int64_t>(got);
+      return got;
+    }
+    StreamEnd Ending() const override {
+      return at_ == size_ ? StreamEnd::Complete : StreamEnd::Truncated;
+    }
+    std::int64_t InputEnd() const override { return start_ + at_; }
+
+   private:
+    ByteSource& input_;
+    const std::int64_t start_;
+    const std::int64_t size_;
+    std::atomic<std::int64_t>& decoded_;
+    std::int64_t at_ = 0;
+  };
+
+  std::atomic<std::int64_t>& decoded_;
+};
+
+/// A RIFF WAVE header that claims size bytes in all, then as many of them
+/// as given (zeros).
+Data RiffClaiming(std::uint32_t size, std::uint32_t given) {
+  Data riff = testing::Bytes("RIFF....WAVEdata");  // "data": the first chunk's name
+  Put32(riff.data() + 4, size - 8, false);
+  riff.resize(given);
+  return riff;
+}
+
+struct OnceCase {
+  const char* what;
+  std::uint32_t claimed;  // the wave's size as its header gives it
+  std::uint32_t given;    // what the stream holds of it
+  SoundEnd end;
+  /// How many times over its bytes the stream may be decoded.
+  std::int64_t decodes;
+};
+
+class EachFindReach : public DeepSearchTest, public ::testing::WithParamInterface<OnceCase> {};
+
+// Whether a find lies whole in the stream is known before it is delivered,
+// yet the stream is decoded once: the bytes up to a find's end are held
+// until the walk comes by. Only a find longer than what may be held asks a
+// second decoder.
+TEST_P(EachFindReach, DecodesTheStreamOnceWhereItCan) {
+  const OnceCase& c = GetParam();
+  const Data payload = Cat({Junk(1001, 1), RiffClaiming(c.claimed, c.given), Junk(3001, 2)});
+  Data stream = Cat({testing::Bytes("CPY!...."), payload});
+  Put32(stream.data() + 4, static_cast<std::uint32_t>(payload.size()), false);
+  const std::string path = dir.Write("file", Cat({Junk(77, 3), stream, Junk(5, 4)}));
+  std::atomic<std::int64_t> decoded = 0;
+  Unpackers copy;
+  copy.push_back(std::make_unique<CountedUnpacker>(decoded));
+
+  const Recorder deep = Search(path, &copy);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  EXPECT_EQ(deep.finds[0].offset, 1001);
+  EXPECT_EQ(deep.finds[0].end, c.end);
+  EXPECT_EQ(deep.finds[0].size, c.claimed);
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].size, static_cast<std::int64_t>(payload.size()));
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Complete);
+  EXPECT_LE(decoded, c.decodes * static_cast<std::int64_t>(payload.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reaches, EachFindReach,
+    ::testing::Values(OnceCase{"whole", 1 << 20, 1 << 20, SoundEnd::Exact, 1},
+                      OnceCase{"cut by the stream's end", 4 << 20, 1 << 20, SoundEnd::Truncated, 1},
+                      OnceCase{"longer than what is held", 20 << 20, 20 << 20, SoundEnd::Exact, 2}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace tolvane

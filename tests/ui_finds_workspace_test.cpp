@@ -490,7 +490,8 @@ TEST_F(FindsWorkspaceTest, ASearchInsideCompressedDataSaysHowFarItIsAndStopsWhil
   Open(path);
   timer.stop();
   EXPECT_GE(ticks, 3) << "events ran while the stream was decoded";
-  EXPECT_EQ(shown, size + " of " + size) << "the whole file was read, its stream not yet searched";
+  EXPECT_EQ(shown, size + " of " + size + ", 1 stream")
+      << "the whole file was read, its stream searched as it decodes";
   Item("me1p4").trigger();
   EXPECT_TRUE(Child<QLabel>(Finds(), "FindsStatus").text().contains("stopped"))
       << Child<QLabel>(Finds(), "FindsStatus").text().toStdString();

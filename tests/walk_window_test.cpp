@@ -147,18 +147,20 @@ TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
     }
     ASSERT_EQ(ahead.Start(), plain.Start()) << step;
     ASSERT_EQ(Shown(ahead), Shown(plain)) << step;
-    // A peek across the window's end gives the file's bytes, or nothing.
-    const std::int64_t at = ahead.Start() + static_cast<std::int64_t>(random() % 12000);
+    // A peek past the window's end gives the file's bytes from there on,
+    // as many as were read ahead, or nothing.
+    const std::int64_t at = ahead.End() + static_cast<std::int64_t>(random() % 6000);
     const std::size_t count = 1 + random() % 200;
     Data peeked(count);
-    if (ahead.Peek(at, peeked.data(), count)) {
+    if (const std::size_t copied = ahead.Peek(at, peeked.data(), count); copied > 0) {
       ++peeks;
-      ASSERT_LE(at + static_cast<std::int64_t>(count), static_cast<std::int64_t>(bytes.size()));
-      ASSERT_EQ(peeked, Data(bytes.begin() + at, bytes.begin() + at + count)) << step;
+      ASSERT_LE(at + static_cast<std::int64_t>(copied), static_cast<std::int64_t>(bytes.size()));
+      peeked.resize(copied);
+      ASSERT_EQ(peeked, Data(bytes.begin() + at, bytes.begin() + at + copied)) << step;
     }
   }
   EXPECT_GT(peeks, 100) << "peeks past the window were tried";
-  EXPECT_TRUE(ahead.Peek(ahead.End(), nullptr, 0)) << "nothing to copy: an empty buffer's null";
+  EXPECT_EQ(ahead.Peek(ahead.End(), nullptr, 0), 0U) << "nothing to copy: an empty buffer's null";
 }
 
 /// A source that notes where each read starts, as a decoded stream, which
