@@ -36,8 +36,8 @@ std::uint32_t Word(const std::uint8_t* data) {
 }
 
 #if defined(__x86_64__)
-// A vector step reads one byte past its positions (the second byte of the
-// last one), which the kLength - 1 bytes after them hold. Each calls
+// A vector step reads up to two bytes past its positions (the third byte
+// of the last one), which the kLength - 1 bytes after them hold. Each calls
 // found(i) for every position i that passes the prefilter, in ascending
 // order, until found returns false, and returns the first position it did
 // not look at: the scalar loop goes on from there.
@@ -55,7 +55,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m
 /// may start, a byte each (0: none), from whole bytes: chance bytes pass
 /// a quarter as often as through their low seven bits alone.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i Buckets512(
-    const std::uint8_t* data, const __m512i (&table)[8]) {
+    const std::uint8_t* data, const __m512i* table) {
   return _mm512_and_si512(Lookup512(_mm512_loadu_si512(data), table),
                           Lookup512(_mm512_loadu_si512(data + 1), table + 4));
 }
@@ -64,15 +64,21 @@ template <class Found>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t CollectAvx512(
     const std::uint8_t* data, std::size_t positions, const std::uint8_t* exact,
     const Found& found) {
-  __m512i table[8];
-  for (int k = 0; k < 8; ++k) table[k] = _mm512_loadu_si512(exact + 64 * k);
+  __m512i table[12];
+  for (int k = 0; k < 12; ++k) table[k] = _mm512_loadu_si512(exact + 64 * k);
   std::size_t i = 0;
   // Two vectors a step, tested together: candidates are rare.
   for (; i + 128 <= positions; i += 128) {
-    const __m512i low = Buckets512(data + i, table);
-    const __m512i high = Buckets512(data + i + 64, table);
+    __m512i low = Buckets512(data + i, table);
+    __m512i high = Buckets512(data + i + 64, table);
     if (_mm512_test_epi8_mask(_mm512_or_si512(low, high), _mm512_or_si512(low, high)) == 0)
       continue;
+    // Where the first two bytes pass, the third is looked up too: with
+    // many signatures in few buckets, the pairs of a bucket's first and
+    // second bytes that no signature has pass some twice as often as those
+    // that one has, and a position costs far more passed on than looked up.
+    low = _mm512_and_si512(low, Lookup512(_mm512_loadu_si512(data + i + 2), table + 8));
+    high = _mm512_and_si512(high, Lookup512(_mm512_loadu_si512(data + i + 66), table + 8));
     const std::uint64_t lowMask = _mm512_test_epi8_mask(low, low);
     const std::uint64_t highMask = _mm512_test_epi8_mask(high, high);
     for (const auto& [half, halfMask] :
@@ -153,7 +159,7 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
   };
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return own(a) > own(b); });
-  std::array<std::bitset<256>, 8> first{}, second{};
+  std::array<std::bitset<256>, 8> first{}, second{}, third{};
   for (const std::size_t s : order) {
     const std::bitset<256> a = AllowedBytes(signatures_[s], 0);
     const std::bitset<256> b = AllowedBytes(signatures_[s], 1);
@@ -169,6 +175,7 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
     }
     first[best] |= a;
     second[best] |= b;
+    third[best] |= AllowedBytes(signatures_[s], 2);
     bucketMembers_[best] |= 1u << s;
   }
   for (std::size_t bucket = 0; bucket < 8; ++bucket) {
@@ -184,6 +191,7 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
         nibbles_[32 + (byte & 15)] |= bit;
         nibbles_[48 + (byte >> 4)] |= bit;
       }
+      if (third[bucket][byte]) exact_[512 + byte] |= bit;
     }
   }
 }
@@ -191,7 +199,7 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
 inline std::uint32_t SignatureScan::Confirm(const std::uint8_t* data) const noexcept {
   // The buckets again, from whole bytes: this drops the positions that only
   // the nibbles let through, before any signature is tried.
-  unsigned buckets = exact_[data[0]] & exact_[256 + data[1]];
+  unsigned buckets = exact_[data[0]] & exact_[256 + data[1]] & exact_[512 + data[2]];
   std::uint32_t members = 0;
   for (; buckets != 0; buckets &= buckets - 1) members |= bucketMembers_[std::countr_zero(buckets)];
   std::uint32_t matched = 0;

@@ -60,11 +60,11 @@ class SignatureScan {
   std::array<std::uint32_t, 8> bucketMembers_{};
   /// The prefilter's tables: bit b of an entry is set when a signature of
   /// bucket b allows that byte there. exact_: whole bytes, the first byte's
-  /// 256 entries, then the second's (the byte permutes' tables and the
-  /// scalar test). nibbles_ (for processors without byte permutes): the low
+  /// 256 entries, then the second's, then the third's (the byte permutes'
+  /// tables and the scalar test). nibbles_ (for processors without byte permutes): the low
   /// and the high nibble of the first byte, then of the second, 16 entries
   /// each.
-  alignas(64) std::array<std::uint8_t, 512> exact_{};
+  alignas(64) std::array<std::uint8_t, 768> exact_{};
   alignas(16) std::array<std::uint8_t, 64> nibbles_{};
 };
 
