@@ -224,12 +224,15 @@ class SoundWalk {
   /// What is left of a candidate's signatures once the recognizers and
   /// unpackers that own them had a quick look at its bytes.
   std::uint32_t Screened(std::uint32_t signatures, std::span<const std::uint8_t> bytes) const {
-    for (std::size_t index = 0; index < signaturesOf_.size(); ++index) {
-      if ((signatures & signaturesOf_[index]) != 0 && !MayStart(index, bytes)) {
-        signatures &= ~signaturesOf_[index];
-      }
+    // Only the owners of the signatures matched, each once: most
+    // candidates match one signature of some thirty.
+    std::uint32_t left = signatures;
+    for (std::uint32_t unasked = signatures; unasked != 0;) {
+      const std::size_t index = owner_[std::countr_zero(unasked)];
+      unasked &= ~signaturesOf_[index];
+      if (!MayStart(index, bytes)) left &= ~signaturesOf_[index];
     }
-    return signatures;
+    return left;
   }
 
   std::unique_ptr<WalkWindow> MakeWindow() {
