@@ -147,6 +147,7 @@ struct DecodedStream::Decode {
   std::size_t Primary(std::uint8_t* out, std::size_t count) {
     const std::size_t got = primary->Read(out, count);
     spent += static_cast<std::int64_t>(got);
+    inputRead.store(primary->InputEnd(), std::memory_order_relaxed);
     return got;
   }
 
@@ -262,6 +263,9 @@ struct DecodedStream::Decode {
   const std::atomic<bool>& stop;
   const std::function<void()> tick;
   const std::thread::id owner = std::this_thread::get_id();
+  /// The primary's InputEnd() after its last read, for a reader that does
+  /// not take the mutex.
+  std::atomic<std::int64_t> inputRead = 0;
 
   std::mutex mutex;  // orders every access to the fields below
   const std::unique_ptr<CappedDecoder> primary;
@@ -309,6 +313,10 @@ std::unique_ptr<ByteSource> DecodedStream::NewReader() const {
 
 std::unique_ptr<ByteSource> DecodedStream::NewWalkReader() const {
   return std::make_unique<Reader>(*decode_, true);
+}
+
+std::int64_t DecodedStream::InputRead() const {
+  return decode_->inputRead.load(std::memory_order_relaxed);
 }
 
 StreamMeasure DecodedStream::Finish() { return decode_->Finish(); }

@@ -59,6 +59,10 @@ class DecodedStream final : public ByteOrigin {
   /// Reads forward only; what is held behind its reads is let go.
   std::unique_ptr<ByteSource> NewWalkReader() const override;
 
+  /// How far its decoder has read the bytes it was found in: safe to ask
+  /// from any thread at any time.
+  std::int64_t InputRead() const;
+
   /// Decodes what the walk left (it may end or jump early) and tells how
   /// the stream went.
   StreamMeasure Finish();

@@ -99,6 +99,25 @@ struct WalkProgress {
   std::int64_t done = 0;  // bytes of the file searched
   const std::int64_t size;
   std::uint64_t streams = 0;  // streams decoded
+  /// The stream of the file's own bytes being decoded, whose decoder's
+  /// reading in the file counts as done: one stream can be the whole file.
+  const DecodedStream* outermost = nullptr;
+};
+
+/// Sets the outermost stream of progress while it lives.
+class Outermost {
+ public:
+  Outermost(WalkProgress& progress, const DecodedStream* stream)
+      : progress_(progress), was_(progress.outermost) {
+    progress.outermost = stream;
+  }
+  ~Outermost() { progress_.outermost = was_; }
+  Outermost(const Outermost&) = delete;
+  Outermost& operator=(const Outermost&) = delete;
+
+ private:
+  WalkProgress& progress_;
+  const DecodedStream* const was_;
 };
 
 /// Which bytes a walk searches: a file's own, or a stream's decoded ones.
@@ -332,6 +351,8 @@ class SoundWalk {
     DecodedStream bytes(stream, level_.origin, source_, limits, deep.spent, deep.memory,
                         state_.StopRequested, [this] { ReportProgress(); });
     const WalkLevel inner{bytes, nullptr, layers, &deep, level_.progress};
+    const Outermost outermost(level_.progress,
+                              level_.holes != nullptr ? &bytes : level_.progress.outermost);
     bool goesOn = true;
     try {
       goesOn = SoundWalk(method_, state_, inner, observer_, sink_, recognizers_).Run();
@@ -351,7 +372,10 @@ class SoundWalk {
 
   void ReportProgress() {
     const WalkProgress& progress = level_.progress;
-    observer_.Progress(progress.done, progress.size, progress.streams);
+    const std::int64_t done = progress.outermost != nullptr
+                                  ? std::max(progress.done, progress.outermost->InputRead())
+                                  : progress.done;
+    observer_.Progress(done, progress.size, progress.streams);
   }
 
   /// Every signature of every recognizer, then of every unpacker, noting

@@ -811,5 +811,33 @@ INSTANTIATE_TEST_SUITE_P(
                       OnceCase{"longer than what is held", 20 << 20, 20 << 20, SoundEnd::Exact, 2}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+/// Notes how far the search said it was while it decoded its first stream.
+class StreamProgress final : public SearchObserver {
+ public:
+  void Found(std::uint64_t) override {}
+  void Pump() override {}
+  void Progress(std::int64_t done, std::int64_t size, std::uint64_t streams) override {
+    if (streams == 1) furthest = std::max(furthest, done);
+    this->size = size;
+  }
+  std::int64_t furthest = 0;
+  std::int64_t size = 0;
+};
+
+// A file that is one stream: its decoder's reading is how far the search
+// is, not the file's first block, read before the stream was met.
+TEST_F(DeepSearchTest, AStreamsDecodingMovesTheFilesProgressOn) {
+  const std::string path = dir.Write("file", Cat({Junk(7, 1), Gzip(dir, Junk(6 << 20, 2))}));
+  ScanState state;
+  StreamProgress progress;
+  Recorder recorder;
+  const DeepSearch deep{unpackers, DeepLimits{}};
+  SearchSounds(SearchMethod::Original, state, path, progress, recorder,
+               MakeRecognizers(FormatSet::Only(SoundFormat::Wave)), &deep);
+  ASSERT_EQ(recorder.streams.size(), 1u);
+  EXPECT_GT(progress.furthest, progress.size * 3 / 4);
+  EXPECT_LE(progress.furthest, progress.size);
+}
+
 }  // namespace
 }  // namespace tolvane
