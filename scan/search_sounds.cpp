@@ -18,71 +18,10 @@
 #include "signature_scan.h"
 #include "split_read_window.h"
 #include "window_candidates.h"
+#include "window_source.h"
 
 namespace tolvane {
 namespace {
-
-/// What a recognizer reads: the search's window where it holds the bytes
-/// (a candidate's header nearly always), else a read-ahead of its own, so
-/// that a walk through a sound costs one read per block, not per frame.
-class WindowSource final : public ByteSource {
- public:
-  WindowSource(const ByteOrigin& origin, WalkWindow& window) : origin_(origin), window_(window) {}
-
-  /// A stream's is known once it is decoded to its end: SizeUpTo() is
-  /// what asks no more than needed.
-  std::int64_t Size() const override { return origin_.Size(); }
-
-  std::int64_t SizeUpTo(std::int64_t limit) const override {
-    // Every byte the window has seen is there.
-    return limit <= window_.End() ? limit : origin_.SizeUpTo(limit);
-  }
-
-  std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
-    if (count == 0 || pos < 0) return 0;
-    auto* const to = static_cast<std::uint8_t*>(out);
-    std::size_t got = 0;
-    // What the window holds, then what it has read ahead after it, then
-    // the rest: a decoded stream has let go of the window's bytes, and
-    // would decode them again from its start.
-    if (pos >= window_.Start() && pos < window_.End()) {
-      got = std::min(count, static_cast<std::size_t>(window_.End() - pos));
-      std::memcpy(to, window_.Bytes() + (pos - window_.Start()), got);
-    }
-    const auto at = [&] { return pos + static_cast<std::int64_t>(got); };
-    if (got < count && at() >= window_.End()) got += window_.Peek(at(), to + got, count - got);
-    if (got < count) got += ReadBeyond(at(), to + got, count - got);
-    return got;
-  }
-
- private:
-  /// Reads what the window does not hold through a reader of its own: a
-  /// decoded stream's moves only forward cheaply, and the walk's goes on
-  /// from where it is.
-  std::size_t ReadBeyond(std::int64_t pos, std::uint8_t* out, std::size_t count) {
-    if (!reader_) reader_ = origin_.NewReader();
-    if (count >= kAhead) return reader_->ReadAt(pos, out, count);
-    const std::int64_t end = pos + static_cast<std::int64_t>(count);
-    if (pos < aheadStart_ || end > aheadStart_ + static_cast<std::int64_t>(aheadLength_)) {
-      aheadStart_ = pos;
-      aheadLength_ = 0;  // a failed read leaves no stale bytes behind
-      aheadLength_ = reader_->ReadAt(pos, ahead_.get(), kAhead);
-    }
-    const auto skip = static_cast<std::size_t>(pos - aheadStart_);
-    const std::size_t got = std::min(count, aheadLength_ - std::min(skip, aheadLength_));
-    std::memcpy(out, ahead_.get() + skip, got);
-    return got;
-  }
-
-  static constexpr std::size_t kAhead = 64 * 1024;
-
-  const ByteOrigin& origin_;
-  WalkWindow& window_;
-  std::unique_ptr<ByteSource> reader_;
-  std::unique_ptr<std::uint8_t[]> ahead_ = std::make_unique<std::uint8_t[]>(kAhead);
-  std::int64_t aheadStart_ = 0;
-  std::size_t aheadLength_ = 0;
-};
 
 /// What the walks of one deep search share.
 struct DeepWalk {
