@@ -1,10 +1,8 @@
 #include "search_sounds.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
