@@ -219,10 +219,15 @@ struct DecodedStream::Decode {
     const std::lock_guard lock(mutex);
     while (primary->Decoded() < limit && !primary->Ended() && Hold(false)) {
     }
-    if (primary->Decoded() >= limit) return limit;
+    if (std::max(primary->Decoded(), reached) >= limit) return limit;
     if (!ended) {
+      // The second decoder goes on from where it is: asked nearer again,
+      // it would decode again from the stream's start.
       std::uint8_t last = 0;
-      if (Second().ReadAt(limit - 1, &last, 1) == 1) return limit;
+      if (Second().ReadAt(limit - 1, &last, 1) == 1) {
+        reached = limit;
+        return limit;
+      }
     }
     // Only a stop leaves the end unmet.
     return std::min(ended ? ended->size : primary->Decoded(), limit);
@@ -274,6 +279,8 @@ struct DecodedStream::Decode {
   std::int64_t heldBytes = 0;
   /// Where the walk's reads have got to.
   std::int64_t walked = 0;
+  /// How far the second decoder has found the stream to reach.
+  std::int64_t reached = 0;
   /// How the stream ended, once a decoder has met its end.
   std::optional<StreamMeasure> ended;
   std::unique_ptr<ByteSource> second;

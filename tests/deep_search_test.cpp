@@ -11,6 +11,8 @@
 #include "formats/recognizers.h"
 #include "samples/wave_builder.h"
 #include "scan/byte_order.h"
+#include "scan/checked_file.h"
+#include "scan/decoded_stream.h"
 #include "scan/errors.h"
 #include "scan/extract_chunk.h"
 #include "scan/search_sounds.h"
@@ -837,6 +839,39 @@ TEST_F(DeepSearchTest, AStreamsDecodingMovesTheFilesProgressOn) {
   ASSERT_EQ(recorder.streams.size(), 1u);
   EXPECT_GT(progress.furthest, progress.size * 3 / 4);
   EXPECT_LE(progress.furthest, progress.size);
+}
+
+// A recognizer may ask whether a stream reaches far past what is held, then
+// less far: the second decoder that answered goes on forward only, so
+// that the stream is decoded at most twice whatever is asked.
+TEST_F(DeepSearchTest, AStreamsReachFarAheadIsAskedOfOneDecoderGoingForward) {
+  constexpr std::int64_t kMiB = 1 << 20;
+  const Data payload = Junk(40 << 20, 1);
+  Data bytes = Cat({testing::Bytes("CPY!...."), payload});
+  Put32(bytes.data() + 4, static_cast<std::uint32_t>(payload.size()), false);
+  CheckedFile file;
+  file.OpenExisting(dir.Write("file", bytes));
+  const FileOrigin origin(file, static_cast<std::int64_t>(bytes.size()));
+  const std::unique_ptr<ByteSource> input = origin.NewReader();
+  std::atomic<std::int64_t> decoded = 0;
+  DecoderMemory memory(DeepLimits{}.decoderMemory);
+  const CountedUnpacker copy(decoded);
+  const std::unique_ptr<FoundStream> found = copy.Find(*input, 0, memory);
+  ASSERT_NE(found, nullptr);
+  std::atomic<std::int64_t> spent = 0;
+  const std::atomic<bool> stop = false;
+  const DeepLimits limits;
+  DecodedStream stream(*found, origin, *input, limits, spent, memory, stop, {});
+
+  for (const std::int64_t limit : {30 * kMiB, 25 * kMiB, 35 * kMiB, 20 * kMiB}) {
+    EXPECT_EQ(stream.SizeUpTo(limit), limit);
+  }
+  EXPECT_EQ(stream.SizeUpTo(50 * kMiB), 40 * kMiB);
+  EXPECT_LE(decoded, DecodedStream::kHeld + 40 * kMiB) << "decoded from the start again";
+  const StreamMeasure measure = stream.Finish();
+  EXPECT_EQ(measure.size, 40 * kMiB);
+  EXPECT_EQ(measure.end, StreamEnd::Complete);
+  EXPECT_EQ(measure.inputEnd, static_cast<std::int64_t>(bytes.size()));
 }
 
 }  // namespace
