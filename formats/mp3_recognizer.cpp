@@ -215,22 +215,40 @@ std::optional<Frame> FrameAt(ByteSource& source, std::int64_t pos) {
   return ParseFrame(header.data());
 }
 
+/// ID3, and one frame sync per MPEG version and layer there is.
+std::vector<Signature> FrameSignatures() {
+  // One frame sync per MPEG version and layer there is (version bits 01
+  // and layer bits 00 are reserved): the prefilter then passes only
+  // positions that can start a frame, a third of what the bare sync matches.
+  std::vector<Signature> signatures{Signature{{'I', 'D', '3', 0}, {0xFF, 0xFF, 0xFF, 0}}};
+  for (const std::uint8_t version : {0b00, 0b10, 0b11}) {
+    for (const std::uint8_t layer : {0b01, 0b10, 0b11}) {
+      const auto second = static_cast<std::uint8_t>(0xE0 | version << 3 | layer << 1);
+      Signature sync{{0xFF, second, 0, 0}, {0xFF, 0xFE, 0, 0}};
+      // The reserved bitrates and sample rate (third byte) and emphasis
+      // (fourth), as ParseFrame refuses them, each beside bytes it takes:
+      // a third of chance syncs, passed over before any call.
+      constexpr std::uint8_t kTakenThird = 0x90;
+      for (unsigned value = 0; value < 256; ++value) {
+        const auto byte = static_cast<std::uint8_t>(value);
+        const std::uint8_t third[4] = {0xFF, second, byte, 0};
+        const std::uint8_t fourth[4] = {0xFF, second, kTakenThird, byte};
+        if (!ParseFrame(third)) sync.refusedThird[value / 64] |= std::uint64_t{1} << value % 64;
+        if (!ParseFrame(fourth)) sync.refusedFourth[value / 64] |= std::uint64_t{1} << value % 64;
+      }
+      signatures.push_back(sync);
+    }
+  }
+  return signatures;
+}
+
 class Mp3Recognizer final : public SoundRecognizer {
  public:
   SoundFormat Format() const override { return SoundFormat::Mp3; }
 
   std::vector<Signature> Signatures() const override {
-    // One frame sync per MPEG version and layer there is (version bits 01
-    // and layer bits 00 are reserved): the prefilter then passes only
-    // positions that can start a frame, a third of what the bare sync matches.
-    std::vector<Signature> signatures{Signature{{'I', 'D', '3', 0}, {0xFF, 0xFF, 0xFF, 0}}};
-    for (const std::uint8_t version : {0b00, 0b10, 0b11}) {
-      for (const std::uint8_t layer : {0b01, 0b10, 0b11}) {
-        const auto second = static_cast<std::uint8_t>(0xE0 | version << 3 | layer << 1);
-        signatures.push_back({{0xFF, second, 0, 0}, {0xFF, 0xFE, 0, 0}});
-      }
-    }
-    return signatures;
+    static const std::vector<Signature> kSignatures = FrameSignatures();
+    return kSignatures;
   }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {

@@ -37,11 +37,7 @@ class FuzzBytes final : public tolvane::ByteSource {
 
 bool Matches(const tolvane::Signature& signature, const std::uint8_t* data, std::size_t size,
              std::size_t at) {
-  if (at + signature.bytes.size() > size) return false;
-  for (std::size_t i = 0; i < signature.bytes.size(); ++i) {
-    if ((data[at + i] & signature.mask[i]) != signature.bytes[i]) return false;
-  }
-  return true;
+  return at + signature.bytes.size() <= size && signature.Matches(data + at);
 }
 
 }  // namespace

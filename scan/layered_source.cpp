@@ -13,11 +13,7 @@ bool SignatureAt(const Unpacker& unpacker, ByteSource& source, std::int64_t offs
   std::array<std::uint8_t, 4> bytes{};
   if (source.ReadAt(offset, bytes.data(), bytes.size()) < bytes.size()) return false;
   for (const Signature& signature : unpacker.Signatures()) {
-    bool matches = true;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      matches = matches && (bytes[i] & signature.mask[i]) == signature.bytes[i];
-    }
-    if (matches) return true;
+    if (signature.Matches(bytes.data())) return true;
   }
   return false;
 }

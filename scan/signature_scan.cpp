@@ -14,11 +14,15 @@
 namespace tolvane {
 namespace {
 
-/// The byte values position k of a signature allows.
+/// The byte values position k (< 3) of a signature allows.
 std::bitset<256> AllowedBytes(const Signature& signature, std::size_t k) {
   std::bitset<256> allowed;
   for (unsigned byte = 0; byte < 256; ++byte) {
-    if ((byte & signature.mask[k]) == (signature.bytes[k] & signature.mask[k])) allowed.set(byte);
+    const bool refused =
+        k == 2 && Signature::Holds(signature.refusedThird, static_cast<std::uint8_t>(byte));
+    if ((byte & signature.mask[k]) == (signature.bytes[k] & signature.mask[k]) && !refused) {
+      allowed.set(byte);
+    }
   }
   return allowed;
 }
@@ -143,9 +147,14 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
   if (signatures_.size() > kMaxSignatures) {
     throw std::invalid_argument("SignatureScan: too many signatures");
   }
-  for (const Signature& signature : signatures_) {
+  for (std::size_t s = 0; s < signatures_.size(); ++s) {
+    const Signature& signature = signatures_[s];
     const std::uint32_t mask = Word(signature.mask.data());
     words_.push_back({Word(signature.bytes.data()) & mask, mask});
+    if (signature.refusedThird != Signature::ByteSet{} ||
+        signature.refusedFourth != Signature::ByteSet{}) {
+      refusing_ |= 1u << s;
+    }
   }
   // Each signature goes to the bucket where it lets the fewest more byte
   // pairs through: the byte sets combine within a bucket, so signatures
@@ -207,6 +216,11 @@ inline std::uint32_t SignatureScan::Confirm(const std::uint8_t* data) const noex
   for (; members != 0; members &= members - 1) {
     const int s = std::countr_zero(members);
     if ((word & words_[s].mask) == words_[s].bytes) matched |= 1u << s;
+  }
+  // The few that refuse values the mask lets through.
+  for (std::uint32_t check = matched & refusing_; check != 0; check &= check - 1) {
+    const int s = std::countr_zero(check);
+    if (!signatures_[s].Matches(data)) matched &= ~(1u << s);
   }
   return matched;
 }

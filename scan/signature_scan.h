@@ -1,5 +1,6 @@
 // Where any of a set of sound signatures starts: a vector prefilter on the
-// first two bytes of every signature at once, then the full masked compare.
+// first two bytes of every signature at once (and the third where they
+// pass), then the full compare.
 #pragma once
 
 #include <array>
@@ -56,6 +57,8 @@ class SignatureScan {
     std::uint32_t mask;
   };
   std::vector<Words> words_;
+  /// The signatures that refuse values their masks let through, as bits.
+  std::uint32_t refusing_ = 0;
   /// The signatures of each of the 8 buckets, as bits.
   std::array<std::uint32_t, 8> bucketMembers_{};
   /// The prefilter's tables: bit b of an entry is set when a signature of

@@ -15,13 +15,34 @@
 namespace tolvane {
 
 /// The first bytes every sound of a format starts with: a candidate
-/// position p is one where (byte[p + i] & mask[i]) == bytes[i] for i < 4.
-/// The engine's prefilter tests the first two bytes of every signature at
-/// once and hands each position that passes to the recognizer; a signature
-/// whose first two mask bytes are 0xFF filters best.
+/// position p is one where (byte[p + i] & mask[i]) == bytes[i] for i < 4,
+/// and neither the third nor the fourth byte is one that the signature
+/// refuses. The engine's prefilter tests the first three bytes of every
+/// signature at once and hands each position that passes to the
+/// recognizer; a signature whose first two mask bytes are 0xFF filters best.
 struct Signature {
+  /// A set of byte values: value v is bit v % 64 of word v / 64.
+  using ByteSet = std::array<std::uint64_t, 4>;
+
   std::array<std::uint8_t, 4> bytes{};
   std::array<std::uint8_t, 4> mask{0xFF, 0xFF, 0xFF, 0xFF};
+  /// Values that the mask lets through but no sound has there, where a mask
+  /// cannot say it (an MPEG header's reserved bitrate and sample rate):
+  /// none by default.
+  ByteSet refusedThird{};
+  ByteSet refusedFourth{};
+
+  static bool Holds(const ByteSet& set, std::uint8_t value) {
+    return (set[value / 64] >> (value % 64) & 1) != 0;
+  }
+
+  /// Whether the four bytes at data match.
+  bool Matches(const std::uint8_t* data) const {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if ((data[i] & mask[i]) != (bytes[i] & mask[i])) return false;
+    }
+    return !Holds(refusedThird, data[2]) && !Holds(refusedFourth, data[3]);
+  }
 };
 
 /// How a recognized sound ends.

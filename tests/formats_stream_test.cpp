@@ -48,11 +48,9 @@ std::vector<std::unique_ptr<SoundRecognizer>> StreamRecognizers() {
 }
 
 bool Matches(const Data& data, std::size_t pos, const Signature& signature) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    const std::uint8_t byte = pos + i < data.size() ? data[pos + i] : 0;
-    if ((byte & signature.mask[i]) != signature.bytes[i]) return false;
-  }
-  return true;
+  std::uint8_t bytes[4] = {};
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = pos + i < data.size() ? data[pos + i] : 0;
+  return signature.Matches(bytes);
 }
 
 /// Every sound of the stream formats in data, asked for at every position

@@ -44,6 +44,14 @@ std::vector<Signature> SoundSignatures() {
   all.push_back({{'I', 'D', '3', 0}, {0xFF, 0xFF, 0xFF, 0}});
   all.push_back({{0xFF, 0xE0, 0, 0}, {0xFF, 0xE0, 0, 0}});
   all.push_back({{0xFF, 0xFA, 0, 0}, {0xFF, 0xFE, 0, 0}});  // one MPEG version and layer
+  // One that refuses values its mask lets through: third bytes 0xF0 and
+  // up, fourth bytes whose low two bits are 10.
+  Signature refusing{{0xFF, 0xF2, 0, 0}, {0xFF, 0xFE, 0, 0}};
+  refusing.refusedThird[3] = 0xFFFF'0000'0000'0000;
+  for (unsigned value = 2; value < 256; value += 4) {
+    refusing.refusedFourth[value / 64] |= std::uint64_t{1} << value % 64;
+  }
+  all.push_back(refusing);
   return all;
 }
 
@@ -54,11 +62,16 @@ std::vector<std::pair<std::size_t, std::uint32_t>> PlainMatches(
   for (std::size_t i = 0; i < positions; ++i) {
     std::uint32_t bits = 0;
     for (std::size_t s = 0; s < signatures.size(); ++s) {
+      const Signature& signature = signatures[s];
       bool all = true;
       for (std::size_t k = 0; k < 4; ++k) {
-        all = all && (data[i + k] & signatures[s].mask[k]) ==
-                         (signatures[s].bytes[k] & signatures[s].mask[k]);
+        all = all && (data[i + k] & signature.mask[k]) == (signature.bytes[k] & signature.mask[k]);
       }
+      const auto refused = [&](const Signature::ByteSet& set, std::uint8_t value) {
+        return (set[value / 64] >> (value % 64) & 1) != 0;
+      };
+      all = all && !refused(signature.refusedThird, data[i + 2]) &&
+            !refused(signature.refusedFourth, data[i + 3]);
       if (all) bits |= 1u << s;
     }
     if (bits != 0) matches.emplace_back(i, bits);

@@ -25,11 +25,10 @@ std::unique_ptr<SoundRecognizer> RecognizerOf(SoundFormat format) {
 bool SignatureMatches(const SoundRecognizer& recognizer, const std::vector<std::uint8_t>& bytes,
                       std::size_t offset) {
   for (const Signature& signature : recognizer.Signatures()) {
-    bool matches = offset + signature.bytes.size() <= bytes.size();
-    for (std::size_t i = 0; matches && i < signature.bytes.size(); ++i) {
-      matches = (bytes[offset + i] & signature.mask[i]) == signature.bytes[i];
+    if (offset + signature.bytes.size() <= bytes.size() &&
+        signature.Matches(bytes.data() + offset)) {
+      return true;
     }
-    if (matches) return true;
   }
   return false;
 }
