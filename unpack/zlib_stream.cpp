@@ -1,5 +1,7 @@
 // zlib streams: a two-byte header (RFC 1950), raw deflate, an Adler-32.
 #include <array>
+#include <span>
+#include <vector>
 
 #include "checked_stream.h"
 #include "codec_unpackers.h"
@@ -8,6 +10,24 @@
 
 namespace tolvane {
 namespace {
+
+/// The four headers zlib writes, each refusing the first deflate bytes
+/// that no stream starts with on their own (a reserved block type, too many
+/// length codes): a quarter of chance headers, passed over before any call.
+std::vector<Signature> Headers() {
+  std::vector<Signature> headers;
+  for (const std::uint8_t flags : {0x01, 0x5E, 0x9C, 0xDA}) {
+    Signature header{{0x78, flags, 0, 0}, {0xFF, 0xFF, 0, 0}};
+    for (unsigned value = 0; value < 256; ++value) {
+      const auto first = static_cast<std::uint8_t>(value);
+      if (!DeflateMayStart(std::span(&first, 1))) {
+        header.refusedThird[value / 64] |= std::uint64_t{1} << value % 64;
+      }
+    }
+    headers.push_back(header);
+  }
+  return headers;
+}
 
 class ZlibUnpacker final : public Unpacker {
  public:
@@ -18,11 +38,8 @@ class ZlibUnpacker final : public Unpacker {
   /// search three times slower; streams with smaller windows are found
   /// where their container says where they are (ZIP, gzip), not alone.
   std::vector<Signature> Signatures() const override {
-    std::vector<Signature> headers;
-    for (const std::uint8_t flags : {0x01, 0x5E, 0x9C, 0xDA}) {
-      headers.push_back(Signature{{0x78, flags, 0, 0}, {0xFF, 0xFF, 0, 0}});
-    }
-    return headers;
+    static const std::vector<Signature> kHeaders = Headers();
+    return kHeaders;
   }
 
   /// Its header is sure (the signatures), the first deflate block's less.
