@@ -220,7 +220,7 @@ inline std::uint32_t SignatureScan::Confirm(const std::uint8_t* data) const noex
   // The few that refuse values the mask lets through.
   for (std::uint32_t check = matched & refusing_; check != 0; check &= check - 1) {
     const int s = std::countr_zero(check);
-    if (!signatures_[s].Matches(data)) matched &= ~(1u << s);
+    if (signatures_[s].Refuses(data)) matched &= ~(1u << s);
   }
   return matched;
 }

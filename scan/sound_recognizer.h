@@ -36,12 +36,17 @@ struct Signature {
     return (set[value / 64] >> (value % 64) & 1) != 0;
   }
 
+  /// Whether the third or fourth of the four bytes at data is refused.
+  bool Refuses(const std::uint8_t* data) const {
+    return Holds(refusedThird, data[2]) || Holds(refusedFourth, data[3]);
+  }
+
   /// Whether the four bytes at data match.
   bool Matches(const std::uint8_t* data) const {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if ((data[i] & mask[i]) != (bytes[i] & mask[i])) return false;
     }
-    return !Holds(refusedThird, data[2]) && !Holds(refusedFourth, data[3]);
+    return !Refuses(data);
   }
 };
 
