@@ -30,6 +30,13 @@ bool SaneSize(std::uint64_t size) {
   return size == kUnknownSize || (size > 0 && size < std::uint64_t{1} << 38);
 }
 
+constexpr std::size_t kHeader = 13;
+
+/// Whether the kHeader bytes at header give sizes the tools write.
+bool SaneHeader(const std::uint8_t* header) {
+  return SaneDictionary(Le32(header + 1)) && SaneSize(Le64(header + 5));
+}
+
 class LzmaAloneUnpacker final : public Unpacker {
  public:
   /// The properties byte every tool writes by default (lc 3, lp 0, pb 2),
@@ -39,12 +46,18 @@ class LzmaAloneUnpacker final : public Unpacker {
     return {Signature{{0x5D, 0x00, 0x00, 0x00}, {0xFF, 0xFF, 0x07, 0x00}}};
   }
 
+  /// The header's sizes, where the bytes hold it: some 2,000 chance
+  /// signatures a GiB, of which this leaves none for a trial decode.
+  bool MayStart(std::span<const std::uint8_t> bytes) const override {
+    return bytes.size() < kHeader || SaneHeader(bytes.data());
+  }
+
   std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
                                     DecoderMemory& memory) const override {
-    std::array<std::uint8_t, 13> header{};
+    std::array<std::uint8_t, kHeader> header{};
     if (source.ReadAt(offset, header.data(), header.size()) < header.size()) return nullptr;
+    if (!SaneHeader(header.data())) return nullptr;
     const LzmaProperties properties{header[0], Le32(&header[1])};
-    if (!SaneDictionary(properties.dictionary) || !SaneSize(Le64(&header[5]))) return nullptr;
     const std::optional<std::int64_t> needs = LzmaNeeds(properties);
     if (!needs) return nullptr;
     if (*needs > static_cast<std::int64_t>(kDecoderMemory)) {
