@@ -40,11 +40,11 @@ std::uint32_t Word(const std::uint8_t* data) {
 }
 
 #if defined(__x86_64__)
-// A vector step reads up to two bytes past its positions (the third byte
-// of the last one), which the kLength - 1 bytes after them hold. Each calls
-// found(i) for every position i that passes the prefilter, in ascending
-// order, until found returns false, and returns the first position it did
-// not look at: the scalar loop goes on from there.
+// A vector step reads up to three bytes past its positions (the fourth
+// byte of the last one), which the kLength - 1 bytes after them hold. Each
+// calls keep(i, signatures) for every position i where signatures match,
+// in ascending order, until keep returns false, and returns the first
+// position it did not look at: the scalar loop goes on from there.
 
 /// The entries of a 256-byte table (four vectors) for 64 bytes at once:
 /// vpermi2b looks up the low seven bits in each half, the top bit chooses.
@@ -64,10 +64,25 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m
                           Lookup512(_mm512_loadu_si512(data + 1), table + 4));
 }
 
-template <class Found>
+/// The signatures that match the four bytes at data, all compared at once:
+/// no branch for a chance byte to mispredict.
+__attribute__((target("avx512f"), always_inline)) inline std::uint32_t ConfirmAvx512(
+    const std::uint8_t* data, const SignatureWords& words) {
+  const __m512i word = _mm512_set1_epi32(static_cast<int>(Word(data)));
+  const __mmask16 low =
+      _mm512_cmpeq_epi32_mask(_mm512_and_si512(word, _mm512_loadu_si512(words.masks.data())),
+                              _mm512_loadu_si512(words.bytes.data()));
+  const __mmask16 high =
+      _mm512_cmpeq_epi32_mask(_mm512_and_si512(word, _mm512_loadu_si512(words.masks.data() + 16)),
+                              _mm512_loadu_si512(words.bytes.data() + 16));
+  const std::uint32_t matched = low | static_cast<std::uint32_t>(high) << 16;
+  return matched & ~(words.refusedThird[data[2]] | words.refusedFourth[data[3]]);
+}
+
+template <class Keep>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t CollectAvx512(
     const std::uint8_t* data, std::size_t positions, const std::uint8_t* exact,
-    const Found& found) {
+    const SignatureWords& words, const Keep& keep) {
   __m512i table[12];
   for (int k = 0; k < 12; ++k) table[k] = _mm512_loadu_si512(exact + 64 * k);
   std::size_t i = 0;
@@ -88,19 +103,22 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t CollectAvx512
     for (const auto& [half, halfMask] :
          {std::pair{std::size_t{0}, lowMask}, std::pair{std::size_t{64}, highMask}}) {
       for (std::uint64_t mask = halfMask; mask != 0; mask &= mask - 1) {
-        const std::size_t at = half + static_cast<std::size_t>(std::countr_zero(mask));
-        if (!found(i + at)) return i + at + 1;
+        const std::size_t at = i + half + static_cast<std::size_t>(std::countr_zero(mask));
+        if (const std::uint32_t matched = ConfirmAvx512(data + at, words);
+            matched != 0 && !keep(at, matched)) {
+          return at + 1;
+        }
       }
     }
   }
   return i;
 }
 
-template <class Found>
+template <class Confirm, class Keep>
 __attribute__((target("avx2"))) std::size_t CollectAvx2(const std::uint8_t* data,
                                                         std::size_t positions,
                                                         const std::uint8_t* tables,
-                                                        const Found& found) {
+                                                        const Confirm& confirm, const Keep& keep) {
   __m256i table[4];
   for (int k = 0; k < 4; ++k) {
     table[k] = _mm256_broadcastsi128_si256(
@@ -123,8 +141,10 @@ __attribute__((target("avx2"))) std::size_t CollectAvx2(const std::uint8_t* data
     auto mask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
     if (mask == 0) continue;
     for (; mask != 0; mask &= mask - 1) {
-      const auto at = static_cast<std::size_t>(std::countr_zero(mask));
-      if (!found(i + at)) return i + at + 1;
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+      if (const std::uint32_t matched = confirm(data + at); matched != 0 && !keep(at, matched)) {
+        return at + 1;
+      }
     }
   }
   return i;
@@ -133,8 +153,7 @@ __attribute__((target("avx2"))) std::size_t CollectAvx2(const std::uint8_t* data
 
 }  // namespace
 
-SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors vectors)
-    : signatures_(signatures) {
+SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors vectors) {
 #if defined(__x86_64__)
   if (vectors == Vectors::Widest && __builtin_cpu_supports("avx512vbmi")) {
     path_ = Path::Avx512;
@@ -144,16 +163,19 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
 #else
   (void)vectors;
 #endif
-  if (signatures_.size() > kMaxSignatures) {
+  if (signatures.size() > kMaxSignatures) {
     throw std::invalid_argument("SignatureScan: too many signatures");
   }
-  for (std::size_t s = 0; s < signatures_.size(); ++s) {
-    const Signature& signature = signatures_[s];
+  words_.bytes.fill(1);  // masked by 0: no word matches
+  for (std::size_t s = 0; s < signatures.size(); ++s) {
+    const Signature& signature = signatures[s];
     const std::uint32_t mask = Word(signature.mask.data());
-    words_.push_back({Word(signature.bytes.data()) & mask, mask});
-    if (signature.refusedThird != Signature::ByteSet{} ||
-        signature.refusedFourth != Signature::ByteSet{}) {
-      refusing_ |= 1u << s;
+    words_.bytes[s] = Word(signature.bytes.data()) & mask;
+    words_.masks[s] = mask;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const auto value = static_cast<std::uint8_t>(byte);
+      if (Signature::Holds(signature.refusedThird, value)) words_.refusedThird[byte] |= 1u << s;
+      if (Signature::Holds(signature.refusedFourth, value)) words_.refusedFourth[byte] |= 1u << s;
     }
   }
   // Each signature goes to the bucket where it lets the fewest more byte
@@ -161,17 +183,17 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
   // alike share one (at no cost when the pairs they combine to are all
   // theirs), and unlike ones spread out. The loosest go first, so that they
   // get buckets of their own.
-  std::vector<std::size_t> order(signatures_.size());
+  std::vector<std::size_t> order(signatures.size());
   for (std::size_t s = 0; s < order.size(); ++s) order[s] = s;
   const auto own = [&](std::size_t s) {
-    return PairsLetThrough(AllowedBytes(signatures_[s], 0), AllowedBytes(signatures_[s], 1));
+    return PairsLetThrough(AllowedBytes(signatures[s], 0), AllowedBytes(signatures[s], 1));
   };
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return own(a) > own(b); });
   std::array<std::bitset<256>, 8> first{}, second{}, third{};
   for (const std::size_t s : order) {
-    const std::bitset<256> a = AllowedBytes(signatures_[s], 0);
-    const std::bitset<256> b = AllowedBytes(signatures_[s], 1);
+    const std::bitset<256> a = AllowedBytes(signatures[s], 0);
+    const std::bitset<256> b = AllowedBytes(signatures[s], 1);
     std::size_t best = 0;
     std::size_t bestGrowth = SIZE_MAX;
     for (std::size_t bucket = 0; bucket < 8; ++bucket) {
@@ -184,7 +206,7 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
     }
     first[best] |= a;
     second[best] |= b;
-    third[best] |= AllowedBytes(signatures_[s], 2);
+    third[best] |= AllowedBytes(signatures[s], 2);
     bucketMembers_[best] |= 1u << s;
   }
   for (std::size_t bucket = 0; bucket < 8; ++bucket) {
@@ -215,37 +237,34 @@ inline std::uint32_t SignatureScan::Confirm(const std::uint8_t* data) const noex
   const std::uint32_t word = Word(data);
   for (; members != 0; members &= members - 1) {
     const int s = std::countr_zero(members);
-    if ((word & words_[s].mask) == words_[s].bytes) matched |= 1u << s;
+    if ((word & words_.masks[s]) == words_.bytes[s]) matched |= 1u << s;
   }
-  // The few that refuse values the mask lets through.
-  for (std::uint32_t check = matched & refusing_; check != 0; check &= check - 1) {
-    const int s = std::countr_zero(check);
-    if (signatures_[s].Refuses(data)) matched &= ~(1u << s);
-  }
-  return matched;
+  return matched & ~(words_.refusedThird[data[2]] | words_.refusedFourth[data[3]]);
 }
 
 std::size_t SignatureScan::Collect(const std::uint8_t* data, std::size_t positions,
                                    std::vector<Match>& out, std::size_t most) const {
-  bool full = out.size() >= most;
-  // Keeps a position whose signatures match; says whether there is room for more.
-  const auto found = [&](std::size_t at) {
-    if (const std::uint32_t matched = Confirm(data + at); matched != 0) {
-      out.push_back({at, matched});
-      full = out.size() >= most;
-    }
-    return !full;
+  if (out.size() >= most) return 0;
+  // Keeps a position where signatures match; says whether there is room for more.
+  const auto keep = [&](std::size_t at, std::uint32_t matched) {
+    out.push_back({at, matched});
+    return out.size() < most;
   };
-  if (full) return 0;
   std::size_t i = 0;
 #if defined(__x86_64__)
+  const auto confirm = [this](const std::uint8_t* at) { return Confirm(at); };
   if (path_ == Path::Avx512) {
-    i = CollectAvx512(data, positions, exact_.data(), found);
+    i = CollectAvx512(data, positions, exact_.data(), words_, keep);
   } else if (path_ == Path::Avx2) {
-    i = CollectAvx2(data, positions, nibbles_.data(), found);
+    i = CollectAvx2(data, positions, nibbles_.data(), confirm, keep);
   }
+  if (out.size() >= most) return i;
 #endif
-  for (; i < positions && !full; ++i) found(i);
+  for (; i < positions; ++i) {
+    if (const std::uint32_t matched = Confirm(data + i); matched != 0 && !keep(i, matched)) {
+      return i + 1;
+    }
+  }
   return i;
 }
 

@@ -6,18 +6,33 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "sound_recognizer.h"
 
 namespace tolvane {
 
+/// What the full compare of a signature scan asks of four bytes, for up to
+/// 32 signatures at once.
+struct SignatureWords {
+  /// Each signature's bytes and mask as words, in the machine's byte order
+  /// as four bytes of data are read; a slot without a signature matches no
+  /// word.
+  alignas(64) std::array<std::uint32_t, 32> bytes{};
+  alignas(64) std::array<std::uint32_t, 32> masks{};
+  /// The signatures that refuse each value of the third byte, and of the
+  /// fourth, as bits: values their masks let through.
+  std::array<std::uint32_t, 256> refusedThird{};
+  std::array<std::uint32_t, 256> refusedFourth{};
+};
+
 class SignatureScan {
  public:
   /// The longest signature; data must hold positions + kLength - 1 bytes.
   static constexpr std::size_t kLength = 4;
   /// The most signatures one scan tells apart (bits of the match mask).
-  static constexpr std::size_t kMaxSignatures = 32;
+  static constexpr std::size_t kMaxSignatures = std::tuple_size_v<decltype(SignatureWords::bytes)>;
 
   /// The instructions the prefilter runs on. Widest is the widest the
   /// processor has; the others are there so that tests reach every path on
@@ -45,20 +60,12 @@ class SignatureScan {
 
  private:
   /// The signatures that match data[0..3], among those of the buckets that
-  /// its first two bytes pass.
+  /// its first three bytes pass.
   std::uint32_t Confirm(const std::uint8_t* data) const noexcept;
 
-  std::vector<Signature> signatures_;
   /// The vector path Collect() takes, as the processor and the caller allow.
   enum class Path { Avx512, Avx2, Plain } path_ = Path::Plain;
-  /// Each signature's bytes and mask as words, in the byte order of Word().
-  struct Words {
-    std::uint32_t bytes;
-    std::uint32_t mask;
-  };
-  std::vector<Words> words_;
-  /// The signatures that refuse values their masks let through, as bits.
-  std::uint32_t refusing_ = 0;
+  SignatureWords words_;
   /// The signatures of each of the 8 buckets, as bits.
   std::array<std::uint32_t, 8> bucketMembers_{};
   /// The prefilter's tables: bit b of an entry is set when a signature of
