@@ -1,5 +1,6 @@
 #include "split_read_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "spin_wait.h"
@@ -66,7 +67,15 @@ std::optional<std::size_t> SplitReadWindow::Wait(bool useful) {
       return std::nullopt;  // read again by the caller, who sees its error
     }
   }
-  WaitWhile(phase_, kTaken);
+  // The one who waited gets more of the next read: this thread also tries
+  // the candidates between reads, while the helper idles, and the two
+  // halves of a read do not always cost the same.
+  if (now == kDone) {
+    lean_ = std::min(lean_ + 1, kMostLean);
+  } else {
+    lean_ = std::max(lean_ - 1, -kMostLean);
+    WaitWhile(phase_, kTaken);
+  }
   phase_.store(kIdle, std::memory_order_relaxed);
   if (failure_) return std::nullopt;
   return got_;
@@ -79,7 +88,11 @@ std::size_t SplitReadWindow::Read(std::size_t count, std::size_t keep) {
   start_ = pos - static_cast<std::int64_t>(keep);
   size_ = margin_ = keep;
   // Whole pages each, where the kernel copies fastest.
-  const std::size_t half = count >= kSplitFrom ? count / 2 / 4096 * 4096 : count;
+  std::size_t half = count;
+  if (count >= kSplitFrom) {
+    const auto pages = static_cast<std::int64_t>(count / kPage);
+    half = static_cast<std::size_t>(pages / 2 - std::clamp(lean_, -pages / 4, pages / 4)) * kPage;
+  }
   if (half < count) Ask(pos + static_cast<std::int64_t>(half), half, count - half);
   std::size_t got = 0;
   try {

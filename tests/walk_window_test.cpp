@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "scan/decoded_source.h"
 #include "scan/errors.h"
@@ -163,6 +165,81 @@ TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
   EXPECT_EQ(ahead.Peek(ahead.End(), nullptr, 0), 0U) << "nothing to copy: an empty buffer's null";
 }
 
+/// A source of bytes held in memory that calls before() at the start of
+/// each read and after() at its end.
+class GatedSource final : public ByteSource {
+ public:
+  GatedSource(const Data& bytes, std::function<void()> before, std::function<void()> after)
+      : bytes_(bytes), before_(std::move(before)), after_(std::move(after)) {}
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
+    before_();
+    count = std::min(count, bytes_.size() - static_cast<std::size_t>(pos));
+    std::memcpy(out, bytes_.data() + pos, count);
+    after_();
+    return count;
+  }
+
+ private:
+  const Data& bytes_;
+  const std::function<void()> before_;
+  const std::function<void()> after_;
+};
+
+// Where one half of every read takes longer, the thread that waits for the
+// other is given more of the next read, up to three quarters of it, and
+// the window still shows each byte as it is.
+TEST(SplitReadWindowTest, TheThreadThatWaitsIsGivenMoreOfTheNextRead) {
+  constexpr std::size_t kCapacity = 4 * SplitReadWindow::kSplitFrom;
+  constexpr std::size_t kReads = 30;
+  const Data bytes = RandomBytes(kReads * kCapacity);
+  for (const bool helperSlower : {true, false}) {
+    SCOPED_TRACE(helperSlower ? "the helper's reads slower" : "the caller's reads slower");
+    // The caller's read of each half ends only once the helper has begun
+    // its own (so that the caller never takes it back), or once the
+    // helper's is done; the slower side then takes two milliseconds more.
+    std::atomic<std::size_t> helperBegun = 0;
+    std::atomic<std::size_t> helperDone = 0;
+    std::size_t callerReads = 0;
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    GatedSource first(
+        bytes,
+        [&] {
+          const std::atomic<std::size_t>& other = helperSlower ? helperBegun : helperDone;
+          ++callerReads;
+          while (other < callerReads) std::this_thread::yield();
+          if (!helperSlower) pause();
+        },
+        [] {});
+    GatedSource second(
+        bytes,
+        [&] {
+          ++helperBegun;
+          if (helperSlower) pause();
+        },
+        [&] { ++helperDone; });
+    std::size_t helperPart = 0;
+    SplitReadWindow window(first, second, kCapacity,
+                           [&](int part, const std::uint8_t*, std::size_t from, std::size_t to) {
+                             if (part == 1) helperPart = to - from;
+                           });
+    for (std::size_t read = 0; read < kReads; ++read) {
+      ASSERT_EQ(window.Read(kCapacity, 0), kCapacity);
+      const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(read * kCapacity);
+      ASSERT_EQ(Shown(window), Data(at, at + kCapacity));
+    }
+    // Exactly a quarter either way on an idle machine; on a busy one a
+    // thread may come late for other reasons now and then.
+    if (helperSlower) {
+      EXPECT_GE(helperPart, kCapacity / 4);
+      EXPECT_LT(helperPart, kCapacity / 2);
+    } else {
+      EXPECT_LE(helperPart, kCapacity * 3 / 4);
+      EXPECT_GT(helperPart, kCapacity / 2);
+    }
+  }
+}
+
 /// A source that notes where each read starts, as a decoded stream, which
 /// reads only forward cheaply, would need to know.
 class NotingSource final : public ByteSource {
@@ -271,8 +348,9 @@ TEST(SplitReadWindowTest, OnlyAReadOfBytesAskedForRaisesAnError) {
   constexpr std::size_t kRead = 2 * SplitReadWindow::kSplitFrom;
   TempDir dir;
   const Data bytes = RandomBytes(4 * kRead);
-  // In the second half of the second read.
-  badByte = 3 * kRead / 2 + 100;
+  // In the last quarter of the second read: the helper's, however the
+  // split leans.
+  badByte = kRead + 3 * kRead / 4 + 100;
   const std::string path = dir.Write("file.bin", bytes);
   sys::Calls calls = sys::Active();
   calls.pread = FailingPread;
