@@ -67,9 +67,8 @@ std::optional<std::size_t> SplitReadWindow::Wait(bool useful) {
       return std::nullopt;  // read again by the caller, who sees its error
     }
   }
-  // The one who waited gets more of the next read: this thread also tries
-  // the candidates between reads, while the helper idles, and the two
-  // halves of a read do not always cost the same.
+  // The one who waited gets more of the next read: the same bytes do not
+  // cost the same to copy and scan on the two cores.
   if (now == kDone) {
     lean_ = std::min(lean_ + 1, kMostLean);
   } else {
