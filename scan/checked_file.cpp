@@ -68,8 +68,7 @@ bool CheckedFile::OpenExistingForWriting(const std::string& path) {
   CloseQuietly();
   path_ = path;
   if (path.empty()) throw IoError(3);
-  const int fd =
-      sys::Active().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  const int fd = sys::Active().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) {
     if (errno == ENOENT) return false;
     Fail(errno);
@@ -89,8 +88,8 @@ bool CheckedFile::OpenExistingForWriting(const std::string& path) {
 bool CheckedFile::CreateNew(const std::string& path, mode_t mode) {
   CloseQuietly();
   path_ = path;
-  const int fd = sys::Active().open(
-      path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int fd =
+      sys::Active().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     Fail(errno);
@@ -141,6 +140,12 @@ std::int64_t CheckedFile::SkipHole(std::int64_t pos, std::int64_t atLeast) const
   off_t data = sys::Active().lseek(fd_, pos, SEEK_DATA);
   if (data < 0 && errno == ENXIO) data = sys::Active().lseek(fd_, 0, SEEK_END);
   return data >= pos + atLeast ? data : pos;
+}
+
+std::int64_t CheckedFile::HoleFrom(std::int64_t pos) const {
+  RequireOpen();
+  const off_t hole = sys::Active().lseek(fd_, pos, SEEK_HOLE);
+  return hole >= pos ? hole : pos;
 }
 
 std::size_t CheckedFile::ReadSomeAt(void* buffer, std::size_t count, std::int64_t pos) const {

@@ -51,6 +51,10 @@ class CheckedFile {
   /// may pass over it unread. Returns pos where the file system tells of no
   /// such hole, or cannot tell.
   std::int64_t SkipHole(std::int64_t pos, std::int64_t atLeast) const;
+  /// Where the first hole at or after pos begins, as the file system
+  /// reports holes (SEEK_HOLE; the end of the file counts as one); pos
+  /// where it cannot tell.
+  std::int64_t HoleFrom(std::int64_t pos) const;
   /// Reads up to count bytes at pos; fewer only at the end of the file.
   std::size_t ReadSomeAt(void* buffer, std::size_t count, std::int64_t pos) const;
   /// Reads exactly count bytes at pos: fewer raises 100.

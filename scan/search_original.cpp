@@ -4,6 +4,7 @@
 
 #include "byte_window.h"
 #include "errors.h"
+#include "file_holes.h"
 #include "pattern_scan.h"
 #include "search.h"
 #include "search_common.h"
@@ -23,13 +24,14 @@ static_assert(kCarry <= ByteWindow::kMargin);
 void Scan(ScanState& state, std::int64_t size, SearchObserver& observer, FindSink& sink,
           bool skipHoles) {
   ByteWindow window;
+  FileHoles holes(state.SourceFile);
   while (window.End() < size && !state.StopRequested) {
     // Disk images and the like are mostly holes. A run of zeros longer than
     // a length field holds no byte of any header, so what was kept before it
     // can join nothing after it.
     if (skipHoles) {
       const std::int64_t at = window.End();
-      if (const std::int64_t data = state.SourceFile.SkipHole(at, kHeaderLength); data > at) {
+      if (const std::int64_t data = holes.SkipHole(at, kHeaderLength); data > at) {
         window.MoveTo(data);  // empty: it keeps nothing
         continue;
       }

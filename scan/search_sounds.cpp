@@ -11,6 +11,7 @@
 #include "decoded_source.h"
 #include "decoded_stream.h"
 #include "errors.h"
+#include "file_holes.h"
 #include "read_ahead_window.h"
 #include "search_common.h"
 #include "signature_scan.h"
@@ -60,8 +61,9 @@ class Outermost {
 /// Which bytes a walk searches: a file's own, or a stream's decoded ones.
 struct WalkLevel {
   const ByteOrigin& origin;
-  /// The file, where holes may be passed over unread; null inside a stream.
-  const CheckedFile* holes;
+  /// The file's holes, which may be passed over unread; null inside a
+  /// stream.
+  FileHoles* holes;
   /// The streams around these bytes, outermost first.
   const StreamLayers& layers;
   /// null when the search does not decode streams.
@@ -385,7 +387,8 @@ void SearchSounds(SearchMethod method, ScanState& state, const std::string& file
     std::optional<DeepWalk> walk;
     if (deep != nullptr) walk.emplace(*deep);
     WalkProgress progress{0, size};
-    const WalkLevel level{file, &state.SourceFile, none, walk ? &*walk : nullptr, progress};
+    FileHoles holes(state.SourceFile);
+    const WalkLevel level{file, &holes, none, walk ? &*walk : nullptr, progress};
     SoundWalk(method, state, level, observer, sink, recognizers).Run();
   });
 }

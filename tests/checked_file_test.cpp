@@ -1,14 +1,14 @@
 #include "scan/checked_file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include <gtest/gtest.h>
-
 #include "scan/errors.h"
+#include "scan/file_holes.h"
 #include "scan/sys_calls.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -148,6 +148,39 @@ TEST(CheckedFileTest, ANewFileWhoseModeCannotBeSetIsRemoved) {
   EXPECT_EQ(IoCodeOf([&] { out.CreateNew(dir.Path("out"), 0600); }), 5);
   EXPECT_FALSE(out.IsOpen());
   EXPECT_TRUE(dir.Names().empty()) << "no file left behind";
+}
+
+// A walk through a file with holes, in steps of 64 KiB, passes over the
+// same holes as asking the file system at every step would, and asks it
+// twice for each run of data it enters.
+TEST(FileHolesTest, AsksOncePerRunOfDataWhatEveryStepWouldBeTold) {
+  TempDir dir;
+  constexpr std::int64_t kMiB = 1 << 20;
+  const std::vector<std::uint8_t> data(kMiB, 'd');
+  const std::string path =
+      dir.WriteSparse("holes.img", 64 * kMiB, {{0, data}, {20 * kMiB, data}, {40 * kMiB, data}});
+  CheckedFile file;
+  file.OpenExisting(path);
+  static int seeks = 0;
+  sys::Calls calls = sys::Active();
+  calls.lseek = [](int fd, off_t offset, int whence) {
+    ++seeks;
+    return ::lseek(fd, offset, whence);
+  };
+  const sys::ScopedSysCalls counted(calls);
+  FileHoles holes(file);
+  int steps = 0;
+  for (std::int64_t pos = 0; pos < 64 * kMiB; pos += 64 * 1024, ++steps) {
+    const int before = seeks;
+    const std::int64_t told = file.SkipHole(pos, 4);
+    seeks = before;
+    ASSERT_EQ(holes.SkipHole(pos, 4), told) << pos;
+    pos = told;
+  }
+  EXPECT_GT(steps, 40) << "the data was walked through";
+  // Where each run of data starts and ends, then the end of the file past
+  // the last hole.
+  EXPECT_LE(seeks, 2 * 3 + 3);
 }
 
 }  // namespace
