@@ -89,8 +89,8 @@ std::size_t SplitReadWindow::Read(std::size_t count, std::size_t keep) {
   // Whole pages each, where the kernel copies fastest.
   std::size_t half = count;
   if (count >= kSplitFrom) {
-    const auto pages = static_cast<std::int64_t>(count / kPage);
-    half = static_cast<std::size_t>(pages / 2 - std::clamp(lean_, -pages / 4, pages / 4)) * kPage;
+    const auto moved = lean_ * static_cast<std::int64_t>(count / kLeanSteps);
+    half = static_cast<std::size_t>(static_cast<std::int64_t>(count / 2) - moved) / kPage * kPage;
   }
   if (half < count) Ask(pos + static_cast<std::int64_t>(half), half, count - half);
   std::size_t got = 0;

@@ -79,11 +79,12 @@ class SplitReadWindow final : public WalkWindow {
   /// The most bytes kept in front of a read, as ByteWindow's.
   static constexpr std::size_t kMargin = 64;
   static constexpr std::size_t kPage = 4096;
-  /// How far the split of a read leans from its middle: lean_ pages move
-  /// from this thread's half to the helper's (back, where negative), up to
-  /// a quarter of the read either way.
+  /// How far the split of a read leans from its middle: lean_ of kLeanSteps
+  /// parts of the read move from this thread's half to the helper's (back,
+  /// where negative), up to a quarter of the read either way.
+  static constexpr std::int64_t kLeanSteps = 256;
+  static constexpr std::int64_t kMostLean = kLeanSteps / 4;
   std::int64_t lean_ = 0;
-  static constexpr std::int64_t kMostLean = 64;
 
   ByteSource& first_;
   ByteSource& second_;
