@@ -183,17 +183,20 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
   // alike share one (at no cost when the pairs they combine to are all
   // theirs), and unlike ones spread out. The loosest go first, so that they
   // get buckets of their own.
-  std::vector<std::size_t> order(signatures.size());
-  for (std::size_t s = 0; s < order.size(); ++s) order[s] = s;
-  const auto own = [&](std::size_t s) {
-    return PairsLetThrough(AllowedBytes(signatures[s], 0), AllowedBytes(signatures[s], 1));
-  };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return own(a) > own(b); });
+  std::vector<std::array<std::bitset<256>, 3>> allowed;
+  std::vector<std::size_t> order;
+  for (const Signature& signature : signatures) {
+    order.push_back(allowed.size());
+    allowed.push_back(
+        {AllowedBytes(signature, 0), AllowedBytes(signature, 1), AllowedBytes(signature, 2)});
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return PairsLetThrough(allowed[a][0], allowed[a][1]) >
+           PairsLetThrough(allowed[b][0], allowed[b][1]);
+  });
   std::array<std::bitset<256>, 8> first{}, second{}, third{};
   for (const std::size_t s : order) {
-    const std::bitset<256> a = AllowedBytes(signatures[s], 0);
-    const std::bitset<256> b = AllowedBytes(signatures[s], 1);
+    const auto& [a, b, c] = allowed[s];
     std::size_t best = 0;
     std::size_t bestGrowth = SIZE_MAX;
     for (std::size_t bucket = 0; bucket < 8; ++bucket) {
@@ -206,7 +209,7 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
     }
     first[best] |= a;
     second[best] |= b;
-    third[best] |= AllowedBytes(signatures[s], 2);
+    third[best] |= c;
     bucketMembers_[best] |= 1u << s;
   }
   for (std::size_t bucket = 0; bucket < 8; ++bucket) {

@@ -43,7 +43,7 @@ class WindowSource final : public ByteSource {
   const ByteOrigin& origin_;
   WalkWindow& window_;
   std::unique_ptr<ByteSource> reader_;
-  std::unique_ptr<std::uint8_t[]> ahead_ = std::make_unique<std::uint8_t[]>(kAhead);
+  std::unique_ptr<std::uint8_t[]> ahead_ = std::make_unique_for_overwrite<std::uint8_t[]>(kAhead);
   std::int64_t aheadStart_ = 0;
   std::size_t aheadLength_ = 0;
 };
