@@ -77,7 +77,7 @@ bool Repairable(const FindPlace& place) {
 }
 
 FindPlace PlaceOf(std::uint64_t number, const Find& find) {
-  FindPlace place{static_cast<std::int64_t>(number), find.offset, std::nullopt};
+  FindPlace place{static_cast<std::int64_t>(number), find.offset, std::nullopt, {}};
   if (find.extent != nullptr) place.sound = SoundSpan{find.format, find.extent->size};
   if (find.layers != nullptr) place.layers = *find.layers;
   return place;
@@ -125,7 +125,7 @@ ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& lef
 ChosenFinds StoredFindNumbers(const WaveTable& waves) {
   ChosenFinds chosen{{}, kTableRules.length};
   for (int number = 1; number <= waves.StoredFinds(); ++number) {
-    chosen.places.push_back({number, waves.WavePositions(number), std::nullopt});
+    chosen.places.push_back({number, waves.WavePositions(number), std::nullopt, {}});
   }
   return chosen;
 }
