@@ -34,24 +34,24 @@ std::string Escaped(unsigned byte) {
   return {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
 }
 
-/// The pattern of a signature: a literal for a whole byte, the class of the
-/// bytes a partial mask allows, any byte (under HS_FLAG_DOTALL) for none.
+/// The pattern of a signature: the class of the bytes each position allows
+/// (its mask, less the values it refuses), a literal where that is one
+/// byte, any byte (under HS_FLAG_DOTALL) where it is all.
 std::string Pattern(const tolvane::Signature& signature) {
   std::string pattern;
   for (std::size_t k = 0; k < SignatureScan::kLength; ++k) {
-    const unsigned mask = signature.mask[k];
-    const unsigned wanted = signature.bytes[k] & mask;
-    if (mask == 0xFF) {
-      pattern += Escaped(wanted);
-    } else if (mask == 0) {
-      pattern += '.';
-    } else {
-      pattern += '[';
-      for (unsigned byte = 0; byte < 256; ++byte) {
-        if ((byte & mask) == wanted) pattern += Escaped(byte);
+    std::string allowed;
+    int count = 0;
+    for (unsigned value = 0; value < 256; ++value) {
+      const auto byte = static_cast<std::uint8_t>(value);
+      const bool refused = (k == 2 && tolvane::Signature::Holds(signature.refusedThird, byte)) ||
+                           (k == 3 && tolvane::Signature::Holds(signature.refusedFourth, byte));
+      if ((byte & signature.mask[k]) == (signature.bytes[k] & signature.mask[k]) && !refused) {
+        allowed += Escaped(value);
+        ++count;
       }
-      pattern += ']';
     }
+    pattern += count == 256 ? "." : count == 1 ? allowed : "[" + allowed + "]";
   }
   return pattern;
 }
