@@ -47,8 +47,11 @@ class SplitReadWindow final : public WalkWindow {
   /// Reads the first half of count bytes here and the second on the helper
   /// thread (here too, when the helper has not begun it by the time the
   /// first is done), and calls the scan of each part that was read, before
-  /// it returns. A read of fewer than kSplitFrom bytes is made here alone,
-  /// its part 0 scanned. Where the first half comes short (the file ends,
+  /// it returns. The halves are whole pages, and not always equal: the
+  /// thread that waited for the other at a read gets a 256th of the read
+  /// more at the next, up to three quarters of it. A read of fewer than
+  /// kSplitFrom bytes is made here alone, its part 0 scanned. Where the
+  /// first half comes short (the file ends,
   /// or shrank), the second is not used, though it may have been scanned
   /// (its part then begins past Size()); where the helper's read failed, it
   /// is made again here (and scanned here), so that an error is raised only
