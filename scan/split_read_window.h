@@ -51,12 +51,11 @@ class SplitReadWindow final : public WalkWindow {
   /// thread that waited for the other at a read gets a 256th of the read
   /// more at the next, up to three quarters of it. A read of fewer than
   /// kSplitFrom bytes is made here alone, its part 0 scanned. Where the
-  /// first half comes short (the file ends,
-  /// or shrank), the second is not used, though it may have been scanned
-  /// (its part then begins past Size()); where the helper's read failed, it
-  /// is made again here (and scanned here), so that an error is raised only
-  /// by a read of bytes the caller asks for; the window then holds just the
-  /// kept bytes.
+  /// first half comes short (the file ends, or shrank), the second is not
+  /// used, though it may have been scanned (its part then begins past
+  /// Size()); where the helper's read failed, it is made again here (and
+  /// scanned here), so that an error is raised only by a read of bytes the
+  /// caller asks for; the window then holds just the kept bytes.
   std::size_t Read(std::size_t count, std::size_t keep) override;
 
   /// Nothing is read beyond End().
