@@ -43,10 +43,7 @@ std::string Pattern(const tolvane::Signature& signature) {
     std::string allowed;
     int count = 0;
     for (unsigned value = 0; value < 256; ++value) {
-      const auto byte = static_cast<std::uint8_t>(value);
-      const bool refused = (k == 2 && tolvane::Signature::Holds(signature.refusedThird, byte)) ||
-                           (k == 3 && tolvane::Signature::Holds(signature.refusedFourth, byte));
-      if ((byte & signature.mask[k]) == (signature.bytes[k] & signature.mask[k]) && !refused) {
+      if (signature.Allows(k, static_cast<std::uint8_t>(value))) {
         allowed += Escaped(value);
         ++count;
       }

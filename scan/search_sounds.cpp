@@ -16,6 +16,7 @@
 #include "search_common.h"
 #include "signature_scan.h"
 #include "split_read_window.h"
+#include "walk_signatures.h"
 #include "window_candidates.h"
 #include "window_source.h"
 
@@ -71,6 +72,16 @@ struct WalkLevel {
   WalkProgress& progress;
 };
 
+/// The unpackers whose streams a walk at level looks for: none without a
+/// deep search, nor at its deepest level.
+const Unpackers* UnpackersAt(const WalkLevel& level) {
+  if (level.deep == nullptr ||
+      static_cast<int>(level.layers.size()) >= level.deep->search.limits.depth) {
+    return nullptr;
+  }
+  return &level.deep->search.unpackers;
+}
+
 /// Formats whose inside repeats their own start (every Ogg page starts
 /// "OggS", every MP3 frame with a sync): a find of them is one sound, not
 /// one per page.
@@ -97,14 +108,15 @@ class SoundWalk {
         observer_(observer),
         sink_(sink),
         recognizers_(recognizers),
-        scan_(Signatures()),
+        signatures_(recognizers, UnpackersAt(level)),
+        scan_(signatures_.All()),
         blocks_(level.origin.NewWalkReader()),
         // A file is read in larger blocks than a stream's decoded bytes,
         // of which every level of nesting holds its own.
         block_(level.holes != nullptr ? kFileBlock : ByteWindow::kBlock),
         candidates_(scan_,
                     [this](std::uint32_t signatures, std::span<const std::uint8_t> bytes) {
-                      return Screened(signatures, bytes);
+                      return signatures_.Screened(signatures, bytes);
                     }),
         window_(MakeWindow()),
         source_(level.origin, *window_),
@@ -174,27 +186,6 @@ class SoundWalk {
     return true;
   }
 
-  /// Whether the recognizer or unpacker of index lets a candidate with
-  /// these bytes through its quick look.
-  bool MayStart(std::size_t index, std::span<const std::uint8_t> bytes) const {
-    if (index < recognizers_.size()) return recognizers_[index]->MayStart(bytes);
-    return level_.deep->search.unpackers[index - recognizers_.size()]->MayStart(bytes);
-  }
-
-  /// What is left of a candidate's signatures once the recognizers and
-  /// unpackers that own them had a quick look at its bytes.
-  std::uint32_t Screened(std::uint32_t signatures, std::span<const std::uint8_t> bytes) const {
-    // Only the owners of the signatures matched, each once: most
-    // candidates match one signature of some thirty.
-    std::uint32_t left = signatures;
-    for (std::uint32_t unasked = signatures; unasked != 0;) {
-      const std::size_t index = owner_[std::countr_zero(unasked)];
-      unasked &= ~signaturesOf_[index];
-      if (!MayStart(index, bytes)) left &= ~signaturesOf_[index];
-    }
-    return left;
-  }
-
   std::unique_ptr<WalkWindow> MakeWindow() {
     if (level_.holes == nullptr) return std::make_unique<ReadAheadWindow>(*blocks_, block_);
     halves_ = level_.origin.NewReader();
@@ -219,7 +210,7 @@ class SoundWalk {
     std::uint32_t asked = 0;
     std::uint32_t streams = 0;  // the unpackers matched, as bits
     for (; matched != 0; matched &= matched - 1) {
-      const std::size_t index = owner_[std::countr_zero(matched)];
+      const std::size_t index = signatures_.Owner(std::countr_zero(matched));
       if (index >= recognizers_.size()) {
         streams |= 1u << (index - recognizers_.size());
         continue;
@@ -319,34 +310,6 @@ class SoundWalk {
     observer_.Progress(done, progress.size, progress.streams);
   }
 
-  /// Every signature of every recognizer, then of every unpacker, noting
-  /// whose it is.
-  std::vector<Signature> Signatures() {
-    std::vector<Signature> all;
-    signaturesOf_.assign(recognizers_.size(), 0);
-    for (std::size_t index = 0; index < recognizers_.size(); ++index) {
-      for (const Signature& signature : recognizers_[index]->Signatures()) {
-        signaturesOf_[index] |= 1u << all.size();
-        all.push_back(signature);
-        owner_.push_back(index);
-      }
-    }
-    // At the deepest level streams are not looked for.
-    if (level_.deep != nullptr &&
-        static_cast<int>(level_.layers.size()) < level_.deep->search.limits.depth) {
-      const Unpackers& unpackers = level_.deep->search.unpackers;
-      for (std::size_t index = 0; index < unpackers.size(); ++index) {
-        signaturesOf_.push_back(0);
-        for (const Signature& signature : unpackers[index]->Signatures()) {
-          signaturesOf_.back() |= 1u << all.size();
-          all.push_back(signature);
-          owner_.push_back(recognizers_.size() + index);
-        }
-      }
-    }
-    return all;
-  }
-
   const SearchMethod method_;
   const bool jumps_ = method_ == SearchMethod::Alternate;
   ScanState& state_;
@@ -355,9 +318,7 @@ class SoundWalk {
   SearchObserver& observer_;
   FindSink& sink_;
   const Recognizers& recognizers_;
-  std::vector<std::size_t> owner_;  // filled by Signatures(), before scan_
-  /// Per recognizer, then per unpacker looked for, its signatures as bits.
-  std::vector<std::uint32_t> signaturesOf_;
+  const WalkSignatures signatures_;
   const SignatureScan scan_;
   const std::unique_ptr<ByteSource> blocks_;  // the walk's own reader
   std::unique_ptr<ByteSource> halves_;        // a file's second one, for its window's helper

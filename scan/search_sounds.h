@@ -27,11 +27,12 @@ using Recognizers = std::vector<std::unique_ptr<SoundRecognizer>>;
 ///
 /// With deep, streams of compressed data that its unpackers find are
 /// decoded and their bytes searched the same way, by the same recognizers
-/// and unpackers, to deep->limits' depth: each stream is reported to sink
-/// (decoded once to its end or cap, before the finds inside), then its finds
-/// are delivered with the layers around them. A stream's own bytes are not
-/// searched again at the level it was found at. Memory stays bounded by
-/// the depth, not by what the streams hold.
+/// and unpackers, to deep->limits' depth: each stream is decoded once, its
+/// finds delivered with the layers around them as it decodes, and the
+/// stream is reported to sink after them, when its end or cap tells its
+/// size and verdict. A stream's own bytes are not searched again at the
+/// level it was found at. Memory stays bounded by the depth, not by what
+/// the streams hold.
 void SearchSounds(SearchMethod method, ScanState& state, const std::string& fileName,
                   SearchObserver& observer, FindSink& sink, const Recognizers& recognizers,
                   const DeepSearch* deep = nullptr);

@@ -14,15 +14,11 @@
 namespace tolvane {
 namespace {
 
-/// The byte values position k (< 3) of a signature allows.
+/// The byte values position k of a signature allows.
 std::bitset<256> AllowedBytes(const Signature& signature, std::size_t k) {
   std::bitset<256> allowed;
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const bool refused =
-        k == 2 && Signature::Holds(signature.refusedThird, static_cast<std::uint8_t>(byte));
-    if ((byte & signature.mask[k]) == (signature.bytes[k] & signature.mask[k]) && !refused) {
-      allowed.set(byte);
-    }
+    allowed[byte] = signature.Allows(k, static_cast<std::uint8_t>(byte));
   }
   return allowed;
 }

@@ -36,17 +36,19 @@ struct Signature {
     return (set[value / 64] >> (value % 64) & 1) != 0;
   }
 
-  /// Whether the third or fourth of the four bytes at data is refused.
-  bool Refuses(const std::uint8_t* data) const {
-    return Holds(refusedThird, data[2]) || Holds(refusedFourth, data[3]);
+  /// Whether byte k (< 4) of a match may be value: its mask lets it
+  /// through and it is not refused there.
+  bool Allows(std::size_t k, std::uint8_t value) const {
+    if ((value & mask[k]) != (bytes[k] & mask[k])) return false;
+    return !(k == 2 && Holds(refusedThird, value)) && !(k == 3 && Holds(refusedFourth, value));
   }
 
   /// Whether the four bytes at data match.
   bool Matches(const std::uint8_t* data) const {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if ((data[i] & mask[i]) != (bytes[i] & mask[i])) return false;
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+      if (!Allows(k, data[k])) return false;
     }
-    return !Refuses(data);
+    return true;
   }
 };
 
