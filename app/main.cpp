@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <iostream>
 
-#include "ui/command_line.h"
-#include "ui/program.h"
-#include "ui/qt_dialogs.h"
+#include "ui/windows/command_line.h"
+#include "ui/windows/program.h"
+#include "ui/windows/qt_dialogs.h"
 
 int main(int argc, char** argv) {
   const tolvane::StartRequest start =

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "formats/recognizers.h"
-#include "scan/sound_format.h"
-#include "scan/sound_recognizer.h"
+#include "base/sound_format.h"
+#include "catalog/recognizers.h"
+#include "plugin/sound_recognizer.h"
 
 namespace tolvane {
 

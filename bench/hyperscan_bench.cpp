@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_block.h"
-#include "scan/signature_scan.h"
+#include "engine/signature_scan.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bench_block.h"
-#include "scan/pattern_scan.h"
-#include "scan/signature_scan.h"
+#include "engine/pattern_scan.h"
+#include "engine/signature_scan.h"
 
 namespace {
 

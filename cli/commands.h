@@ -6,8 +6,8 @@
 
 #include <ostream>
 
+#include "base/explain.h"
 #include "options.h"
-#include "scan/explain.h"
 
 namespace tolvane::cli {
 

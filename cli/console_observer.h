@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "plugin/throttled_observer.h"
 #include "progress_line.h"
-#include "scan/throttled_observer.h"
 
 namespace tolvane::cli {
 

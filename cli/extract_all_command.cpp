@@ -12,10 +12,10 @@
 #include "interrupt_as_stop.h"
 #include "json.h"
 #include "media/decoded_wave.h"
+#include "plugin/find_sink.h"
 #include "progress_line.h"
 #include "repair_report.h"
-#include "scan/find_sink.h"
-#include "scan/save_finds.h"
+#include "save/save_finds.h"
 #include "search_for_finds.h"
 
 namespace tolvane::cli {

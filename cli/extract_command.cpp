@@ -3,14 +3,14 @@
 #include <functional>
 #include <optional>
 
+#include "base/errors.h"
 #include "commands.h"
+#include "engine/layered_source.h"
 #include "interrupt_as_stop.h"
 #include "media/decoded_wave.h"
 #include "repair_report.h"
-#include "scan/errors.h"
-#include "scan/extract_chunk.h"
-#include "scan/layered_source.h"
-#include "scan/repair_find.h"
+#include "save/extract_chunk.h"
+#include "save/repair_find.h"
 #include "search_for_finds.h"
 
 namespace tolvane::cli {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "base/errors.h"
 #include "json.h"
-#include "scan/errors.h"
 
 namespace tolvane::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/wave_table.h"
+#include "base/wave_table.h"
 
 namespace tolvane::cli {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "finds/find_text.h"
+#include "finds/wave_codecs.h"
 #include "media/find_sound.h"
-#include "scan/find_text.h"
-#include "scan/wave_codecs.h"
 
 namespace tolvane::cli {
 namespace {

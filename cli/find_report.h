@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/wave_table.h"
+#include "finds/find_details.h"
 #include "json.h"
 #include "media/find_sound.h"
-#include "scan/find_details.h"
-#include "scan/sound_recognizer.h"
-#include "scan/wave_table.h"
+#include "plugin/sound_recognizer.h"
 
 namespace tolvane::cli {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <thread>
 
+#include "base/explain.h"
 #include "commands.h"
 #include "folder_files.h"
 #include "ordered_runs.h"
 #include "progress_line.h"
-#include "scan/explain.h"
 
 namespace tolvane::cli {
 

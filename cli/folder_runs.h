@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "engine/scan_state.h"
 #include "options.h"
-#include "scan/scan_state.h"
 
 namespace tolvane::cli {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sound_format.h"
+#include "engine/search.h"
 #include "find_numbers.h"
-#include "scan/search.h"
-#include "scan/sound_format.h"
-#include "scan/unpacker.h"
+#include "plugin/deep_limits.h"
 
 namespace tolvane::cli {
 

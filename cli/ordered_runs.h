@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "scan/scan_state.h"
+#include "engine/scan_state.h"
 
 namespace tolvane::cli {
 

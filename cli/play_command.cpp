@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "interrupt_as_stop.h"
 #include "media/media_player.h"
-#include "scan/extract_chunk.h"
+#include "save/extract_chunk.h"
 #include "search_for_finds.h"
 #include "temp_file.h"
 

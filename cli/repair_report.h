@@ -5,7 +5,7 @@
 #include <string>
 
 #include "json.h"
-#include "scan/repair_find.h"
+#include "save/repair_find.h"
 
 namespace tolvane::cli {
 

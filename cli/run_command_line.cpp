@@ -4,9 +4,9 @@
 #include <new>
 #include <optional>
 
+#include "base/errors.h"
 #include "command_line.h"
 #include "commands.h"
-#include "scan/errors.h"
 #include "scan_outcome.h"
 
 namespace tolvane::cli {

@@ -1,8 +1,8 @@
 #include "scan_outcome.h"
 
+#include "base/errors.h"
+#include "base/explain.h"
 #include "commands.h"
-#include "scan/errors.h"
-#include "scan/explain.h"
 #include "source_check.h"
 
 namespace tolvane::cli {

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
+#include "base/wave_table.h"
 #include "failure.h"
 #include "options.h"
-#include "scan/wave_table.h"
 
 namespace tolvane::cli {
 

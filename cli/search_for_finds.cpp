@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/errors.h"
+#include "base/explain.h"
+#include "catalog/recognizers.h"
+#include "catalog/unpackers.h"
 #include "console_observer.h"
-#include "formats/recognizers.h"
+#include "engine/search.h"
+#include "engine/search_sounds.h"
 #include "interrupt_as_stop.h"
-#include "scan/errors.h"
-#include "scan/explain.h"
-#include "scan/search.h"
-#include "scan/search_sounds.h"
 #include "scan_outcome.h"
 #include "source_check.h"
-#include "unpack/unpackers.h"
 
 namespace tolvane::cli {
 

@@ -7,11 +7,11 @@
 #include <ostream>
 #include <string>
 
+#include "engine/scan_state.h"
 #include "options.h"
-#include "scan/find_sink.h"
-#include "scan/save_finds.h"
-#include "scan/scan_state.h"
-#include "scan/search_observer.h"
+#include "plugin/find_sink.h"
+#include "plugin/search_observer.h"
+#include "save/save_finds.h"
 
 namespace tolvane::cli {
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
-#include "scan/explain.h"
+#include "base/explain.h"
 
 namespace tolvane::cli {
 namespace {

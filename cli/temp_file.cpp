@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "scan/checked_file.h"
-#include "scan/errors.h"
+#include "base/errors.h"
+#include "io/checked_file.h"
 
 namespace tolvane::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "scan/byte_source.h"
-#include "scan/sound_recognizer.h"
+#include "base/byte_source.h"
+#include "plugin/sound_recognizer.h"
 
 namespace tolvane {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "scan/byte_source.h"
-#include "scan/sound_recognizer.h"
+#include "base/byte_source.h"
+#include "plugin/sound_recognizer.h"
 
 namespace tolvane {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "scan/sound_recognizer.h"
+#include "plugin/sound_recognizer.h"
 
 namespace tolvane {
 

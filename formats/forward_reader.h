@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "scan/byte_source.h"
+#include "base/byte_source.h"
 
 namespace tolvane {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "byte_fields.h"
-#include "scan/sound_recognizer.h"
+#include "plugin/sound_recognizer.h"
 
 namespace tolvane {
 

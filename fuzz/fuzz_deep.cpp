@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "formats/recognizers.h"
-#include "scan/search_sounds.h"
-#include "scan/stream_address.h"
-#include "unpack/unpackers.h"
+#include "base/stream_address.h"
+#include "catalog/recognizers.h"
+#include "catalog/unpackers.h"
+#include "engine/search_sounds.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formats/recognizers.h"
+#include "catalog/recognizers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "scan/errors.h"
-#include "scan/repair_find.h"
+#include "base/errors.h"
+#include "save/repair_find.h"
 #include "support/memory_bytes.h"
 
 namespace {

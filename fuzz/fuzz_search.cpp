@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "scan/byte_window.h"
-#include "scan/errors.h"
-#include "scan/extract_chunk.h"
-#include "scan/search.h"
-#include "scan/sys_calls.h"
-#include "scan/throttled_observer.h"
+#include "base/errors.h"
+#include "engine/byte_window.h"
+#include "engine/search.h"
+#include "io/sys_calls.h"
+#include "plugin/throttled_observer.h"
+#include "save/extract_chunk.h"
 #include "support/reference_model.h"
 
 namespace {

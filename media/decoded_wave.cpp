@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "base/errors.h"
 #include "media_player.h"
-#include "scan/errors.h"
-#include "scan/find_sink.h"
+#include "plugin/find_sink.h"
 #include "sound_file.h"
 
 namespace tolvane {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "scan/checked_file.h"
-#include "scan/save_finds.h"
-#include "scan/window_reader.h"
+#include "finds/find_writer.h"
+#include "io/checked_file.h"
+#include "io/window_reader.h"
 
 namespace tolvane {
 

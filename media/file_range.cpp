@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "scan/errors.h"
+#include "base/errors.h"
 
 namespace tolvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "scan/byte_source.h"
+#include "base/byte_source.h"
 
 namespace tolvane {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <limits>
 
+#include "base/errors.h"
 #include "media_player.h"
-#include "scan/errors.h"
 #include "sound_file.h"
 
 namespace tolvane {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/find_details.h"
+#include "finds/find_details.h"
 
 namespace tolvane {
 

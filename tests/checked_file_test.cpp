@@ -1,4 +1,4 @@
-#include "scan/checked_file.h"
+#include "io/checked_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "scan/errors.h"
-#include "scan/file_holes.h"
-#include "scan/sys_calls.h"
+#include "base/errors.h"
+#include "io/file_holes.h"
+#include "io/sys_calls.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 

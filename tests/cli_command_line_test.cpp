@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "command_line.h"
+#include "cli/command_line.h"
 #include "support/run_program.h"
 
 namespace tolvane {

@@ -9,9 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "json.h"
+#include "base/stream_address.h"
+#include "cli/json.h"
 #include "samples/wave_builder.h"
-#include "scan/stream_address.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
 #include "support/sound_check.h"

@@ -8,10 +8,10 @@
 #include <regex>
 #include <sstream>
 
-#include "command_line.h"
-#include "commands.h"
-#include "scan/save_finds.h"
-#include "scan/sys_calls.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "io/sys_calls.h"
+#include "save/save_finds.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
 #include "support/temp_dir.h"

@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "command_line.h"
-#include "commands.h"
-#include "run_command_line.h"
-#include "scan/sys_calls.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/run_command_line.h"
+#include "io/sys_calls.h"
 #include "support/run_program.h"
 #include "support/signal_at_call.h"
 #include "support/temp_dir.h"

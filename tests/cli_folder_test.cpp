@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "json.h"
+#include "cli/json.h"
 #include "samples/wave_builder.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <thread>
 
-#include "command_line.h"
-#include "console_observer.h"
-#include "interrupt_as_stop.h"
-#include "json.h"
+#include "base/errors.h"
+#include "cli/command_line.h"
+#include "cli/console_observer.h"
+#include "cli/interrupt_as_stop.h"
+#include "cli/json.h"
+#include "engine/search.h"
 #include "samples/wave_builder.h"
-#include "scan/errors.h"
-#include "scan/search.h"
 #include "support/reference_model.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "json.h"
-#include "run_command_line.h"
-#include "scan/save_finds.h"
+#include "cli/json.h"
+#include "cli/run_command_line.h"
+#include "save/save_finds.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
 #include "support/signal_at_call.h"

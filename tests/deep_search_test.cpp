@@ -8,20 +8,20 @@
 #include <atomic>
 #include <cstring>
 
-#include "formats/recognizers.h"
+#include "base/byte_order.h"
+#include "base/errors.h"
+#include "catalog/recognizers.h"
+#include "catalog/unpackers.h"
+#include "engine/decoded_stream.h"
+#include "engine/search_sounds.h"
+#include "io/checked_file.h"
 #include "samples/wave_builder.h"
-#include "scan/byte_order.h"
-#include "scan/checked_file.h"
-#include "scan/decoded_stream.h"
-#include "scan/errors.h"
-#include "scan/extract_chunk.h"
-#include "scan/search_sounds.h"
+#include "save/extract_chunk.h"
 #include "support/recording_observer.h"
 #include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
 #include "unpack/parsed_stream.h"
-#include "unpack/unpackers.h"
 
 namespace tolvane {
 namespace {

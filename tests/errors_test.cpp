@@ -1,4 +1,4 @@
-#include "scan/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

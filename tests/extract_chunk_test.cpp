@@ -1,4 +1,4 @@
-#include "scan/extract_chunk.h"
+#include "save/extract_chunk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "scan/errors.h"
-#include "scan/search.h"
-#include "scan/sys_calls.h"
+#include "base/errors.h"
+#include "engine/search.h"
+#include "io/sys_calls.h"
 #include "support/recording_observer.h"
 #include "support/temp_dir.h"
 

@@ -1,12 +1,12 @@
-#include "scan/find_details.h"
+#include "finds/find_details.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "scan/errors.h"
-#include "scan/find_nesting.h"
-#include "scan/wave_codecs.h"
+#include "base/errors.h"
+#include "finds/find_nesting.h"
+#include "finds/wave_codecs.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {

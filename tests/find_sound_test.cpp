@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "io/sys_calls.h"
 #include "media/media_player.h"
 #include "samples/wave_builder.h"
-#include "scan/sys_calls.h"
 #include "support/sound_check.h"
 #include "support/sox_formats.h"
 #include "support/temp_dir.h"

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "formats/recognizers.h"
+#include "catalog/recognizers.h"
 #include "support/recognizer_check.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/recognizers.h"
+#include "catalog/recognizers.h"
 #include "support/recognizer_check.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "scan/repair_find.h"
+#include "save/repair_find.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <optional>
 
-#include "scan/errors.h"
-#include "scan/find_details.h"
-#include "scan/sys_calls.h"
-#include "scan/wave_codecs.h"
+#include "base/errors.h"
+#include "finds/find_details.h"
+#include "finds/wave_codecs.h"
+#include "io/sys_calls.h"
 #include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/sox_formats.h"

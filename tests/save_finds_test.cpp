@@ -1,4 +1,4 @@
-#include "scan/save_finds.h"
+#include "save/save_finds.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "scan/search.h"
-#include "scan/sys_calls.h"
+#include "engine/search.h"
+#include "io/sys_calls.h"
 #include "support/recording_observer.h"
 #include "support/temp_dir.h"
 

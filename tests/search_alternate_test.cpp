@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "scan/errors.h"
-#include "scan/search.h"
-#include "scan/sys_calls.h"
+#include "base/errors.h"
+#include "engine/search.h"
+#include "io/sys_calls.h"
 #include "support/recording_observer.h"
 #include "support/reference_model.h"
 #include "support/search_runner.h"

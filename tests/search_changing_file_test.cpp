@@ -8,8 +8,8 @@
 #include <functional>
 #include <limits>
 
-#include "scan/byte_window.h"
-#include "scan/sys_calls.h"
+#include "engine/byte_window.h"
+#include "io/sys_calls.h"
 #include "support/recording_observer.h"
 #include "support/search_runner.h"
 #include "support/temp_dir.h"

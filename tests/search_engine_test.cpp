@@ -5,10 +5,10 @@
 
 #include <random>
 
-#include "scan/byte_window.h"
-#include "scan/errors.h"
-#include "scan/search.h"
-#include "scan/sys_calls.h"
+#include "base/errors.h"
+#include "engine/byte_window.h"
+#include "engine/search.h"
+#include "io/sys_calls.h"
 #include "support/recording_observer.h"
 #include "support/reference_model.h"
 #include "support/temp_dir.h"

@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "scan/byte_window.h"
-#include "scan/errors.h"
-#include "scan/search.h"
+#include "base/errors.h"
+#include "engine/byte_window.h"
+#include "engine/search.h"
 #include "support/recording_observer.h"
 #include "support/reference_model.h"
 #include "support/search_runner.h"

@@ -1,6 +1,6 @@
 // The engine's search for sounds by recognizers: the prefilter against a
 // plain compare, and the walk's rules (block edges, nesting, jumps, stops).
-#include "scan/search_sounds.h"
+#include "engine/search_sounds.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <random>
 
-#include "scan/byte_window.h"
-#include "scan/signature_scan.h"
+#include "engine/byte_window.h"
+#include "engine/signature_scan.h"
 #include "support/recording_observer.h"
 #include "support/temp_dir.h"
 

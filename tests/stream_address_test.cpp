@@ -1,6 +1,6 @@
 // The one text form of a find's address: written unambiguously whatever a
 // member is named, and read back to the same layers.
-#include "scan/stream_address.h"
+#include "base/stream_address.h"
 
 #include <gtest/gtest.h>
 

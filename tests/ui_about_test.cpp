@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "support/ui_program.h"
-#include "ui/main_icon.h"
+#include "ui/windows/main_icon.h"
 
 namespace tolvane::testing {
 namespace {

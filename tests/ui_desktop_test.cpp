@@ -22,9 +22,9 @@
 #include "samples/wave_builder.h"
 #include "support/sound_check.h"
 #include "support/ui_program.h"
-#include "ui/frame_placement.h"
-#include "ui/progress_window.h"
-#include "ui/qt_dialogs.h"
+#include "ui/windows/frame_placement.h"
+#include "ui/windows/progress_window.h"
+#include "ui/windows/qt_dialogs.h"
 
 namespace tolvane::testing {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <stdexcept>
 
-#include "scan/errors.h"
+#include "base/errors.h"
 #include "support/ui_program.h"
-#include "ui/error_box.h"
+#include "ui/windows/error_box.h"
 
 namespace tolvane::testing {
 namespace {

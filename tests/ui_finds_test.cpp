@@ -10,8 +10,8 @@
 #include "samples/wave_builder.h"
 #include "support/sound_check.h"
 #include "support/ui_program.h"
-#include "ui/finds_model.h"
-#include "ui/waveform_view.h"
+#include "ui/workspace/finds_model.h"
+#include "ui/workspace/waveform_view.h"
 
 namespace tolvane::testing {
 namespace {

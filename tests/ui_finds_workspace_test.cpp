@@ -22,12 +22,12 @@
 #include <thread>
 
 #include "samples/wave_builder.h"
-#include "scan/save_finds.h"
+#include "save/save_finds.h"
 #include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/ui_program.h"
-#include "ui/finds_model.h"
-#include "ui/waveform_view.h"
+#include "ui/workspace/finds_model.h"
+#include "ui/workspace/waveform_view.h"
 
 namespace tolvane::testing {
 namespace {

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <optional>
 
-#include "scan/errors.h"
+#include "base/errors.h"
 #include "support/ui_program.h"
-#include "ui/private_temp_dir.h"
+#include "ui/windows/private_temp_dir.h"
 
 namespace tolvane::testing {
 namespace {

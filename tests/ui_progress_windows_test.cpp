@@ -11,10 +11,10 @@
 #include <cmath>
 #include <optional>
 
+#include "base/errors.h"
 #include "samples/wave_builder.h"
-#include "scan/errors.h"
 #include "support/ui_program.h"
-#include "ui/progress_window.h"
+#include "ui/windows/progress_window.h"
 
 namespace tolvane::testing {
 namespace {

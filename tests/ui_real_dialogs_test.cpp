@@ -13,7 +13,7 @@
 
 #include "samples/wave_builder.h"
 #include "support/ui_program.h"
-#include "ui/qt_dialogs.h"
+#include "ui/windows/qt_dialogs.h"
 
 namespace tolvane::testing {
 namespace {

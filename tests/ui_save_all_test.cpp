@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "scan/save_finds.h"
+#include "save/save_finds.h"
 #include "support/ui_program.h"
 
 namespace tolvane::testing {

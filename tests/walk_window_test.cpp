@@ -8,11 +8,11 @@
 #include <random>
 #include <thread>
 
-#include "scan/decoded_source.h"
-#include "scan/errors.h"
-#include "scan/read_ahead_window.h"
-#include "scan/split_read_window.h"
-#include "scan/sys_calls.h"
+#include "base/errors.h"
+#include "engine/decoded_source.h"
+#include "engine/read_ahead_window.h"
+#include "engine/split_read_window.h"
+#include "io/sys_calls.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {

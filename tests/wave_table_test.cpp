@@ -1,8 +1,8 @@
-#include "scan/wave_table.h"
+#include "base/wave_table.h"
 
 #include <gtest/gtest.h>
 
-#include "scan/errors.h"
+#include "base/errors.h"
 
 namespace tolvane {
 namespace {

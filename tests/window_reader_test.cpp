@@ -1,10 +1,10 @@
-#include "scan/window_reader.h"
+#include "io/window_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "scan/errors.h"
+#include "base/errors.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {

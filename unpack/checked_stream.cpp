@@ -1,10 +1,11 @@
 #include "checked_stream.h"
 
-#include <zlib.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <array>
 
-#include "scan/byte_order.h"
+#include "base/byte_order.h"
 
 namespace tolvane {
 
@@ -14,7 +15,8 @@ CheckedStream::CheckedStream(ByteSource& input, std::unique_ptr<StreamBody> body
       body_(std::move(body)),
       sumKind_(sum),
       trailer_(std::move(trailer)),
-      sum_(sum == CheckSum::Crc32 ? crc32(0, nullptr, 0) : adler32(0, nullptr, 0)) {}
+      // The empty stream's sums, as gzip and zlib start them.
+      sum_(sum == CheckSum::Crc32 ? 0 : 1) {}
 
 std::size_t CheckedStream::Read(std::uint8_t* out, std::size_t count) {
   if (end_) return 0;
@@ -23,9 +25,7 @@ std::size_t CheckedStream::Read(std::uint8_t* out, std::size_t count) {
     Finish();
     return 0;
   }
-  // zlib sums take a 32-bit length: a read never gives more than a block.
-  sum_ = sumKind_ == CheckSum::Crc32 ? crc32(sum_, out, static_cast<uInt>(got))
-                                     : adler32(sum_, out, static_cast<uInt>(got));
+  sum_ = sumKind_ == CheckSum::Crc32 ? crc32_gzip_refl(sum_, out, got) : isal_adler32(sum_, out, got);
   size_ += got;
   return got;
 }

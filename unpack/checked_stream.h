@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "scan/unpacker.h"
+#include "plugin/unpacker.h"
 #include "stream_body.h"
 
 namespace tolvane {

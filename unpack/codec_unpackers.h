@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "scan/unpacker.h"
+#include "plugin/unpacker.h"
 
 namespace tolvane {
 

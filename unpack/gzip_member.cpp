@@ -2,10 +2,10 @@
 // the CRC-32 and the length of the decoded bytes.
 #include <array>
 
+#include "base/byte_order.h"
 #include "checked_stream.h"
 #include "codec_unpackers.h"
 #include "parsed_stream.h"
-#include "scan/byte_order.h"
 
 namespace tolvane {
 namespace {

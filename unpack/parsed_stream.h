@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "scan/unpacker.h"
+#include "plugin/unpacker.h"
 #include "trial_decode.h"
 
 namespace tolvane {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "scan/byte_source.h"
-#include "scan/unpacker.h"
+#include "base/byte_source.h"
+#include "plugin/unpacker.h"
 
 namespace tolvane {
 

@@ -2,8 +2,8 @@
 // stream: a bounded decode that must meet no error in the data.
 #pragma once
 
-#include "scan/byte_source.h"
-#include "scan/unpacker.h"
+#include "base/byte_source.h"
+#include "plugin/unpacker.h"
 
 namespace tolvane {
 

@@ -6,10 +6,10 @@
 #include <tuple>
 #include <utility>
 
+#include "base/byte_order.h"
 #include "checked_stream.h"
 #include "codec_unpackers.h"
 #include "parsed_stream.h"
-#include "scan/byte_order.h"
 
 namespace tolvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "scan/byte_source.h"
+#include "base/byte_source.h"
 
 namespace tolvane::testing {
 

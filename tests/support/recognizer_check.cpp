@@ -1,8 +1,8 @@
-#include "recognizer_check.h"
+#include "support/recognizer_check.h"
 
 #include <stdexcept>
 
-#include "formats/recognizers.h"
+#include "catalog/recognizers.h"
 
 namespace tolvane::testing {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "memory_bytes.h"
-#include "scan/sound_recognizer.h"
+#include "plugin/sound_recognizer.h"
+#include "support/memory_bytes.h"
 
 namespace tolvane::testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/scan_state.h"
-#include "scan/throttled_observer.h"
+#include "engine/scan_state.h"
+#include "plugin/throttled_observer.h"
 
 namespace tolvane::testing {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tolvane::testing {
 

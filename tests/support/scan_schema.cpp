@@ -1,7 +1,7 @@
-#include "scan_schema.h"
+#include "support/scan_schema.h"
 
-#include "run_program.h"
-#include "temp_dir.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace tolvane::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 
 #include <stdlib.h>
 

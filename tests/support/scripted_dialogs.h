@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/dialogs.h"
+#include "ui/windows/dialogs.h"
 
 namespace tolvane::testing {
 

@@ -1,8 +1,8 @@
-#include "search_runner.h"
+#include "support/search_runner.h"
 
 #include <algorithm>
 
-#include "scan/errors.h"
+#include "base/errors.h"
 #include "support/recording_observer.h"
 
 namespace tolvane::testing {

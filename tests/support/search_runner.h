@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scan/search.h"
+#include "engine/search.h"
 #include "support/reference_model.h"
 #include "support/temp_dir.h"
 

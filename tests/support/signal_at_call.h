@@ -2,7 +2,7 @@
 // tests: no sleeping and hoping that the command is where it should be.
 #pragma once
 
-#include "scan/sys_calls.h"
+#include "io/sys_calls.h"
 
 namespace tolvane::testing {
 

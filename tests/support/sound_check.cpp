@@ -1,4 +1,4 @@
-#include "sound_check.h"
+#include "support/sound_check.h"
 
 #include <sndfile.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "run_program.h"
+#include "support/run_program.h"
 
 namespace tolvane::testing {
 namespace {

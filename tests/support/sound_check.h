@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "scoped_env.h"
-#include "temp_dir.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace tolvane::testing {
 

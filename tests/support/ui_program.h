@@ -13,11 +13,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "scan/search.h"
+#include "engine/search.h"
 #include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
-#include "ui/program.h"
+#include "ui/windows/program.h"
 
 /// Lets GoogleTest print Qt's strings readably.
 inline void PrintTo(const QString& text, std::ostream* out) {

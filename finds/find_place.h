@@ -1,0 +1,41 @@
+// Where one find lies, as saving and playing it reach it again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "base/sound_format.h"
+#include "base/stream_address.h"
+#include "plugin/find_sink.h"
+
+namespace tolvane {
+
+/// A find whose recognizer bounded it: its bytes are saved as they are.
+struct SoundSpan {
+  SoundFormat format = SoundFormat::Wave;
+  /// Bytes from its offset; a truncated sound is saved as far as the file
+  /// holds it.
+  std::int64_t size = 0;
+};
+
+/// One find: its number in the search and where it starts.
+struct FindPlace {
+  std::int64_t number = 0;
+  /// In the file, or inside the decoded bytes of the innermost of layers.
+  std::int64_t offset = 0;
+  /// Absent for a wave of the classic searches, whose chunk's length field
+  /// says how much to save.
+  std::optional<SoundSpan> sound;
+  /// The streams around it, outermost first; empty in the file's own bytes.
+  StreamLayers layers;
+};
+
+/// The place of a find as a search delivers it.
+FindPlace PlaceOf(std::uint64_t number, const Find& find);
+
+/// Whether a repair applies to the find: a wave of the classic searches, or
+/// a wave or AIFF its recognizer found; a sound of another format is saved
+/// as it is.
+bool Repairable(const FindPlace& place);
+
+}  // namespace tolvane

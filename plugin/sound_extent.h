@@ -1,0 +1,59 @@
+// Where a recognized sound ends and what it is, as a recognizer tells the
+// engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+/// How a recognized sound ends.
+enum class SoundEnd {
+  /// Its headers or its walk give its end, within the source.
+  Exact,
+  /// It claims to run past the end of the source (or its walk meets the end
+  /// of the source before its last frame): size is what it claims where it
+  /// says, else what the source holds of it.
+  Truncated,
+  /// Its format stores no end (an "unknown size" field): size runs to the
+  /// end of the source.
+  ToEnd
+};
+
+/// "exact", "truncated", "to-end".
+inline const char* SoundEndName(SoundEnd end) {
+  switch (end) {
+    case SoundEnd::Exact:
+      return "exact";
+    case SoundEnd::Truncated:
+      return "truncated";
+    case SoundEnd::ToEnd:
+      return "to-end";
+  }
+  return "";
+}
+
+/// A sound that starts at a candidate position.
+struct SoundExtent {
+  /// Bytes from its first byte to one past its last: pad bytes and trailing
+  /// tags that belong to it included. Always > 0.
+  std::int64_t size = 0;
+  SoundEnd end = SoundEnd::Exact;
+  /// What the headers say it is inside its format, when they say it
+  /// cheaply ("vorbis", "opus", "flac", "speex" in Ogg; "layer 3" in MPEG;
+  /// "aifc" ...); empty otherwise.
+  std::string codec;
+  /// Oddities met on the way, in words for a person ("page 12: CRC
+  /// mismatch", "no terminator block: ends at the last whole block").
+  std::vector<std::string> notes;
+  /// Whether nothing but a short run of headers vouches for it, as chance
+  /// bytes in programs can give (a few MPEG frame headers in a row, with no
+  /// tag and no encoder's count): listed, but not taken for a sound.
+  bool doubtful = false;
+  /// Whether nothing bounds it but the end of the source (an AU sound of
+  /// unknown size): a search ends it where the next find starts.
+  bool endsAtNextFind = false;
+};
+
+}  // namespace tolvane

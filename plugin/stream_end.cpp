@@ -1,0 +1,29 @@
+#include "stream_end.h"
+
+namespace tolvane {
+
+const char* StreamEndName(StreamEnd end) {
+  switch (end) {
+    case StreamEnd::Complete:
+      return "ok";
+    case StreamEnd::Truncated:
+      return "truncated";
+    case StreamEnd::Damaged:
+      return "damaged";
+    case StreamEnd::CheckMismatch:
+      return "bad check value";
+    case StreamEnd::Capped:
+      return "expansion capped";
+    case StreamEnd::MemoryCapped:
+      return "memory capped";
+    case StreamEnd::Encrypted:
+      return "encrypted";
+    case StreamEnd::Unsupported:
+      return "unsupported method";
+    case StreamEnd::Stopped:
+      return "stopped";
+  }
+  return "";
+}
+
+}  // namespace tolvane

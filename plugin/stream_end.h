@@ -1,0 +1,33 @@
+// How the decoding of a stream of compressed data ended.
+#pragma once
+
+namespace tolvane {
+
+/// How a stream's decoding ended.
+enum class StreamEnd {
+  /// At its own end, its check value (where it has one) as the data says.
+  Complete,
+  /// Its bytes ran out before its end.
+  Truncated,
+  /// Its data could not be decoded further.
+  Damaged,
+  /// Decoded to its end, where its check value (or length) differs.
+  CheckMismatch,
+  /// Its output reached a cap before its end: what came before is searched.
+  Capped,
+  /// Its decoder would need more memory than a decoder may have: not read.
+  MemoryCapped,
+  /// Encrypted: listed, never read.
+  Encrypted,
+  /// A method of its container that no decoder here reads: listed, not read.
+  Unsupported,
+  /// The search was stopped inside it.
+  Stopped
+};
+
+/// "ok", "truncated", "damaged", "bad check value", "expansion capped",
+/// "memory capped", "encrypted",
+/// "unsupported method", "stopped".
+const char* StreamEndName(StreamEnd end);
+
+}  // namespace tolvane

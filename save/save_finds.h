@@ -1,0 +1,123 @@
+// Saving many finds of one search in one go, each into a wave file of its
+// own in one directory, the source opened once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/sound_format.h"
+#include "base/stream_address.h"
+#include "engine/scan_state.h"
+#include "finds/find_place.h"
+#include "finds/find_writer.h"
+#include "io/atomic_file.h"
+#include "plugin/find_sink.h"
+#include "plugin/unpacker.h"
+#include "repair_find.h"
+
+namespace tolvane {
+
+/// The name find number at offset of sourceName is saved under:
+/// "<stem>-<number, 4 digits>-<offset in lower-case hex><extension>". The stem is
+/// the last component of sourceName without its last extension ("a/game.pak"
+/// gives "game", "x.tar.gz" gives "x.tar"); a name that starts with its only
+/// dot (".hidden") keeps it whole. The result never holds a "/", so it
+/// always names an entry of the directory it is put in.
+std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset,
+                         std::string_view extension = ".wav");
+
+/// The path of FindFileName's entry in directory.
+std::string FindPath(const std::string& directory, const std::string& sourceName,
+                     std::int64_t number, std::int64_t offset, std::string_view extension = ".wav");
+
+/// FindFileName's name for place, except that a find inside a member of a
+/// container (the innermost that names its bytes) is named after it:
+/// "<stem>-<number>-<member's last component>", extension added unless the
+/// name ends with it already ("game-0003-rocket.wav").
+std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
+                          std::string_view extension);
+
+/// The path of PlaceFileName's entry in directory.
+std::string PlacePath(const std::string& directory, const std::string& sourceName,
+                      const FindPlace& place, std::string_view extension);
+
+/// The finds to save, in the order given, and how the length fields of
+/// their chunks are read: as the search that met them read them.
+struct ChosenFinds {
+  std::vector<FindPlace> places;
+  LengthField length = LengthField::Signed;
+  /// Each saved as SaveRepaired() writes it rather than copied as it is.
+  bool repair = false;
+  /// When given, each is saved as it writes it, with its extension.
+  FindWriter* writer = nullptr;
+  /// What opens the streams of finds inside streams (FindPlace::layers).
+  const Unpackers* unpackers = nullptr;
+};
+
+/// Every find waves holds, 1 to min(WaveCount, MaxWaves), with the table's
+/// length rule.
+ChosenFinds StoredFindNumbers(const WaveTable& waves);
+
+/// The extension a chosen find is saved with: its writer's, else its
+/// format's, else ".wav".
+std::string_view SavedExtension(const ChosenFinds& chosen, const FindPlace& place);
+
+/// The finds of chosen whose names are taken in directory already (an
+/// entry of any kind), in chosen's order: what a run that skips existing
+/// files leaves alone, or what a run that replaces them overwrites.
+std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
+                                  const std::string& directory);
+
+/// chosen without the finds of these numbers.
+ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& left);
+
+/// One find, written or not.
+struct SavedFind {
+  std::int64_t number = 0;
+  std::int64_t offset = 0;
+  /// As FindPlace::layers.
+  StreamLayers layers;
+  std::string path;
+  /// Bytes written: 8 + the chunk's length, the sound's size, or when
+  /// repaired its new size; 0 when it failed.
+  std::int64_t size = 0;
+  /// Why nothing was written, when something failed.
+  std::optional<Error> error;
+  /// What the repair did, for a find saved repaired.
+  std::optional<RepairSizes> repair;
+};
+
+/// How SaveFinds reports to whoever started it.
+class SaveObserver {
+ public:
+  virtual ~SaveObserver() = default;
+  /// After each find, written or failed. done of total finds are through,
+  /// bytes were written in all so far.
+  virtual void Saved(const SavedFind& find, int done, int total, std::int64_t bytes) = 0;
+};
+
+/// Copies the chunks of the finds chosen out of sourceName, opened once,
+/// into directory, each named by FindFileName. directory is created (as mkdir does,
+/// with the usual permissions) when it is missing.
+///
+/// Before anything is written: with Overwrite::No, names that are taken
+/// already raise ExistsError listing every one of them (a name that appears
+/// later keeps its file and fails that find alone); the source cannot be
+/// opened, or directory cannot be made: IoError.
+/// Then each find is copied as ExtractChunk copies one, or repaired as
+/// SaveRepaired writes one (committed on success, so a failure leaves no
+/// partial file); a find that fails is
+/// reported with its error and the next one is tried; files written stay.
+/// stop, when given, is read between the blocks of every copy: once it is
+/// set the whole run ends with Interrupted, the file under way removed.
+/// On return or error SourceFile is closed.
+void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
+               const std::string& directory, AtomicFile::Overwrite overwrite,
+               SaveObserver& observer, const std::atomic<bool>* stop = nullptr);
+
+}  // namespace tolvane

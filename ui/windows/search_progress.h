@@ -1,0 +1,41 @@
+// How File > Open follows a running search: the count of finds in the
+// Searching window, and the user interface kept alive.
+#pragma once
+
+#include <chrono>
+
+#include "form3.h"
+#include "plugin/throttled_observer.h"
+
+namespace tolvane {
+
+/// Writes every find's count into the Searching window and lets pending
+/// events through at most once per kPumpInterval (measured from the start of
+/// the last processing), so that a search pumping after every byte keeps its
+/// full speed while the windows repaint and Stop is answered at once.
+class SearchProgress final : public ThrottledObserver {
+ public:
+  static constexpr std::chrono::milliseconds kPumpInterval{15};
+
+  /// The first pump after construction processes events. found follows the
+  /// running count of finds, which may pass what the table keeps; it keeps
+  /// the last one when the search has ended, however it ended.
+  SearchProgress(TForm3& window, std::uint64_t& found);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void OnFound(std::uint64_t count) override;
+  void OnPump() override;
+  /// Shows how far the search is, and lets events through, as OnPump().
+  void Progress(std::int64_t done, std::int64_t size, std::uint64_t streams) override;
+  /// Whether kPumpInterval has passed since the last pump; if so, it counts
+  /// from now.
+  bool PumpDue();
+
+  TForm3& window_;
+  std::uint64_t& found_;
+  Clock::time_point lastPump_;
+};
+
+}  // namespace tolvane
