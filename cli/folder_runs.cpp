@@ -8,6 +8,7 @@
 
 #include "base/explain.h"
 #include "commands.h"
+#include "engine/helper_threads.h"
 #include "folder_files.h"
 #include "ordered_runs.h"
 #include "progress_line.h"
@@ -52,6 +53,9 @@ int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
     return command(each, state, fileOut, fileErr);
   };
   const unsigned jobs = options.jobs != 0 ? options.jobs : std::thread::hardware_concurrency();
+  // --jobs counts cores: the files' walks use them, and a walk takes a
+  // helper thread beside it only where one is left over.
+  HelperThreads::SetRunCores(jobs);
   const std::vector<int> statuses = RunInOrder(listed.files.size(), jobs, task, out, err);
   for (const int each : statuses) status = std::max(status, each == kStoppedStatus ? 0 : each);
   if (statuses.size() < listed.files.size() ||

@@ -23,14 +23,15 @@ constexpr std::size_t kPiece = 256 * 1024;
 /// stream then see the same input read at each step and end at the same cap.
 class CappedDecoder final : public StreamDecoder {
  public:
-  /// atEnd runs once, when it has met its end.
+  /// totalReach tells, each time it is asked, how far the search's total
+  /// lets the stream reach now; atEnd runs once, when it has met its end.
   CappedDecoder(std::unique_ptr<StreamDecoder> decoder, std::int64_t offset,
-                const DeepLimits& limits, std::int64_t left, const std::atomic<bool>& stop,
-                std::function<void(const CappedDecoder&)> atEnd)
+                const DeepLimits& limits, std::function<std::int64_t()> totalReach,
+                const std::atomic<bool>& stop, std::function<void(const CappedDecoder&)> atEnd)
       : decoder_(std::move(decoder)),
         offset_(offset),
         limits_(limits),
-        left_(left),
+        totalReach_(std::move(totalReach)),
         stop_(stop),
         atEnd_(std::move(atEnd)) {}
 
@@ -68,7 +69,7 @@ class CappedDecoder final : public StreamDecoder {
     const std::int64_t read = decoder_->InputEnd() - offset_;
     const std::int64_t byRatio =
         read > limits_.total / limits_.ratio ? limits_.total : read * limits_.ratio;
-    return std::min({limits_.streamOutput, left_, std::max(limits_.ratioFloor, byRatio)});
+    return std::min({limits_.streamOutput, totalReach_(), std::max(limits_.ratioFloor, byRatio)});
   }
 
   void End(StreamEnd end) {
@@ -79,8 +80,7 @@ class CappedDecoder final : public StreamDecoder {
   const std::unique_ptr<StreamDecoder> decoder_;
   const std::int64_t offset_;
   const DeepLimits& limits_;
-  /// What the search's total leaves this stream.
-  const std::int64_t left_;
+  const std::function<std::int64_t()> totalReach_;
   const std::atomic<bool>& stop_;
   const std::function<void(const CappedDecoder&)> atEnd_;
   std::int64_t decoded_ = 0;
@@ -89,24 +89,33 @@ class CappedDecoder final : public StreamDecoder {
 
 }  // namespace
 
-struct DecodedStream::Decode {
-  Decode(const FoundStream& stream, const ByteOrigin& parent, ByteSource& input,
+struct DecodedStream::Decoders {
+  Decoders(const FoundStream& stream, const ByteOrigin& parent, ByteSource& input,
          const DeepLimits& limits, std::atomic<std::int64_t>& spent, DecoderMemory& memory,
          const std::atomic<bool>& stop, std::function<void()> tick)
       : stream(stream),
         parent(parent),
         limits(limits),
-        left(limits.total - spent),
         spent(spent),
         memory(memory),
         stop(stop),
         tick(std::move(tick)),
-        primary(Capped(input, [this](const CappedDecoder& decoder) { NoteEnd(decoder); })) {}
+        walkDecoder(Capped(input, [this](const CappedDecoder& decoder) { NoteEnd(decoder); })) {}
 
   std::unique_ptr<CappedDecoder> Capped(ByteSource& from,
                                         std::function<void(const CappedDecoder&)> atEnd) const {
-    return std::make_unique<CappedDecoder>(stream.Open(from), stream.Offset(), limits, left, stop,
-                                           std::move(atEnd));
+    return std::make_unique<CappedDecoder>(
+        stream.Open(from), stream.Offset(), limits, [this] { return TotalReach(); }, stop,
+        std::move(atEnd));
+  }
+
+  /// How far the search's total lets this stream reach: what it has decoded,
+  /// plus what every stream of the search together has left, read afresh at
+  /// each step (streams inside it spend from the same total meanwhile). Both
+  /// of its decoders ask under the mutex, and see the same reach.
+  std::int64_t TotalReach() const {
+    const std::int64_t decoded = walkDecoder ? walkDecoder->Decoded() : 0;
+    return decoded + limits.total - spent.load();
   }
 
   void NoteEnd(const CappedDecoder& decoder) {
@@ -119,7 +128,7 @@ struct DecodedStream::Decode {
     if (tick && std::this_thread::get_id() == owner) tick();
   }
 
-  std::int64_t HeldStart() const { return primary->Decoded() - heldBytes; }
+  std::int64_t HeldStart() const { return walkDecoder->Decoded() - heldBytes; }
 
   /// Copies what the held pieces have of [at, at + count); at is held.
   std::size_t CopyHeld(std::int64_t at, std::uint8_t* out, std::size_t count) const {
@@ -144,10 +153,10 @@ struct DecodedStream::Decode {
     }
   }
 
-  std::size_t Primary(std::uint8_t* out, std::size_t count) {
-    const std::size_t got = primary->Read(out, count);
+  std::size_t DecodeNext(std::uint8_t* out, std::size_t count) {
+    const std::size_t got = walkDecoder->Read(out, count);
     spent += static_cast<std::int64_t>(got);
-    inputRead.store(primary->InputEnd(), std::memory_order_relaxed);
+    inputRead.store(walkDecoder->InputEnd(), std::memory_order_relaxed);
     return got;
   }
 
@@ -155,23 +164,24 @@ struct DecodedStream::Decode {
   /// it once it has read it, always; for others, within kHeld bytes ahead
   /// of the walk and the search's memory. Returns whether it held bytes.
   bool Hold(bool walk) {
-    if (!walk && primary->Decoded() + static_cast<std::int64_t>(kPiece) - walked > kHeld) {
+    if (!walk && walkDecoder->Decoded() + static_cast<std::int64_t>(kPiece) - walked > kHeld) {
       return false;
     }
     auto piece = std::make_unique<Piece>(memory);
     if (!walk && !piece->share) return false;
     if (!walk) Tick();
-    piece->size = Primary(piece->bytes.get(), kPiece);
+    piece->size = DecodeNext(piece->bytes.get(), kPiece);
     if (piece->size == 0) return false;
     heldBytes += static_cast<std::int64_t>(piece->size);
     held.push_back(std::move(piece));
     return true;
   }
 
-  /// The second decoder's reader, made when first needed.
-  ByteSource& Second() {
-    if (!second) {
-      second = NewDecodedReader(
+  /// A reader of the stream decoded again from its start, for reads behind
+  /// what is held or beyond it: made when first needed.
+  ByteSource& Rereader() {
+    if (!rereader) {
+      rereader = NewDecodedReader(
           [this](ByteSource& from) {
             // Out of memory it has not met the stream's end, only its own.
             return Capped(from, [this](const CappedDecoder& decoder) {
@@ -180,7 +190,7 @@ struct DecodedStream::Decode {
           },
           parent.NewReader(), stop, [this] { Tick(); });
     }
-    return *second;
+    return *rereader;
   }
 
   std::size_t Read(std::int64_t pos, std::uint8_t* out, std::size_t count, bool walk) {
@@ -190,22 +200,22 @@ struct DecodedStream::Decode {
       const std::int64_t at = pos + static_cast<std::int64_t>(copied);
       const std::size_t rest = count - copied;
       if (walk) LetGo(at);
-      if (at >= HeldStart() && at < primary->Decoded()) {
+      if (at >= HeldStart() && at < walkDecoder->Decoded()) {
         copied += CopyHeld(at, out + copied, rest);
         continue;
       }
-      if (at >= primary->Decoded()) {
-        if (primary->Ended()) break;
+      if (at >= walkDecoder->Decoded()) {
+        if (walkDecoder->Ended()) break;
         // The walk's usual read: straight from the decoder, held nowhere.
-        if (walk && held.empty() && at == primary->Decoded()) {
-          copied += Primary(out + copied, rest);
+        if (walk && held.empty() && at == walkDecoder->Decoded()) {
+          copied += DecodeNext(out + copied, rest);
           break;
         }
         if (Hold(walk)) continue;
-        if (primary->Ended()) break;
+        if (walkDecoder->Ended()) break;
       }
       // Behind what is held, or further ahead than it may reach.
-      copied += Second().ReadAt(at, out + copied, rest);
+      copied += Rereader().ReadAt(at, out + copied, rest);
       break;
     }
     if (walk) {
@@ -217,20 +227,20 @@ struct DecodedStream::Decode {
 
   std::int64_t SizeUpTo(std::int64_t limit) {
     const std::lock_guard lock(mutex);
-    while (primary->Decoded() < limit && !primary->Ended() && Hold(false)) {
+    while (walkDecoder->Decoded() < limit && !walkDecoder->Ended() && Hold(false)) {
     }
-    if (std::max(primary->Decoded(), reached) >= limit) return limit;
+    if (std::max(walkDecoder->Decoded(), reached) >= limit) return limit;
     if (!ended) {
-      // The second decoder goes on from where it is: asked nearer again,
+      // The rereader goes on from where it is: asked nearer again,
       // it would decode again from the stream's start.
       std::uint8_t last = 0;
-      if (Second().ReadAt(limit - 1, &last, 1) == 1) {
+      if (Rereader().ReadAt(limit - 1, &last, 1) == 1) {
         reached = limit;
         return limit;
       }
     }
     // Only a stop leaves the end unmet.
-    return std::min(ended ? ended->size : primary->Decoded(), limit);
+    return std::min(ended ? ended->size : walkDecoder->Decoded(), limit);
   }
 
   StreamMeasure Finish() {
@@ -240,14 +250,14 @@ struct DecodedStream::Decode {
     try {
       while (!ended) {
         Tick();
-        Primary(scratch.get(), kPiece);
+        DecodeNext(scratch.get(), kPiece);
       }
     } catch (const OutOfMemoryError&) {
-      // Its input is a stream whose second decoder found no memory.
-      ended = StreamMeasure{primary->Decoded(), StreamEnd::MemoryCapped, primary->InputEnd()};
+      // Its input is a stream whose rereader found no memory.
+      ended = StreamMeasure{walkDecoder->Decoded(), StreamEnd::MemoryCapped, walkDecoder->InputEnd()};
     }
-    // What only the second decoder decoded counts as decoded all the same.
-    spent += std::max<std::int64_t>(ended->size - primary->Decoded(), 0);
+    // What only the rereader decoded counts as decoded all the same.
+    spent += std::max<std::int64_t>(ended->size - walkDecoder->Decoded(), 0);
     return *ended;
   }
 
@@ -262,33 +272,32 @@ struct DecodedStream::Decode {
   const FoundStream& stream;
   const ByteOrigin& parent;
   const DeepLimits limits;
-  const std::int64_t left;
   std::atomic<std::int64_t>& spent;
   DecoderMemory& memory;
   const std::atomic<bool>& stop;
   const std::function<void()> tick;
   const std::thread::id owner = std::this_thread::get_id();
-  /// The primary's InputEnd() after its last read, for a reader that does
+  /// The walk decoder's InputEnd() after its last read, for a reader that does
   /// not take the mutex.
   std::atomic<std::int64_t> inputRead = 0;
 
   std::mutex mutex;  // orders every access to the fields below
-  const std::unique_ptr<CappedDecoder> primary;
-  /// The bytes [HeldStart(), primary->Decoded()), in pieces.
+  const std::unique_ptr<CappedDecoder> walkDecoder;
+  /// The bytes [HeldStart(), walkDecoder->Decoded()), in pieces.
   std::deque<std::unique_ptr<Piece>> held;
   std::int64_t heldBytes = 0;
   /// Where the walk's reads have got to.
   std::int64_t walked = 0;
-  /// How far the second decoder has found the stream to reach.
+  /// How far the rereader has found the stream to reach.
   std::int64_t reached = 0;
   /// How the stream ended, once a decoder has met its end.
   std::optional<StreamMeasure> ended;
-  std::unique_ptr<ByteSource> second;
+  std::unique_ptr<ByteSource> rereader;
 };
 
 class DecodedStream::Reader final : public ByteSource {
  public:
-  Reader(Decode& decode, bool walk) : decode_(decode), walk_(walk) {}
+  Reader(Decoders& decode, bool walk) : decode_(decode), walk_(walk) {}
   std::int64_t Size() const override { return decode_.SizeUpTo(kNoLimit); }
   std::int64_t SizeUpTo(std::int64_t limit) const override { return decode_.SizeUpTo(limit); }
   std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
@@ -297,7 +306,7 @@ class DecodedStream::Reader final : public ByteSource {
   }
 
  private:
-  Decode& decode_;
+  Decoders& decode_;
   const bool walk_;
 };
 
@@ -305,7 +314,7 @@ DecodedStream::DecodedStream(const FoundStream& stream, const ByteOrigin& parent
                              const DeepLimits& limits, std::atomic<std::int64_t>& spent,
                              DecoderMemory& memory, const std::atomic<bool>& stop,
                              std::function<void()> tick)
-    : decode_(std::make_unique<Decode>(stream, parent, input, limits, spent, memory, stop,
+    : decode_(std::make_unique<Decoders>(stream, parent, input, limits, spent, memory, stop,
                                        std::move(tick))) {}
 
 DecodedStream::~DecodedStream() = default;

@@ -70,8 +70,8 @@ class DecodedStream final : public ByteOrigin {
 
  private:
   class Reader;
-  struct Decode;
-  const std::unique_ptr<Decode> decode_;
+  struct Decoders;
+  const std::unique_ptr<Decoders> decode_;
 };
 
 }  // namespace tolvane

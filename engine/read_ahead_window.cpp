@@ -10,16 +10,16 @@ namespace {
 enum Phase { kIdle, kAsked, kDone, kQuit };
 }  // namespace
 
-ReadAheadWindow::ReadAheadWindow(ByteSource& source, std::size_t capacity)
-    : source_(source), windows_{ByteWindow(capacity), ByteWindow(capacity)}, reader_([this] {
-        Reader();
-      }) {}
+ReadAheadWindow::ReadAheadWindow(ByteSource& source, std::size_t capacity,
+                                 HelperThreads& threads, HelperThreads::Core core)
+    : source_(source),
+      windows_{ByteWindow(capacity), ByteWindow(capacity)},
+      reader_(threads.Run(std::move(core), [this] { Reader(); })) {}
 
 ReadAheadWindow::~ReadAheadWindow() {
   if (pending_) WaitWhile(phase_, kAsked);
   phase_.store(kQuit, std::memory_order_release);
   phase_.notify_one();
-  reader_.join();
 }
 
 void ReadAheadWindow::Reader() {

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
-#include <thread>
 
 #include "base/byte_source.h"
 #include "byte_window.h"
+#include "helper_threads.h"
 #include "walk_window.h"
 
 namespace tolvane {
@@ -22,10 +22,12 @@ namespace tolvane {
 class ReadAheadWindow final : public WalkWindow {
  public:
   /// An empty window at position 0 onto source, for reads of up to capacity
-  /// bytes. Only this window's thread reads source while it lives (a
-  /// source of one's own: a file's, or a decoded stream's, which then
-  /// decodes beside the scan), and source outlives it.
-  ReadAheadWindow(ByteSource& source, std::size_t capacity);
+  /// bytes. Only this window's helper (a thread of threads, holding core)
+  /// reads source while it lives (a source of one's own: a file's, or a
+  /// decoded stream's, which then decodes beside the scan), and source and
+  /// threads outlive it.
+  ReadAheadWindow(ByteSource& source, std::size_t capacity, HelperThreads& threads,
+                  HelperThreads::Core core);
   /// Waits for a read under way.
   ~ReadAheadWindow() override;
   ReadAheadWindow(const ReadAheadWindow&) = delete;
@@ -81,7 +83,8 @@ class ReadAheadWindow final : public WalkWindow {
   Request request_;
   std::size_t got_ = 0;
   std::exception_ptr failure_;
-  std::thread reader_;
+  /// Last: it runs Reader() until the destructor has it quit.
+  HelperThreads::Running reader_;
 };
 
 }  // namespace tolvane

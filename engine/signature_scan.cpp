@@ -62,16 +62,16 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m
 
 /// The signatures that match the four bytes at data, all compared at once:
 /// no branch for a chance byte to mispredict.
-__attribute__((target("avx512f"), always_inline)) inline std::uint32_t ConfirmAvx512(
+__attribute__((target("avx512f"), always_inline)) inline SignatureBits ConfirmAvx512(
     const std::uint8_t* data, const SignatureWords& words) {
   const __m512i word = _mm512_set1_epi32(static_cast<int>(Word(data)));
-  const __mmask16 low =
-      _mm512_cmpeq_epi32_mask(_mm512_and_si512(word, _mm512_loadu_si512(words.masks.data())),
-                              _mm512_loadu_si512(words.bytes.data()));
-  const __mmask16 high =
-      _mm512_cmpeq_epi32_mask(_mm512_and_si512(word, _mm512_loadu_si512(words.masks.data() + 16)),
-                              _mm512_loadu_si512(words.bytes.data() + 16));
-  const std::uint32_t matched = low | static_cast<std::uint32_t>(high) << 16;
+  SignatureBits matched = 0;
+  for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+    const __mmask16 lanes = _mm512_cmpeq_epi32_mask(
+        _mm512_and_si512(word, _mm512_loadu_si512(words.masks.data() + 16 * quarter)),
+        _mm512_loadu_si512(words.bytes.data() + 16 * quarter));
+    matched |= SignatureBits{lanes} << (16 * quarter);
+  }
   return matched & ~(words.refusedThird[data[2]] | words.refusedFourth[data[3]]);
 }
 
@@ -100,7 +100,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t CollectAvx512
          {std::pair{std::size_t{0}, lowMask}, std::pair{std::size_t{64}, highMask}}) {
       for (std::uint64_t mask = halfMask; mask != 0; mask &= mask - 1) {
         const std::size_t at = i + half + static_cast<std::size_t>(std::countr_zero(mask));
-        if (const std::uint32_t matched = ConfirmAvx512(data + at, words);
+        if (const SignatureBits matched = ConfirmAvx512(data + at, words);
             matched != 0 && !keep(at, matched)) {
           return at + 1;
         }
@@ -138,7 +138,7 @@ __attribute__((target("avx2"))) std::size_t CollectAvx2(const std::uint8_t* data
     if (mask == 0) continue;
     for (; mask != 0; mask &= mask - 1) {
       const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-      if (const std::uint32_t matched = confirm(data + at); matched != 0 && !keep(at, matched)) {
+      if (const SignatureBits matched = confirm(data + at); matched != 0 && !keep(at, matched)) {
         return at + 1;
       }
     }
@@ -170,8 +170,9 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
     words_.masks[s] = mask;
     for (unsigned byte = 0; byte < 256; ++byte) {
       const auto value = static_cast<std::uint8_t>(byte);
-      if (Signature::Holds(signature.refusedThird, value)) words_.refusedThird[byte] |= 1u << s;
-      if (Signature::Holds(signature.refusedFourth, value)) words_.refusedFourth[byte] |= 1u << s;
+      const SignatureBits bit = SignatureBits{1} << s;
+      if (Signature::Holds(signature.refusedThird, value)) words_.refusedThird[byte] |= bit;
+      if (Signature::Holds(signature.refusedFourth, value)) words_.refusedFourth[byte] |= bit;
     }
   }
   // Each signature goes to the bucket where it lets the fewest more byte
@@ -206,7 +207,7 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
     first[best] |= a;
     second[best] |= b;
     third[best] |= c;
-    bucketMembers_[best] |= 1u << s;
+    bucketMembers_[best] |= SignatureBits{1} << s;
   }
   for (std::size_t bucket = 0; bucket < 8; ++bucket) {
     const auto bit = static_cast<std::uint8_t>(1u << bucket);
@@ -226,17 +227,17 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
   }
 }
 
-inline std::uint32_t SignatureScan::Confirm(const std::uint8_t* data) const noexcept {
+inline SignatureBits SignatureScan::Confirm(const std::uint8_t* data) const noexcept {
   // The buckets again, from whole bytes: this drops the positions that only
   // the nibbles let through, before any signature is tried.
   unsigned buckets = exact_[data[0]] & exact_[256 + data[1]] & exact_[512 + data[2]];
-  std::uint32_t members = 0;
+  SignatureBits members = 0;
   for (; buckets != 0; buckets &= buckets - 1) members |= bucketMembers_[std::countr_zero(buckets)];
-  std::uint32_t matched = 0;
+  SignatureBits matched = 0;
   const std::uint32_t word = Word(data);
   for (; members != 0; members &= members - 1) {
     const int s = std::countr_zero(members);
-    if ((word & words_.masks[s]) == words_.bytes[s]) matched |= 1u << s;
+    if ((word & words_.masks[s]) == words_.bytes[s]) matched |= SignatureBits{1} << s;
   }
   return matched & ~(words_.refusedThird[data[2]] | words_.refusedFourth[data[3]]);
 }
@@ -245,7 +246,7 @@ std::size_t SignatureScan::Collect(const std::uint8_t* data, std::size_t positio
                                    std::vector<Match>& out, std::size_t most) const {
   if (out.size() >= most) return 0;
   // Keeps a position where signatures match; says whether there is room for more.
-  const auto keep = [&](std::size_t at, std::uint32_t matched) {
+  const auto keep = [&](std::size_t at, SignatureBits matched) {
     out.push_back({at, matched});
     return out.size() < most;
   };
@@ -260,7 +261,7 @@ std::size_t SignatureScan::Collect(const std::uint8_t* data, std::size_t positio
   if (out.size() >= most) return i;
 #endif
   for (; i < positions; ++i) {
-    if (const std::uint32_t matched = Confirm(data + i); matched != 0 && !keep(i, matched)) {
+    if (const SignatureBits matched = Confirm(data + i); matched != 0 && !keep(i, matched)) {
       return i + 1;
     }
   }

@@ -13,18 +13,21 @@
 
 namespace tolvane {
 
+/// A set of the signatures of one scan: bit s for the signature at index s.
+using SignatureBits = std::uint64_t;
+
 /// What the full compare of a signature scan asks of four bytes, for up to
-/// 32 signatures at once.
+/// 64 signatures at once.
 struct SignatureWords {
   /// Each signature's bytes and mask as words, in the machine's byte order
   /// as four bytes of data are read; a slot without a signature matches no
   /// word.
-  alignas(64) std::array<std::uint32_t, 32> bytes{};
-  alignas(64) std::array<std::uint32_t, 32> masks{};
+  alignas(64) std::array<std::uint32_t, 64> bytes{};
+  alignas(64) std::array<std::uint32_t, 64> masks{};
   /// The signatures that refuse each value of the third byte, and of the
   /// fourth, as bits: values their masks let through.
-  std::array<std::uint32_t, 256> refusedThird{};
-  std::array<std::uint32_t, 256> refusedFourth{};
+  std::array<SignatureBits, 256> refusedThird{};
+  std::array<SignatureBits, 256> refusedFourth{};
 };
 
 class SignatureScan {
@@ -47,7 +50,7 @@ class SignatureScan {
   /// into the vector given at construction, as bits).
   struct Match {
     std::size_t position;
-    std::uint32_t signatures;
+    SignatureBits signatures;
   };
 
   /// Appends to out every position i < positions where a signature matches
@@ -61,13 +64,13 @@ class SignatureScan {
  private:
   /// The signatures that match data[0..3], among those of the buckets that
   /// its first three bytes pass.
-  std::uint32_t Confirm(const std::uint8_t* data) const noexcept;
+  SignatureBits Confirm(const std::uint8_t* data) const noexcept;
 
   /// The vector path Collect() takes, as the processor and the caller allow.
   enum class Path { Avx512, Avx2, Plain } path_ = Path::Plain;
   SignatureWords words_;
   /// The signatures of each of the 8 buckets, as bits.
-  std::array<std::uint32_t, 8> bucketMembers_{};
+  std::array<SignatureBits, 8> bucketMembers_{};
   /// The prefilter's tables: bit b of an entry is set when a signature of
   /// bucket b allows that byte there. exact_: whole bytes, the first byte's
   /// 256 entries, then the second's, then the third's (the byte permutes'

@@ -7,7 +7,7 @@
 
 namespace tolvane {
 
-/// Waits until phase leaves from: spins some 0.3 ms (the other side is
+/// Waits until phase leaves from: spins for 0.3 ms (the other side is
 /// expected within microseconds), then sleeps on phase. Returns the phase it
 /// left for. The other side stores with release order and notifies.
 int WaitWhile(std::atomic<int>& phase, int from);

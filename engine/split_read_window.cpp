@@ -11,17 +11,25 @@ enum Phase { kIdle, kAsked, kTaken, kDone, kQuit };
 }  // namespace
 
 SplitReadWindow::SplitReadWindow(ByteSource& first, ByteSource& second, std::size_t capacity,
-                                 PartScan scan)
+                                 PartScan scan, HelperThreads& threads, HelperThreads::Core core,
+                                 HandOverHook hook)
     : first_(first),
       second_(second),
       scan_(std::move(scan)),
       bytes_(kMargin + capacity),
-      helper_([this] { Helper(); }) {}
+      hook_(std::move(hook)),
+      helper_(threads.Run(std::move(core), [this] { Helper(); })) {}
 
 SplitReadWindow::~SplitReadWindow() {
+  // A read under way (the caller's scan of its half threw) is taken back or
+  // waited for: quit stored over it would be lost when the helper stores
+  // done, and the helper would never return.
+  int now = kAsked;
+  if (!phase_.compare_exchange_strong(now, kIdle, std::memory_order_acquire) && now == kTaken) {
+    WaitWhile(phase_, kTaken);
+  }
   phase_.store(kQuit, std::memory_order_release);
   phase_.notify_one();
-  helper_.join();
 }
 
 void SplitReadWindow::MoveTo(std::int64_t pos) noexcept {
@@ -46,6 +54,7 @@ void SplitReadWindow::Helper() {
     }
     phase_.store(kDone, std::memory_order_release);
     phase_.notify_one();
+    if (hook_) hook_(HandOver::HelperDone);
   }
 }
 
@@ -73,6 +82,7 @@ std::optional<std::size_t> SplitReadWindow::Wait(bool useful) {
     lean_ = std::min(lean_ + 1, kMostLean);
   } else {
     lean_ = std::max(lean_ - 1, -kMostLean);
+    if (hook_) hook_(HandOver::CallerWaits);
     WaitWhile(phase_, kTaken);
   }
   phase_.store(kIdle, std::memory_order_relaxed);
@@ -96,12 +106,13 @@ std::size_t SplitReadWindow::Read(std::size_t count, std::size_t keep) {
   std::size_t got = 0;
   try {
     got = first_.ReadAt(pos, Block(), half);
+    size_ += got;
+    scan_(0, Bytes(), 0, size_);
   } catch (...) {
     if (half < count) Wait(false);
+    size_ = keep;
     throw;
   }
-  size_ += got;
-  scan_(0, Bytes(), 0, size_);
   if (half == count) return got;
   const std::optional<std::size_t> second = Wait(got == half);
   if (got < half) return got;  // the helper's bytes would not follow these

@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "base/byte_source.h"
+#include "helper_threads.h"
 #include "huge_page_buffer.h"
 #include "walk_window.h"
 
@@ -29,11 +29,20 @@ class SplitReadWindow final : public WalkWindow {
   using PartScan =
       std::function<void(int part, const std::uint8_t* bytes, std::size_t from, std::size_t to)>;
 
+  /// The two moments where one side of a read waits for the other, as a
+  /// test that makes them certain hears of them: the caller found the
+  /// helper reading its half, or the helper is done before the caller asks.
+  enum class HandOver { CallerWaits, HelperDone };
+  using HandOverHook = std::function<void(HandOver)>;
+
   /// An empty window at position 0 for reads of up to capacity bytes: the
   /// first half of each read is made through first, the second through
-  /// second, never both at once through one; both sources outlive the window.
-  SplitReadWindow(ByteSource& first, ByteSource& second, std::size_t capacity, PartScan scan);
-  /// Waits for the helper's read under way.
+  /// second by a helper (a thread of threads, holding core), never both at
+  /// once through one; both sources and threads outlive the window. hook,
+  /// when given, hears of each hand-over on the thread that meets it.
+  SplitReadWindow(ByteSource& first, ByteSource& second, std::size_t capacity, PartScan scan,
+                  HelperThreads& threads, HelperThreads::Core core, HandOverHook hook = {});
+  /// Waits for the helper's read under way, whatever the caller was doing.
   ~SplitReadWindow() override;
   SplitReadWindow(const SplitReadWindow&) = delete;
   SplitReadWindow& operator=(const SplitReadWindow&) = delete;
@@ -107,7 +116,9 @@ class SplitReadWindow final : public WalkWindow {
   } request_;
   std::size_t got_ = 0;
   std::exception_ptr failure_;
-  std::thread helper_;
+  const HandOverHook hook_;
+  /// Last: it runs Helper() until the destructor has it quit.
+  HelperThreads::Running helper_;
 };
 
 }  // namespace tolvane

@@ -1,6 +1,7 @@
 #include "walk_signatures.h"
 
 #include <bit>
+#include <stdexcept>
 
 namespace tolvane {
 
@@ -9,7 +10,10 @@ WalkSignatures::WalkSignatures(const Recognizers& recognizers, const Unpackers* 
   const auto add = [&](const std::vector<Signature>& signatures) {
     signaturesOf_.push_back(0);
     for (const Signature& signature : signatures) {
-      signaturesOf_.back() |= 1u << all_.size();
+      if (all_.size() == SignatureScan::kMaxSignatures) {
+        throw std::invalid_argument("a walk's plug-ins have more signatures than it tells apart");
+      }
+      signaturesOf_.back() |= SignatureBits{1} << all_.size();
       all_.push_back(signature);
       owner_.push_back(signaturesOf_.size() - 1);
     }
@@ -18,6 +22,9 @@ WalkSignatures::WalkSignatures(const Recognizers& recognizers, const Unpackers* 
   if (unpackers != nullptr) {
     for (const auto& unpacker : *unpackers) add(unpacker->Signatures());
   }
+  if (recognizers.size() > kMaxOwners || signaturesOf_.size() - recognizers.size() > kMaxOwners) {
+    throw std::invalid_argument("a walk has more plug-ins than it tells apart");
+  }
 }
 
 bool WalkSignatures::MayStart(std::size_t index, std::span<const std::uint8_t> bytes) const {
@@ -25,17 +32,30 @@ bool WalkSignatures::MayStart(std::size_t index, std::span<const std::uint8_t> b
   return (*unpackers_)[index - recognizers_.size()]->MayStart(bytes);
 }
 
-std::uint32_t WalkSignatures::Screened(std::uint32_t signatures,
+SignatureBits WalkSignatures::Screened(SignatureBits signatures,
                                        std::span<const std::uint8_t> bytes) const {
   // Only the owners of the signatures matched, each once: most candidates
   // match one signature of some thirty.
-  std::uint32_t left = signatures;
-  for (std::uint32_t unasked = signatures; unasked != 0;) {
+  SignatureBits left = signatures;
+  for (SignatureBits unasked = signatures; unasked != 0;) {
     const std::size_t index = Owner(std::countr_zero(unasked));
     unasked &= ~signaturesOf_[index];
     if (!MayStart(index, bytes)) left &= ~signaturesOf_[index];
   }
   return left;
+}
+
+CandidateOwners WalkSignatures::OwnersOf(SignatureBits matched) const {
+  CandidateOwners owners;
+  for (; matched != 0; matched &= matched - 1) {
+    const std::size_t index = Owner(std::countr_zero(matched));
+    if (index < recognizers_.size()) {
+      owners.recognizers |= OwnerBits{1} << index;
+    } else {
+      owners.unpackers |= OwnerBits{1} << (index - recognizers_.size());
+    }
+  }
+  return owners;
 }
 
 }  // namespace tolvane

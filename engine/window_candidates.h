@@ -19,7 +19,7 @@ class WindowCandidates {
   /// What is left of a candidate's signatures (as bits) after a quick look
   /// at its bytes; called on the thread that collected it.
   using Screen =
-      std::function<std::uint32_t(std::uint32_t signatures, std::span<const std::uint8_t> bytes)>;
+      std::function<SignatureBits(SignatureBits signatures, std::span<const std::uint8_t> bytes)>;
 
   /// Candidates collected at most at once, whatever the bytes hold.
   static constexpr std::size_t kBatch = 1024;

@@ -10,6 +10,7 @@
 
 #include "engine/byte_window.h"
 #include "engine/signature_scan.h"
+#include "engine/walk_signatures.h"
 #include "support/recording_observer.h"
 #include "support/temp_dir.h"
 
@@ -52,15 +53,24 @@ std::vector<Signature> SoundSignatures() {
     refusing.refusedFourth[value / 64] |= std::uint64_t{1} << value % 64;
   }
   all.push_back(refusing);
+  // As many more as a scan tells apart, so that every slot of its compare
+  // is used: tags of two bytes, some with a loose third.
+  std::mt19937 random(99);
+  while (all.size() < SignatureScan::kMaxSignatures) {
+    Signature more{{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                    static_cast<std::uint8_t>(random()), 0},
+                   {0xFF, 0xFF, static_cast<std::uint8_t>(all.size() % 2 == 0 ? 0xFF : 0xF0), 0}};
+    all.push_back(more);
+  }
   return all;
 }
 
 /// Every (position, signatures) the plain compare finds.
-std::vector<std::pair<std::size_t, std::uint32_t>> PlainMatches(
+std::vector<std::pair<std::size_t, SignatureBits>> PlainMatches(
     const std::vector<Signature>& signatures, const Data& data, std::size_t positions) {
-  std::vector<std::pair<std::size_t, std::uint32_t>> matches;
+  std::vector<std::pair<std::size_t, SignatureBits>> matches;
   for (std::size_t i = 0; i < positions; ++i) {
-    std::uint32_t bits = 0;
+    SignatureBits bits = 0;
     for (std::size_t s = 0; s < signatures.size(); ++s) {
       const Signature& signature = signatures[s];
       bool all = true;
@@ -72,7 +82,7 @@ std::vector<std::pair<std::size_t, std::uint32_t>> PlainMatches(
       };
       all = all && !refused(signature.refusedThird, data[i + 2]) &&
             !refused(signature.refusedFourth, data[i + 3]);
-      if (all) bits |= 1u << s;
+      if (all) bits |= SignatureBits{1} << s;
     }
     if (bits != 0) matches.emplace_back(i, bits);
   }
@@ -101,7 +111,7 @@ TEST_P(SignatureScanPaths, FindWhatThePlainCompareFindsAtEveryPosition) {
     const std::size_t positions = data.size() - 3;
     // Collected in batches as small as one match, and all at once.
     for (const std::size_t most : {std::size_t{1}, std::size_t{3}, positions}) {
-      std::vector<std::pair<std::size_t, std::uint32_t>> found;
+      std::vector<std::pair<std::size_t, SignatureBits>> found;
       std::vector<SignatureScan::Match> batch;
       for (std::size_t from = 0; from < positions;) {
         batch.clear();
@@ -159,6 +169,21 @@ class SizedRecognizer final : public SoundRecognizer {
   SoundFormat format_;
   Signature tag_;
 };
+
+// A walk tells its plug-ins apart by bits: more of them, or more
+// signatures than its prefilter compares at once, are refused outright.
+TEST(WalkSignaturesTest, RefusesMorePlugInsThanAWalkTellsApart) {
+  const auto recognizers = [](std::size_t count) {
+    Recognizers made;
+    for (std::size_t i = 0; i < count; ++i) {
+      made.push_back(std::make_unique<SizedRecognizer>(SoundFormat::Wave, "SIZD"));
+    }
+    return made;
+  };
+  EXPECT_NO_THROW(WalkSignatures(recognizers(SignatureScan::kMaxSignatures), nullptr));
+  EXPECT_THROW(WalkSignatures(recognizers(SignatureScan::kMaxSignatures + 1), nullptr),
+               std::invalid_argument);
+}
 
 Data Sound(const char (&tag)[5], std::uint32_t size, std::uint8_t fill = 0x11) {
   Data sound(size, fill);

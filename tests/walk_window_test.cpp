@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <mutex>
 #include <thread>
 
 #include "base/errors.h"
 #include "engine/decoded_source.h"
+#include "engine/helper_threads.h"
 #include "engine/read_ahead_window.h"
 #include "engine/split_read_window.h"
 #include "io/sys_calls.h"
@@ -50,7 +52,8 @@ class SplitWindow {
         window_(*first_, *second_, capacity,
                 [this](int part, const std::uint8_t* bytes, std::size_t from, std::size_t to) {
                   parts_[part] = {true, from, to, Data(bytes + from, bytes + to)};
-                }) {}
+                },
+                threads_, threads_.TryForHelper()) {}
   SplitReadWindow& Window() { return window_; }
   std::size_t Read(std::size_t count, std::size_t keep) {
     parts_[0] = parts_[1] = Part{};
@@ -85,6 +88,7 @@ class SplitWindow {
   std::unique_ptr<ByteSource> first_;
   std::unique_ptr<ByteSource> second_;
   std::array<Part, 2> parts_;
+  HelperThreads threads_{2};
   SplitReadWindow window_;
 };
 
@@ -129,7 +133,8 @@ TEST(ReadAheadWindowTest, ShowsWhatAPlainWindowShowsAfterAnyReadsAndMoves) {
   CheckedFile file;
   file.OpenExisting(path);
   const std::unique_ptr<ByteSource> reader = FileOrigin(file, 200 * 1000 + 17).NewReader();
-  ReadAheadWindow ahead(*reader, ByteWindow::kBlock);
+  HelperThreads threads(2);
+  ReadAheadWindow ahead(*reader, ByteWindow::kBlock, threads, threads.TryForHelper());
   ByteWindow plain;
   std::mt19937 random(3);
   int peeks = 0;
@@ -186,58 +191,110 @@ class GatedSource final : public ByteSource {
   const std::function<void()> after_;
 };
 
-// Where one half of every read takes longer, the thread that waits for the
-// other is given more of the next read, up to three quarters of it, and
-// the window still shows each byte as it is.
+/// A count that one thread raises and another waits to see reach a value:
+/// the gate that puts the two threads of a split read in a certain order.
+class Gate {
+ public:
+  void Raise() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++count_;
+    }
+    raised_.notify_all();
+  }
+  void WaitFor(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    raised_.wait(lock, [&] { return count_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable raised_;
+  std::size_t count_ = 0;
+};
+
+// The thread that waits for the other at a read is given more of the next
+// one, a 256th of it a read, up to three quarters of it. The gates make
+// every read's order certain: either the caller finds the helper still
+// reading its half, or the helper is done before the caller asks.
 TEST(SplitReadWindowTest, TheThreadThatWaitsIsGivenMoreOfTheNextRead) {
   constexpr std::size_t kCapacity = 4 * SplitReadWindow::kSplitFrom;
-  constexpr std::size_t kReads = 30;
+  constexpr std::size_t kReads = 70;  // past the most the split leans
   const Data bytes = RandomBytes(kReads * kCapacity);
-  for (const bool helperSlower : {true, false}) {
-    SCOPED_TRACE(helperSlower ? "the helper's reads slower" : "the caller's reads slower");
-    // The caller's read of each half ends only once the helper has begun
-    // its own (so that the caller never takes it back), or once the
-    // helper's is done; the slower side then takes two milliseconds more.
-    std::atomic<std::size_t> helperBegun = 0;
-    std::atomic<std::size_t> helperDone = 0;
+  for (const bool callerWaits : {true, false}) {
+    SCOPED_TRACE(callerWaits ? "the caller waits for the helper" : "the helper waits");
+    Gate helperBegun;   // the helper has taken its half of a read
+    Gate callerWaited;  // the caller found the helper reading
+    Gate helperDone;    // the helper has handed its half over
     std::size_t callerReads = 0;
-    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    std::size_t helperReads = 0;
     GatedSource first(
         bytes,
         [&] {
-          const std::atomic<std::size_t>& other = helperSlower ? helperBegun : helperDone;
           ++callerReads;
-          while (other < callerReads) std::this_thread::yield();
-          if (!helperSlower) pause();
+          (callerWaits ? helperBegun : helperDone).WaitFor(callerReads);
         },
         [] {});
     GatedSource second(
         bytes,
         [&] {
-          ++helperBegun;
-          if (helperSlower) pause();
+          ++helperReads;
+          helperBegun.Raise();
+          if (callerWaits) callerWaited.WaitFor(helperReads);
         },
-        [&] { ++helperDone; });
+        [] {});
     std::size_t helperPart = 0;
-    SplitReadWindow window(first, second, kCapacity,
-                           [&](int part, const std::uint8_t*, std::size_t from, std::size_t to) {
-                             if (part == 1) helperPart = to - from;
-                           });
+    HelperThreads threads(2);
+    SplitReadWindow window(
+        first, second, kCapacity,
+        [&](int part, const std::uint8_t*, std::size_t from, std::size_t to) {
+          if (part == 1) helperPart = to - from;
+        },
+        threads, threads.TryForHelper(), [&](SplitReadWindow::HandOver handOver) {
+          (handOver == SplitReadWindow::HandOver::CallerWaits ? callerWaited : helperDone).Raise();
+        });
+    std::vector<std::size_t> helperParts;
     for (std::size_t read = 0; read < kReads; ++read) {
       ASSERT_EQ(window.Read(kCapacity, 0), kCapacity);
       const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(read * kCapacity);
       ASSERT_EQ(Shown(window), Data(at, at + kCapacity));
+      helperParts.push_back(helperPart);
     }
-    // Exactly a quarter either way on an idle machine; on a busy one a
-    // thread may come late for other reasons now and then.
-    if (helperSlower) {
-      EXPECT_GE(helperPart, kCapacity / 4);
-      EXPECT_LT(helperPart, kCapacity / 2);
+    EXPECT_EQ(helperParts.front(), kCapacity / 2);
+    if (callerWaits) {
+      EXPECT_TRUE(std::is_sorted(helperParts.rbegin(), helperParts.rend()));
+      EXPECT_EQ(helperParts.back(), kCapacity / 4);
     } else {
-      EXPECT_LE(helperPart, kCapacity * 3 / 4);
-      EXPECT_GT(helperPart, kCapacity / 2);
+      EXPECT_TRUE(std::is_sorted(helperParts.begin(), helperParts.end()));
+      EXPECT_EQ(helperParts.back(), kCapacity * 3 / 4);
     }
   }
+}
+
+// A scan that throws while the helper reads the other half: the read waits
+// for the helper and raises the scan's error, and the window ends (a quit
+// stored over a read under way was lost, and the window's end never came).
+TEST(SplitReadWindowTest, AScanThatThrowsLeavesNoReadUnderWay) {
+  constexpr std::size_t kCapacity = 2 * SplitReadWindow::kSplitFrom;
+  const Data bytes = RandomBytes(kCapacity);
+  Gate helperBegun;
+  Gate callerWaited;
+  GatedSource first(bytes, [&] { helperBegun.WaitFor(1); }, [] {});
+  GatedSource second(bytes, [&] { helperBegun.Raise(); callerWaited.WaitFor(1); }, [] {});
+  HelperThreads threads(2);
+  {
+    SplitReadWindow window(
+        first, second, kCapacity,
+        [](int part, const std::uint8_t*, std::size_t, std::size_t) {
+          if (part == 0) throw std::runtime_error("scan failed");
+        },
+        threads, threads.TryForHelper(), [&](SplitReadWindow::HandOver handOver) {
+          if (handOver == SplitReadWindow::HandOver::CallerWaits) callerWaited.Raise();
+        });
+    EXPECT_THROW(window.Read(kCapacity, 0), std::runtime_error);
+    EXPECT_EQ(window.Size(), 0U);
+  }
+  EXPECT_TRUE(threads.TryForHelper()) << "the helper's core is free again";
 }
 
 /// A source that notes where each read starts, as a decoded stream, which
@@ -269,7 +326,8 @@ TEST(ReadAheadWindowTest, AWalkToTheEndReadsEveryByteOnce) {
     NotingSource source(bytes);
     Data walked;
     {
-      ReadAheadWindow window(source, 4096);
+      HelperThreads threads(2);
+      ReadAheadWindow window(source, 4096, threads, threads.TryForHelper());
       std::size_t keep = 0;
       // As a walk that knows the size asks for no more than is left.
       const auto left = [&] { return std::min<std::size_t>(4096, size - window.End()); };
@@ -322,7 +380,8 @@ TEST(ReadAheadWindowTest, OnlyAReadOfBytesAskedForRaisesAnError) {
     file.OpenExisting(path);
     const std::unique_ptr<ByteSource> reader =
         FileOrigin(file, static_cast<std::int64_t>(bytes.size())).NewReader();
-    ReadAheadWindow window(*reader, 4096);
+    HelperThreads threads(2);
+    ReadAheadWindow window(*reader, 4096, threads, threads.TryForHelper());
     std::size_t keep = 0;
     for (int block = 0; block < 5; ++block) {
       ASSERT_EQ(window.Read(4096, keep), 4096U);

@@ -1,0 +1,58 @@
+#include "stream_descent.h"
+
+#include "base/errors.h"
+
+namespace tolvane {
+namespace {
+
+/// Sets the outermost stream of progress while it lives.
+class Outermost {
+ public:
+  Outermost(WalkProgress& progress, const DecodedStream* stream)
+      : progress_(progress), was_(progress.outermost) {
+    progress.outermost = stream;
+  }
+  ~Outermost() { progress_.outermost = was_; }
+  Outermost(const Outermost&) = delete;
+  Outermost& operator=(const Outermost&) = delete;
+
+ private:
+  WalkProgress& progress_;
+  const DecodedStream* const was_;
+};
+
+}  // namespace
+
+Descent DescendInto(const FoundStream& stream, const WalkLevel& level, ByteSource& input,
+                    ScanState& state, FindSink& sink, const std::function<void()>& progress,
+                    const std::function<bool(const WalkLevel&)>& walkInner) {
+  DeepWalk& deep = *level.deep;
+  StreamLayers layers = level.layers;
+  layers.push_back({stream.Offset(), stream.Codec(), stream.Member()});
+  if (const std::optional<StreamEnd> refused = stream.Refused()) {
+    sink.Stream({layers, 0, *refused});
+    return {};
+  }
+  ++level.progress.streams;
+  DecodedStream bytes(stream, level.origin, input, deep.search.limits, deep.spent, deep.memory,
+                      state.StopRequested, progress);
+  const WalkLevel inner{bytes, nullptr, layers, &deep, level.progress};
+  const Outermost outermost(level.progress,
+                            level.InFile() ? &bytes : level.progress.outermost);
+  bool goesOn = true;
+  try {
+    goesOn = walkInner(inner);
+  } catch (const OutOfMemoryError&) {
+    // A second decoder of its bytes did not fit in the search's memory
+    // for decoders: its finds so far stand, and the search goes on after
+    // it.
+  }
+  // The sink has all it wants: nothing more is decoded.
+  if (!goesOn && !state.StopRequested) return {false, 0};
+  // Its size and verdict are known only now, after the finds inside it.
+  const StreamMeasure measure = bytes.Finish();
+  sink.Stream({layers, measure.size, measure.end});
+  return {goesOn && measure.end != StreamEnd::Stopped, measure.inputEnd};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,63 @@
+// What the walks of one sound search share, level by level: the bytes a
+// walk searches (a file's own, or a stream's decoded ones), the streams
+// around them, the deep search's budget and how far the search is.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "base/stream_address.h"
+#include "decoded_source.h"
+#include "decoded_stream.h"
+#include "io/file_holes.h"
+#include "search_sounds.h"
+
+namespace tolvane {
+
+/// What the walks of one deep search share.
+struct DeepWalk {
+  explicit DeepWalk(const DeepSearch& deep) : search(deep), memory(deep.limits.decoderMemory) {}
+  const DeepSearch& search;
+  DecoderMemory memory;
+  /// Decoded bytes of every stream so far, added to by each walk's
+  /// reading thread.
+  std::atomic<std::int64_t> spent = 0;
+};
+
+/// How far the whole search is, shared by the walks of every level.
+struct WalkProgress {
+  std::int64_t done = 0;  // bytes of the file searched
+  const std::int64_t size;
+  std::uint64_t streams = 0;  // streams decoded
+  /// The stream of the file's own bytes being decoded, whose decoder's
+  /// reading in the file counts as done: one stream can be the whole file.
+  const DecodedStream* outermost = nullptr;
+};
+
+/// Which bytes a walk searches: a file's own, or a stream's decoded ones.
+struct WalkLevel {
+  const ByteOrigin& origin;
+  /// The file's holes, which may be passed over unread; null inside a
+  /// stream.
+  FileHoles* holes;
+  /// The streams around these bytes, outermost first.
+  const StreamLayers& layers;
+  /// null when the search does not decode streams.
+  DeepWalk* deep;
+  WalkProgress& progress;
+
+  /// Whether these are the file's own bytes.
+  bool InFile() const { return holes != nullptr; }
+};
+
+/// The unpackers whose streams a walk at level looks for: none without a
+/// deep search, nor at its deepest level.
+inline const Unpackers* UnpackersAt(const WalkLevel& level) {
+  if (level.deep == nullptr ||
+      static_cast<int>(level.layers.size()) >= level.deep->search.limits.depth) {
+    return nullptr;
+  }
+  return &level.deep->search.unpackers;
+}
+
+}  // namespace tolvane
