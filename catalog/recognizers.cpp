@@ -4,7 +4,7 @@
 
 namespace tolvane {
 
-std::vector<std::unique_ptr<SoundRecognizer>> MakeRecognizers(FormatSet formats) {
+Recognizers MakeRecognizers(FormatSet formats) {
   std::vector<std::unique_ptr<SoundRecognizer>> all;
   // One line per format, in SoundFormat order.
   all.push_back(MakeWaveRecognizer());

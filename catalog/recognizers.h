@@ -10,6 +10,6 @@
 namespace tolvane {
 
 /// One recognizer for each format of the set, in SoundFormat order.
-std::vector<std::unique_ptr<SoundRecognizer>> MakeRecognizers(FormatSet formats);
+Recognizers MakeRecognizers(FormatSet formats);
 
 }  // namespace tolvane

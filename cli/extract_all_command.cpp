@@ -191,8 +191,8 @@ int ExtractAllOfFile(const Options& options, ScanState& state, std::ostream& out
     std::optional<DecodedWaves> decoded;
     try {
       ChosenFinds chosen = found.chosen;
-      const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
-      chosen.unpackers = unpackers.get();
+      const SearchPlugins plugins(options.Choice());
+      chosen.unpackers = &plugins.AllUnpackers();
       if (options.asWav) {
         decoded.emplace(file);
         chosen.writer = &*decoded;

@@ -26,13 +26,13 @@ void SaveChosenFind(const Options& options, ScanState& state, const FindPlace& p
   std::int64_t bytes = 0;
   if (options.asWav) {
     DecodedWaves decoded(options.operands[0]);
-    const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
+    const SearchPlugins plugins(options.Choice());
     ExtractWith(
         state, options.operands[0], [&] { return place.offset; },
         [&](CheckedFile& source, std::int64_t) {
           std::optional<LayeredSource> layered;
           if (!place.layers.empty()) {
-            layered.emplace(source, place.layers, *unpackers, state.StopRequested);
+            layered.emplace(source, place.layers, plugins.AllUnpackers(), state.StopRequested);
           }
           bytes = WriteFind(source, place, decoded, dest, AtomicFile::Overwrite::Yes,
                             &state.StopRequested, layered ? &layered->Bytes() : nullptr);
@@ -67,12 +67,12 @@ int ExtractUnlimited(const Options& options, std::ostream& out, std::ostream& er
   ScanState state;
   const InterruptAsStop interrupt(&state.StopRequested);
   const FindPlace place = LocateFind(options, state, ParseWaveNumber(options.operands[1]));
-  const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
+  const SearchPlugins plugins(options.Choice());
   SaveChosenFind(
       options, state, place,
       [&] {
         return ExtractChunkAt(state, file, place, kUnlimitedRules.length, dest,
-                              &state.StopRequested, unpackers.get());
+                              &state.StopRequested, &plugins.AllUnpackers());
       },
       out);
   return Flushed(out, err, 0);

@@ -105,4 +105,14 @@ const char* MethodName(SearchMethod method) {
   return method == SearchMethod::Original ? "original" : "alternate";
 }
 
+SearchChoice Options::Choice() const {
+  SearchChoice choice{formats, std::nullopt};
+  if (deep) {
+    choice.deep.emplace();
+    choice.deep->depth = depth;
+    choice.deep->streamOutput = cap;
+  }
+  return choice;
+}
+
 }  // namespace tolvane::cli

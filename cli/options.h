@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "base/sound_format.h"
+#include "catalog/search_plugins.h"
 #include "engine/search.h"
 #include "find_numbers.h"
-#include "plugin/deep_limits.h"
+#include "plugin/deep_search.h"
 
 namespace tolvane::cli {
 
@@ -69,9 +70,12 @@ struct Options {
   /// Whether the table's limits apply and the command has --unlimited to
   /// lift them.
   bool Limited() const;
+  /// What the search looks for: --formats, and with --deep the limits of
+  /// --depth and --cap.
+  SearchChoice Choice() const;
   /// Whether the search is for sounds of the chosen formats, by their
   /// recognizers, rather than the classic one for RIFF WAVE headers.
-  bool FindsSounds() const { return !formats.OnlyWave() || deep; }
+  bool FindsSounds() const { return Choice().FindsSounds(); }
   /// The operand the form calls name ("DEST"), or "" when it has none.
   std::string Operand(std::string_view name) const;
 };

@@ -24,8 +24,9 @@ int RunPlay(const Options& options, std::ostream& out, std::ostream& err) {
   if (options.FindsSounds()) {
     place = LocateFind(options, state, ParseWaveNumber(options.operands[1]));
     // A find inside streams is decoded into the private copy too.
+    const SearchPlugins plugins(options.Choice());
     ExtractChunkAt(state, file, place, kUnlimitedRules.length, copy.Path(), &state.StopRequested,
-                   DeepUnpackers(options).get());
+                   &plugins.AllUnpackers());
   } else {
     const int number = SearchForChosenFind(options, state, err);
     place = {number, state.Waves.WavePositions(number), std::nullopt, {}};

@@ -5,8 +5,6 @@
 
 #include "base/errors.h"
 #include "base/explain.h"
-#include "catalog/recognizers.h"
-#include "catalog/unpackers.h"
 #include "console_observer.h"
 #include "engine/search.h"
 #include "engine/search_sounds.h"
@@ -100,10 +98,6 @@ FindPlace LocateFind(const Options& options, ScanState& state, int number) {
   return *chosen.Place();
 }
 
-std::unique_ptr<const Unpackers> DeepUnpackers(const Options& options) {
-  return options.deep ? std::make_unique<const Unpackers>(MakeUnpackers()) : nullptr;
-}
-
 std::string PlaceText(std::int64_t offset, const StreamLayers& layers) {
   return layers.empty() ? "offset " + std::to_string(offset)
                         : "address " + Printable(AddressText(layers, offset));
@@ -112,16 +106,10 @@ std::string PlaceText(std::int64_t offset, const StreamLayers& layers) {
 void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
   RequireSearchableSource(options.operands[0]);
   ConsoleObserver observer;
-  if (options.deep) {
-    const std::unique_ptr<const Unpackers> unpackers = DeepUnpackers(options);
-    DeepSearch deep{*unpackers, {}};
-    deep.limits.depth = options.depth;
-    deep.limits.streamOutput = options.cap;
+  const SearchPlugins plugins(options.Choice());
+  if (plugins.Choice().FindsSounds()) {
     SearchSounds(options.method, state, options.operands[0], observer, sink,
-                 MakeRecognizers(options.formats), &deep);
-  } else if (options.FindsSounds()) {
-    SearchSounds(options.method, state, options.operands[0], observer, sink,
-                 MakeRecognizers(options.formats));
+                 plugins.SoundRecognizers(), plugins.Deep());
   } else {
     SearchInto(options.method, state, options.operands[0], observer, sink, kUnlimitedRules);
   }

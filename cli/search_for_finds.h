@@ -42,10 +42,6 @@ void SearchUsingFindsSoFar(const Options& options, const std::function<void()>& 
 /// how many finds there are; a signal during the search, Interrupted.
 FindPlace LocateFind(const Options& options, ScanState& state, int number);
 
-/// What opens the streams of the finds inside them: the unpackers with
-/// --deep, else none.
-std::unique_ptr<const Unpackers> DeepUnpackers(const Options& options);
-
 /// A find's place as the commands print it: "offset N", or "address A"
 /// for a find inside streams.
 std::string PlaceText(std::int64_t offset, const StreamLayers& layers);

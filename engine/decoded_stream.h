@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "decoded_source.h"
-#include "plugin/deep_limits.h"
+#include "plugin/deep_search.h"
 #include "plugin/unpacker.h"
 
 namespace tolvane {

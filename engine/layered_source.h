@@ -10,7 +10,7 @@
 #include "base/stream_address.h"
 #include "decoded_source.h"
 #include "io/checked_file.h"
-#include "plugin/deep_limits.h"
+#include "plugin/deep_search.h"
 #include "plugin/unpacker.h"
 
 namespace tolvane {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/deep_limits.h"
+#include "plugin/deep_search.h"
 #include "plugin/find_sink.h"
 #include "plugin/search_observer.h"
 #include "plugin/sound_recognizer.h"
@@ -14,14 +14,6 @@
 #include "search.h"
 
 namespace tolvane {
-
-using Recognizers = std::vector<std::unique_ptr<SoundRecognizer>>;
-
-/// What a deep search decodes and how far.
-struct DeepSearch {
-  const Unpackers& unpackers;
-  DeepLimits limits;
-};
 
 /// Searches fileName for sounds of the recognizers' formats, delivering each
 /// find with its format and extent to sink, as SearchInto() does with

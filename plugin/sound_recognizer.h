@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -41,5 +42,7 @@ class SoundRecognizer {
     return true;
   }
 };
+
+using Recognizers = std::vector<std::unique_ptr<SoundRecognizer>>;
 
 }  // namespace tolvane

@@ -1,6 +1,5 @@
 #include "listed_finds.h"
 
-#include "catalog/unpackers.h"
 #include "save/extract_chunk.h"
 
 namespace tolvane {
@@ -21,13 +20,22 @@ class ListedFinds::EngineSink final : public FindSink {
   ListedFinds& list_;
 };
 
+SearchChoice SearchScope::Choice() const {
+  SearchChoice choice{allFormats ? FormatSet::All() : FormatSet::Only(SoundFormat::Wave)};
+  if (compressed) choice.deep.emplace();
+  return choice;
+}
+
 ListedFinds::ListedFinds(const WaveTable& waves)
-    : waves_(waves), unpackers_(MakeUnpackers()), sink_(std::make_unique<EngineSink>(*this)) {}
+    : waves_(waves),
+      plugins_(std::make_unique<const SearchPlugins>(scope_.Choice())),
+      sink_(std::make_unique<EngineSink>(*this)) {}
 
 ListedFinds::~ListedFinds() = default;
 
 FindSink& ListedFinds::Start(SearchScope scope) {
   scope_ = scope;
+  plugins_ = std::make_unique<const SearchPlugins>(scope.Choice());
   places_.clear();
   places_.shrink_to_fit();  // a list of millions is not kept for the next one
   return *sink_;
@@ -54,7 +62,7 @@ SoundFormat ListedFinds::Format(int number) const {
 ChosenFinds ListedFinds::All() const {
   if (scope_.table) return StoredFindNumbers(waves_);
   ChosenFinds all{places_, LengthField::Unsigned};
-  all.unpackers = &unpackers_;
+  all.unpackers = &plugins_->AllUnpackers();
   return all;
 }
 
@@ -73,7 +81,7 @@ std::int64_t ExtractListed(ScanState& state, const std::string& sourceName,
                            const ListedFinds& finds, int number, const std::string& destName) {
   if (finds.Scope().table) return ExtractChunk(state, sourceName, number, destName);
   return ExtractChunkAt(state, sourceName, finds.Place(number), LengthField::Unsigned, destName,
-                        nullptr, &finds.AllUnpackers());
+                        nullptr, &finds.Plugins().AllUnpackers());
 }
 
 }  // namespace tolvane

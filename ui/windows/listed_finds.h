@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/wave_table.h"
+#include "catalog/search_plugins.h"
 #include "engine/scan_state.h"
 #include "plugin/find_sink.h"
-#include "plugin/unpacker.h"
 #include "save/save_finds.h"
 
 namespace tolvane {
@@ -26,6 +26,9 @@ struct SearchScope {
   bool allFormats = false;
   /// Inside compressed data too (the engine's).
   bool compressed = false;
+
+  /// What the engine's search looks for.
+  SearchChoice Choice() const;
 };
 
 class ListedFinds {
@@ -40,9 +43,9 @@ class ListedFinds {
   /// emptied now. Returns the sink an engine search delivers into.
   FindSink& Start(SearchScope scope);
   SearchScope Scope() const { return scope_; }
-  /// Every codec's unpacker, for a search inside compressed data and for
-  /// reaching the finds it lists.
-  const Unpackers& AllUnpackers() const { return unpackers_; }
+  /// The plug-ins of the scope of the last Start(): what the engine's
+  /// search looks with, and what reaches the finds it lists.
+  const SearchPlugins& Plugins() const { return *plugins_; }
 
   /// How many searches have begun to search their file, whatever their
   /// scope: those that changed the table, and the engine searches that
@@ -66,8 +69,8 @@ class ListedFinds {
   class EngineSink;
 
   const WaveTable& waves_;
-  const Unpackers unpackers_;
   SearchScope scope_;
+  std::unique_ptr<const SearchPlugins> plugins_;
   std::vector<FindPlace> places_;
   std::uint32_t engineSearches_ = 0;
   std::unique_ptr<EngineSink> sink_;

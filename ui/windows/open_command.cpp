@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QDir>
 
-#include "catalog/recognizers.h"
 #include "engine/search.h"
 #include "engine/search_sounds.h"
 #include "search_progress.h"
@@ -103,16 +102,14 @@ void OpenCommand::SearchChosenFile(SearchScope scope) {
   display_.ShowFileName(openDialog_.FileName());
   SearchProgress progress(searching_, found_);
   const std::string file = openDialog_.LocalFileName();
+  const SearchPlugins& plugins = listed_.Plugins();
   if (scope.table) {
     Search(method, state_, file, progress);
-  } else if (!scope.allFormats && !scope.compressed) {
+  } else if (!plugins.Choice().FindsSounds()) {
     SearchInto(method, state_, file, progress, sink, kUnlimitedRules);
   } else {
-    const DeepSearch deep{listed_.AllUnpackers(), {}};
-    SearchSounds(
-        method, state_, file, progress, sink,
-        MakeRecognizers(scope.allFormats ? FormatSet::All() : FormatSet::Only(SoundFormat::Wave)),
-        scope.compressed ? &deep : nullptr);
+    SearchSounds(method, state_, file, progress, sink, plugins.SoundRecognizers(),
+                 plugins.Deep());
   }
 }
 

@@ -1,7 +1,10 @@
-// Bounds on what decoding compressed data may cost, whatever the data claims.
+// What a search inside compressed data decodes, and the bounds on what
+// that may cost, whatever the data claims.
 #pragma once
 
 #include <cstdint>
+
+#include "unpacker.h"
 
 namespace tolvane {
 
@@ -20,6 +23,12 @@ struct DeepLimits {
   /// What the decoders of one search may hold at once; with the engine's
   /// buffers (a few hundred KiB a level) a search stays within 64 MiB.
   std::int64_t decoderMemory = std::int64_t{40} << 20;
+};
+
+/// What a deep search decodes and how far.
+struct DeepSearch {
+  const Unpackers& unpackers;
+  DeepLimits limits;
 };
 
 }  // namespace tolvane
