@@ -44,6 +44,6 @@ void Search(SearchMethod method, ScanState& state, const std::string& fileName,
 /// skipped. Search() is this with a TableSink over state.Waves and
 /// kTableRules.
 void SearchInto(SearchMethod method, ScanState& state, const std::string& fileName,
-                SearchObserver& observer, FindSink& sink, const WalkRules& rules);
+                SearchObserver& observer, FindSink& sink, const SearchRules& rules);
 
 }  // namespace tolvane

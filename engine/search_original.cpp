@@ -71,7 +71,7 @@ void Search(SearchMethod method, ScanState& state, const std::string& fileName,
 }
 
 void SearchInto(SearchMethod method, ScanState& state, const std::string& fileName,
-                SearchObserver& observer, FindSink& sink, const WalkRules& rules) {
+                SearchObserver& observer, FindSink& sink, const SearchRules& rules) {
   SearchFile(state, fileName, sink, [&](std::int64_t size) {
     if (method == SearchMethod::Original) {
       Scan(state, size, observer, sink, rules.skipHoles);

@@ -19,7 +19,7 @@ void SearchSounds(SearchMethod method, ScanState& state, const std::string& file
   SearchFile(state, fileName, sink, [&](std::int64_t size) {
     const FileOrigin file(state.SourceFile, size);
     const StreamLayers none;
-    std::optional<DeepWalk> walk;
+    std::optional<DeepBudget> walk;
     if (deep != nullptr) walk.emplace(*deep);
     WalkProgress progress{0, size};
     FileHoles holes(state.SourceFile);

@@ -26,7 +26,7 @@ class Outermost {
 Descent DescendInto(const FoundStream& stream, const WalkLevel& level, ByteSource& input,
                     ScanState& state, FindSink& sink, const std::function<void()>& progress,
                     const std::function<bool(const WalkLevel&)>& walkInner) {
-  DeepWalk& deep = *level.deep;
+  DeepBudget& deep = *level.deep;
   StreamLayers layers = level.layers;
   layers.push_back({stream.Offset(), stream.Codec(), stream.Member()});
   if (const std::optional<StreamEnd> refused = stream.Refused()) {

@@ -14,9 +14,10 @@
 
 namespace tolvane {
 
-/// What the walks of one deep search share.
-struct DeepWalk {
-  explicit DeepWalk(const DeepSearch& deep) : search(deep), memory(deep.limits.decoderMemory) {}
+/// What the walks of one deep search share: what it decodes and within
+/// which limits, the decoders' memory, and the bytes decoded so far.
+struct DeepBudget {
+  explicit DeepBudget(const DeepSearch& deep) : search(deep), memory(deep.limits.decoderMemory) {}
   const DeepSearch& search;
   DecoderMemory memory;
   /// Decoded bytes of every stream so far, added to by each walk's
@@ -43,7 +44,7 @@ struct WalkLevel {
   /// The streams around these bytes, outermost first.
   const StreamLayers& layers;
   /// null when the search does not decode streams.
-  DeepWalk* deep;
+  DeepBudget* deep;
   WalkProgress& progress;
 
   /// Whether these are the file's own bytes.

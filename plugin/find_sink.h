@@ -75,7 +75,7 @@ class FindSink {
 enum class LengthField { Signed, Unsigned };
 
 /// How the engine walks a file beyond what its method prescribes.
-struct WalkRules {
+struct SearchRules {
   /// How the alternate walk reads length fields.
   LengthField length;
   /// Whether the original search passes over holes unread (disk images are
@@ -85,8 +85,8 @@ struct WalkRules {
 };
 
 /// The found-wave table's searches, and those without the table.
-inline constexpr WalkRules kTableRules{LengthField::Signed, false};
-inline constexpr WalkRules kUnlimitedRules{LengthField::Unsigned, true};
+inline constexpr SearchRules kTableRules{LengthField::Signed, false};
+inline constexpr SearchRules kUnlimitedRules{LengthField::Unsigned, true};
 
 /// The little-endian length field bytes as length reads it.
 inline std::int64_t ChunkLength(const std::uint8_t (&bytes)[4], LengthField length) {
