@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <iostream>
 
-#include "ui/windows/command_line.h"
-#include "ui/windows/program.h"
+#include "ui/main/command_line.h"
+#include "ui/main/program.h"
 #include "ui/windows/qt_dialogs.h"
 
 int main(int argc, char** argv) {

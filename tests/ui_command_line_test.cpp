@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "support/run_program.h"
-#include "ui/windows/command_line.h"
+#include "ui/main/command_line.h"
 
 namespace tolvane::testing {
 namespace {

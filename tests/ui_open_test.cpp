@@ -14,7 +14,7 @@
 
 #include "samples/wave_builder.h"
 #include "support/ui_program.h"
-#include "ui/windows/search_progress.h"
+#include "ui/commands/search_progress.h"
 
 namespace tolvane::testing {
 namespace {

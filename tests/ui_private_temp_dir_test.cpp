@@ -11,7 +11,7 @@
 
 #include "base/errors.h"
 #include "support/ui_program.h"
-#include "ui/windows/private_temp_dir.h"
+#include "ui/commands/private_temp_dir.h"
 
 namespace tolvane::testing {
 namespace {

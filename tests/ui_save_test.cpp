@@ -6,7 +6,7 @@
 
 #include "samples/wave_builder.h"
 #include "support/ui_program.h"
-#include "ui/windows/save_file_name.h"
+#include "ui/commands/save_file_name.h"
 
 namespace tolvane::testing {
 namespace {

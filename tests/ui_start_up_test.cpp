@@ -18,7 +18,7 @@
 
 #include "samples/wave_builder.h"
 #include "support/ui_program.h"
-#include "ui/windows/executable_path.h"
+#include "ui/main/executable_path.h"
 
 namespace tolvane::testing {
 namespace {

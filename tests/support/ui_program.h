@@ -17,7 +17,7 @@
 #include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
-#include "ui/windows/program.h"
+#include "ui/main/program.h"
 
 /// Lets GoogleTest print Qt's strings readably.
 inline void PrintTo(const QString& text, std::ostream* out) {

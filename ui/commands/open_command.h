@@ -10,11 +10,11 @@
 #include <QString>
 #include <cstdint>
 
-#include "busy_state.h"
 #include "engine/scan_state.h"
-#include "file_dialog.h"
-#include "form3.h"
 #include "listed_finds.h"
+#include "ui/windows/busy_state.h"
+#include "ui/windows/file_dialog.h"
+#include "ui/windows/form3.h"
 
 class QAction;
 

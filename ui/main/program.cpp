@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "executable_path.h"
-#include "main_icon.h"
+#include "ui/windows/main_icon.h"
 
 namespace tolvane {
 

@@ -5,13 +5,13 @@
 
 #include <QString>
 
-#include "dialogs.h"
 #include "engine/scan_state.h"
-#include "error_box.h"
 #include "form1.h"
-#include "form2.h"
-#include "form3.h"
-#include "form4.h"
+#include "ui/windows/dialogs.h"
+#include "ui/windows/error_box.h"
+#include "ui/windows/form2.h"
+#include "ui/windows/form3.h"
+#include "ui/windows/form4.h"
 
 namespace tolvane {
 

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "form3.h"
 #include "plugin/throttled_observer.h"
+#include "ui/windows/form3.h"
 
 namespace tolvane {
 

@@ -4,8 +4,8 @@
 #include <QStringList>
 
 #include "base/explain.h"
-#include "progress_window.h"
-#include "saving_window.h"
+#include "ui/windows/progress_window.h"
+#include "ui/windows/saving_window.h"
 
 namespace tolvane {
 namespace {

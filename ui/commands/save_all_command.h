@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "busy_state.h"
-#include "dialogs.h"
 #include "engine/scan_state.h"
-#include "file_dialog.h"
 #include "listed_finds.h"
 #include "save/save_finds.h"
+#include "ui/windows/busy_state.h"
+#include "ui/windows/dialogs.h"
+#include "ui/windows/file_dialog.h"
 
 class QWidget;
 

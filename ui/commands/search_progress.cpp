@@ -1,6 +1,6 @@
 #include "search_progress.h"
 
-#include "progress_window.h"
+#include "ui/windows/progress_window.h"
 
 namespace tolvane {
 

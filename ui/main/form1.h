@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "busy_state.h"
-#include "file_dialog.h"
-#include "listed_finds.h"
 #include "media/media_player.h"
-#include "open_command.h"
+#include "ui/commands/listed_finds.h"
+#include "ui/commands/open_command.h"
+#include "ui/windows/busy_state.h"
+#include "ui/windows/file_dialog.h"
 #include "ui/workspace/finds_window.h"
 
 class QAction;

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "engine/scan_state.h"
-#include "file_dialog.h"
-#include "form4.h"
 #include "listed_finds.h"
 #include "media/media_player.h"
 #include "private_temp_dir.h"
+#include "ui/windows/file_dialog.h"
+#include "ui/windows/form4.h"
 
 class QComboBox;
 

@@ -13,17 +13,17 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "controls.h"
 #include "file_drop.h"
-#include "frame_placement.h"
 #include "io/io_codes.h"
-#include "play_command.h"
 #include "program.h"
-#include "save_all_command.h"
-#include "save_command.h"
-#include "search_status.h"
-#include "window_fit.h"
-#include "window_layout.h"
+#include "ui/commands/play_command.h"
+#include "ui/commands/save_all_command.h"
+#include "ui/commands/save_command.h"
+#include "ui/commands/search_status.h"
+#include "ui/windows/controls.h"
+#include "ui/windows/frame_placement.h"
+#include "ui/windows/window_fit.h"
+#include "ui/windows/window_layout.h"
 
 namespace tolvane {
 namespace {

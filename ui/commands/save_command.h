@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/scan_state.h"
-#include "file_dialog.h"
-#include "form4.h"
 #include "listed_finds.h"
+#include "ui/windows/file_dialog.h"
+#include "ui/windows/form4.h"
 
 class QComboBox;
 
