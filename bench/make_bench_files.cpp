@@ -1,7 +1,9 @@
 // Writes the benchmark inputs:
 //   random.bin       1 GiB of random bytes, a 44-byte wave header planted every MiB
 //   adversarial.bin  256 MiB of dense near-miss tokens ("RIFF", "R", "RIFFRIFF",
-//                    "RIFFxxxxWAVF"), a real header every 64 KiB
+//                    "RIFFxxxxWAVF", "WAV", "AVE", "RIFF....WAXE" with random
+//                    bytes for the dots), a real header every 64 KiB; drawn
+//                    afresh all the way, so that no branch predictor learns it
 //   zeros.bin        256 MiB of zero bytes
 //   chunk.bin        a 400 MiB RIFF chunk behind 1 KiB of junk (extraction)
 //   chunks.bin       1 GiB of back-to-back 1 MiB RIFF chunks (the alternate
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,17 +78,24 @@ int main(int argc, char** argv) {
       out.write(reinterpret_cast<const char*>(mib.data()), kMiB);
     }
   }
-  {  // B: adversarial, 64 KiB pattern repeated
-    const char* tokens[] = {"RIFF", "R", "RIFFRIFF", "RIFFxxxxWAVF"};
-    std::vector<std::uint8_t> block;
-    while (block.size() < 64 * 1024 - 44) {
-      const char* t = tokens[random() % 4];
-      block.insert(block.end(), t, t + std::strlen(t));
-    }
-    block.resize(64 * 1024 - 44);
+  {  // B: adversarial, every 64 KiB drawn anew
+    const char* tokens[] = {"RIFF", "R", "RIFFRIFF", "RIFFxxxxWAVF", "WAV", "AVE", "RIFF....WAXE"};
+    std::ofstream out(dir + "/adversarial.bin", std::ios::binary | std::ios::trunc);
     const auto header = WaveHeader(0);
-    block.insert(block.end(), header.begin(), header.end());
-    Write(dir + "/adversarial.bin", block, 256 * 16);
+    std::vector<std::uint8_t> block;
+    for (std::size_t b = 0; b < 256 * 16; ++b) {
+      block.clear();
+      while (block.size() < 64 * 1024 - 44) {
+        const char* t = tokens[random() % std::size(tokens)];
+        for (const char* c = t; *c != 0; ++c) {
+          block.push_back(*c == '.' ? static_cast<std::uint8_t>(random()) : *c);
+        }
+      }
+      block.resize(64 * 1024 - 44);
+      block.insert(block.end(), header.begin(), header.end());
+      out.write(reinterpret_cast<const char*>(block.data()),
+                static_cast<std::streamsize>(block.size()));
+    }
   }
   Write(dir + "/zeros.bin", std::vector<std::uint8_t>(kMiB, 0), 256);
   {  // the extraction input: junk, then one 400 MiB chunk

@@ -7,24 +7,22 @@
 
 namespace tolvane {
 
-LevelWindow::LevelWindow(const WalkLevel& level, HelperThreads& threads,
-                         SplitReadWindow::PartScan collect)
-    : blocks_(level.origin.NewWalkReader()),
-      // Every level of nesting holds a window of its own: a stream's are
-      // smaller than a file's.
-      block_(level.InFile() ? kFileBlock : ByteWindow::kBlock),
-      window_(MakeWindow(level, threads, std::move(collect))) {}
+LevelWindow::LevelWindow(const ByteOrigin& origin, bool inFile, std::size_t block,
+                         HelperThreads& threads, SplitReadWindow::PartScan collect)
+    : blocks_(origin.NewWalkReader()),
+      block_(block),
+      window_(MakeWindow(origin, inFile, threads, std::move(collect))) {}
 
-std::unique_ptr<WalkWindow> LevelWindow::MakeWindow(const WalkLevel& level,
+std::unique_ptr<WalkWindow> LevelWindow::MakeWindow(const ByteOrigin& origin, bool inFile,
                                                     HelperThreads& threads,
                                                     SplitReadWindow::PartScan collect) {
   HelperThreads::Core core = threads.TryForHelper();
   if (core) {
     try {
-      if (!level.InFile()) {
+      if (!inFile) {
         return std::make_unique<ReadAheadWindow>(*blocks_, block_, threads, std::move(core));
       }
-      halves_ = level.origin.NewReader();
+      halves_ = origin.NewReader();
       return std::make_unique<SplitReadWindow>(*blocks_, *halves_, block_, std::move(collect),
                                                threads, std::move(core));
     } catch (const std::system_error&) {

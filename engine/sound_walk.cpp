@@ -36,7 +36,10 @@ SoundWalk::SoundWalk(SearchMethod method, ScanState& state, const WalkLevel& lev
                   [this](SignatureBits signatures, std::span<const std::uint8_t> bytes) {
                     return signatures_.Screened(signatures, bytes);
                   }),
-      window_(level, threads,
+      // Every level of nesting holds a window of its own: a stream's are
+      // smaller than a file's.
+      window_(level.origin, level.InFile(),
+              level.InFile() ? LevelWindow::kFileBlock : ByteWindow::kBlock, threads,
               [this](int part, const std::uint8_t* bytes, std::size_t from, std::size_t to) {
                 candidates_.CollectPart(part, bytes, from, to);
               }),

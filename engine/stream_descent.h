@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "base/byte_source.h"
-#include "scan_state.h"
 #include "plugin/find_sink.h"
 #include "plugin/unpacker.h"
+#include "scan_state.h"
 #include "walk_level.h"
 
 namespace tolvane {
