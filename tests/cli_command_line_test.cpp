@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -12,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace tolvane {
 namespace {
@@ -20,15 +20,8 @@ using cli::CommandForm;
 using cli::Form;
 using cli::OptionDecl;
 using cli::OptionId;
+using testing::ReadText;
 using Names = std::set<std::string>;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// text with every run of white space made one space, without space at the ends.
 std::string Squeezed(const std::string& text) {

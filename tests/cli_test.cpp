@@ -1,13 +1,11 @@
 // The CLI end to end: the real binary, its output, its exit status.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "base/errors.h"
@@ -17,9 +15,9 @@
 #include "cli/json.h"
 #include "engine/search.h"
 #include "samples/wave_builder.h"
+#include "support/cli_run.h"
 #include "support/reference_model.h"
 #include "support/run_program.h"
-#include "support/scan_schema.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
 
@@ -35,19 +33,9 @@ using testing::Extent;
 using testing::Le32;
 using testing::PlayedSound;
 using testing::ReadAll;
+using testing::RunCli;
 using testing::SoxTone;
 using testing::TempDir;
-
-/// Runs the CLI; whatever `scan --json` prints must match the documented schema.
-testing::ProgramResult RunCli(const std::vector<std::string>& args,
-                              const testing::ChildEnvironment& env = {}) {
-  auto result = testing::RunProgram(TOLVANE_CLI, args, env);
-  if (!args.empty() && args[0] == "scan" && !result.out.empty() &&
-      std::find(args.begin(), args.end(), "--json") != args.end()) {
-    EXPECT_TRUE(testing::MatchesScanSchema(result.out)) << result.err;
-  }
-  return result;
-}
 
 /// The JSON "error" member for a model outcome.
 cli::Json ErrorJson(const model::Outcome& outcome) {

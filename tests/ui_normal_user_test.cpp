@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 constexpr char kScratchVariable[] = "TOLVANE_NORMAL_USER_SCRATCH";
 constexpr uid_t kNobody = 65534;
 
-std::vector<std::string> Listing(const std::string& dir) {
+/// Every path below dir, relative to it, sorted.
+std::vector<std::string> Tree(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     names.push_back(fs::relative(entry.path(), dir).string());
@@ -58,7 +59,7 @@ TEST(NormalUserTest, PlayRecordsTheSoundAndExitLeavesNoFileBehind) {
   }
   const std::string tone = SoxTone(scratch, "tone.wav", {"-b", "16"}, 8000, 1);
   scratch.Write("searched.bin", Cat({samples::JunkBytes(21, 3), ReadAll(tone)}));
-  const std::vector<std::string> installed = Listing(bin);
+  const std::vector<std::string> installed = Tree(bin);
 
   const ProgramResult result = RunProgram("setpriv",
                                           {"--reuid=65534", "--regid=65534", "--clear-groups",
@@ -68,8 +69,8 @@ TEST(NormalUserTest, PlayRecordsTheSoundAndExitLeavesNoFileBehind) {
                                            {"HOME", scratch.Path("home")}});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
-  EXPECT_EQ(Listing(bin), installed) << "nothing written beside the program";
-  EXPECT_EQ(Listing(scratch.Path("run")), std::vector<std::string>{"tolvane"})
+  EXPECT_EQ(Tree(bin), installed) << "nothing written beside the program";
+  EXPECT_EQ(Tree(scratch.Path("run")), std::vector<std::string>{"tolvane"})
       << "the copy's private directory is gone";
 }
 
