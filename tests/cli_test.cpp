@@ -1,12 +1,10 @@
 // The CLI end to end: the real binary, its output, its exit status.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 #include "base/errors.h"
 #include "cli/command_line.h"
@@ -20,6 +18,7 @@
 #include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace tolvane {
 namespace {
@@ -322,11 +321,9 @@ TEST(CliTest, InterruptTerminateOrHangUpDuringPlayStopsTheSoundAndDeletesTheCopy
     DiskAudio disk(scratch.dir.Path("played.raw"), DiskAudio::Pace::RealTime);
     testing::RunningProgram cli(TOLVANE_CLI, {"play", file, "1"}, {{"TMPDIR", scratch.tmp}});
     // The signal comes once the sound has begun to reach the device.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((cli.OutSoFar().find("playing") == std::string::npos || disk.Played().empty()) &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testing::WaitUntil([&] {
+      return cli.OutSoFar().find("playing") != std::string::npos && !disk.Played().empty();
+    });
     cli.Signal(signal);
     const auto result = cli.Wait();
     EXPECT_EQ(result.status, 0) << result.err;

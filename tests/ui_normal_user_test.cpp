@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <QPushButton>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "samples/wave_builder.h"
 #include "support/run_program.h"
@@ -89,9 +87,7 @@ TEST(NormalUserSide, PlaysAFindAndClosesTheMainWindow) {
   Child<QPushButton>(program.Form1(), "playbutton").click();
   EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0].text.toStdString();
   ASSERT_TRUE(program.Form1().Player().IsOpen());
-  for (int wait = 0; wait < 2000 && !program.Form1().Player().Finished(); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  WaitUntil([&] { return program.Form1().Player().Finished(); });
   ASSERT_EQ(RunEventLoop([&] { Child<QAction>(program.Form1(), "me1p3").trigger(); }), 0);
   EXPECT_TRUE(PlayedSound(device.Played(), DecodedSamples(dir + "tone.wav"), Extent::Whole));
 }
