@@ -18,7 +18,7 @@ bool InForm(const Form& form, OptionId id) {
 
 /// The first form that has required slots and whose required slots the
 /// given options all fill, else the first form.
-const Form& ChooseForm(const CommandSpec& command, const std::vector<OptionId>& given) {
+const Form& ChooseForm(const CommandForm& command, const std::vector<OptionId>& given) {
   const auto filled = [&](const Slot& slot) {
     return std::any_of(slot.options.begin(), slot.options.end(),
                        [&](OptionId id) { return Given(given, id); });
@@ -35,7 +35,7 @@ const Form& ChooseForm(const CommandSpec& command, const std::vector<OptionId>& 
 }
 
 /// Raises UsageError when the options given do not go with form.
-void RequireFitting(const CommandSpec& command, const Form& form,
+void RequireFitting(const CommandForm& command, const Form& form,
                     const std::vector<OptionId>& given) {
   for (const Slot& slot : form.slots) {
     std::vector<std::string_view> names;
@@ -54,25 +54,25 @@ void RequireFitting(const CommandSpec& command, const Form& form,
   }
 }
 
-const CommandSpec& FindCommand(const std::string& name) {
+const CommandForm& FindCommand(const std::string& name) {
   const auto& table = CommandTable();
   const auto at = std::find_if(table.begin(), table.end(),
-                               [&](const CommandSpec& command) { return command.name == name; });
+                               [&](const CommandForm& command) { return command.name == name; });
   if (at == table.end()) throw UsageError("unknown command '" + name + "'");
   return *at;
 }
 
 }  // namespace
 
-const OptionSpec& DeclaredOption(OptionId id) {
+const OptionDecl& DeclaredOption(OptionId id) {
   const auto& table = OptionTable();
   return *std::find_if(table.begin(), table.end(),
-                       [id](const OptionSpec& option) { return option.id == id; });
+                       [id](const OptionDecl& option) { return option.id == id; });
 }
 
-std::vector<OptionId> OptionsOf(const CommandSpec& command) {
+std::vector<OptionId> OptionsOf(const CommandForm& command) {
   std::vector<OptionId> offered;
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionDecl& option : OptionTable()) {
     if (std::any_of(command.forms.begin(), command.forms.end(),
                     [&](const Form& form) { return InForm(form, option.id); })) {
       offered.push_back(option.id);
@@ -90,10 +90,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
       return options;
     }
   }
-  const CommandSpec& command = FindCommand(args[0]);
+  const CommandForm& command = FindCommand(args[0]);
   const std::vector<OptionId> offered = OptionsOf(command);
   std::vector<OptionId> given;
-  std::vector<std::pair<const OptionSpec*, std::string>> readLast;
+  std::vector<std::pair<const OptionDecl*, std::string>> readLast;
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -106,14 +106,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
       continue;
     }
     const auto match = std::find_if(offered.begin(), offered.end(), [&](OptionId id) {
-      const OptionSpec& option = DeclaredOption(id);
+      const OptionDecl& option = DeclaredOption(id);
       return arg == option.name ||
              (!option.value.empty() && arg.starts_with(std::string(option.name) + "="));
     });
     if (match == offered.end()) {
       throw UsageError("unknown option '" + arg + "' for " + std::string(command.name));
     }
-    const OptionSpec& option = DeclaredOption(*match);
+    const OptionDecl& option = DeclaredOption(*match);
     std::string value;
     if (arg.size() > option.name.size()) {
       value = arg.substr(option.name.size() + 1);

@@ -42,7 +42,9 @@ struct Choice {
   std::string_view help;
 };
 
-struct OptionSpec {
+/// An option as declared once: its name, its value, its help and how it is
+/// read into Options.
+struct OptionDecl {
   OptionId id;
   std::string_view name;  // "--method"
   /// The value's name ("LIST"), empty for a switch. An option with a value
@@ -85,7 +87,9 @@ struct Misplaced {
   std::string_view message;
 };
 
-struct CommandSpec {
+/// A command with the forms it takes and why an option of another form does
+/// not fit.
+struct CommandForm {
   std::string_view name;
   std::string_view help;  // for --help; lines joined by "\n"
   std::vector<Form> forms;
@@ -101,14 +105,14 @@ struct Action {
 };
 
 /// Every option, once, in the order --help lists them.
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionDecl>& OptionTable();
 /// The option of OptionTable() with that id.
-const OptionSpec& DeclaredOption(OptionId id);
-const std::vector<CommandSpec>& CommandTable();
+const OptionDecl& DeclaredOption(OptionId id);
+const std::vector<CommandForm>& CommandTable();
 const std::vector<Action>& ActionTable();
 
 /// The options that some form of command takes, in OptionTable() order.
-std::vector<OptionId> OptionsOf(const CommandSpec& command);
+std::vector<OptionId> OptionsOf(const CommandForm& command);
 
 /// Parses argv (without the program's name) against the declaration;
 /// raises UsageError, with the message the user sees, for anything else.

@@ -36,9 +36,9 @@ Slot Required(std::vector<OptionId> ids) { return {std::move(ids), true}; }
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() {
+const std::vector<OptionDecl>& OptionTable() {
   using enum OptionId;
-  static const std::vector<OptionSpec> table = {
+  static const std::vector<OptionDecl> table = {
       {.id = Method,
        .name = "--method",
        .value = "METHOD",
@@ -172,9 +172,9 @@ const std::vector<OptionSpec>& OptionTable() {
   return table;
 }
 
-const std::vector<CommandSpec>& CommandTable() {
+const std::vector<CommandForm>& CommandTable() {
   using enum OptionId;
-  static const std::vector<CommandSpec> table = {
+  static const std::vector<CommandForm> table = {
       {.name = "scan",
        .help = "searches FILE for embedded RIFF chunks and lists the finds",
        .forms = {{{Optional(Method), Optional(Formats), Optional(Json), Optional(Details),

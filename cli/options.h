@@ -21,7 +21,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct CommandSpec;
+struct CommandForm;
 struct Form;
 struct Options;
 
@@ -32,7 +32,7 @@ using Runner = int (*)(const Options& options, std::ostream& out, std::ostream& 
 struct Options {
   /// The command and the form of it the command line has; null for an
   /// action such as --help.
-  const CommandSpec* command = nullptr;
+  const CommandForm* command = nullptr;
   const Form* form = nullptr;
   /// The form's function, or the action's.
   Runner run = nullptr;

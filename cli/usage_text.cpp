@@ -22,7 +22,7 @@ const char* const kExitStatus =
     "Ctrl-C, SIGTERM or SIGHUP (scan lists the finds so far; extract and play\n"
     "leave nothing behind but the files of several finds already saved).\n";
 
-std::string OptionText(const OptionSpec& option, ValueStyle style) {
+std::string OptionText(const OptionDecl& option, ValueStyle style) {
   std::string text(option.name);
   if (option.value.empty()) return text;
   text += ' ';
@@ -83,12 +83,12 @@ std::string HelpEntry(std::string name, std::string_view help, std::size_t colum
 
 std::string MakeUsageText() {
   std::size_t nameWidth = 0;
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandForm& command : CommandTable()) {
     nameWidth = std::max(nameWidth, command.name.size());
   }
   std::ostringstream text;
   std::string_view start = kUsageStart;
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandForm& command : CommandTable()) {
     for (const Form& form : command.forms) {
       std::string name(command.name);
       name.resize(nameWidth, ' ');
@@ -109,10 +109,10 @@ std::string MakeUsageText() {
     }
   }
   text << "       " << ActionLine() << "\n\n";
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandForm& command : CommandTable()) {
     text << HelpEntry(std::string(command.name), command.help, nameWidth + 2);
   }
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionDecl& option : OptionTable()) {
     if (option.help.empty()) {
       for (const Choice& choice : option.choices) {
         text << HelpEntry(std::string(option.name) + " " + std::string(choice.name), choice.help,
@@ -130,7 +130,7 @@ std::string MakeUsageText() {
 
 std::vector<std::string> Synopsis(ValueStyle style) {
   std::vector<std::string> lines;
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandForm& command : CommandTable()) {
     for (const Form& form : command.forms) {
       std::string line = std::string(kProgram) + std::string(command.name);
       for (const Slot& slot : form.slots) line += " " + SlotText(slot, style);

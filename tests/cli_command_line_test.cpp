@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -12,23 +11,17 @@
 
 #include "cli/command_line.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace tolvane {
 namespace {
 
-using cli::CommandSpec;
+using cli::CommandForm;
 using cli::Form;
+using cli::OptionDecl;
 using cli::OptionId;
-using cli::OptionSpec;
+using testing::ReadText;
 using Names = std::set<std::string>;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// text with every run of white space made one space, without space at the ends.
 std::string Squeezed(const std::string& text) {
@@ -44,13 +37,13 @@ std::vector<std::string> SqueezedSynopsis(cli::ValueStyle style) {
   return lines;
 }
 
-bool Offers(const CommandSpec& command, OptionId id) {
+bool Offers(const CommandForm& command, OptionId id) {
   const auto offered = cli::OptionsOf(command);
   return std::find(offered.begin(), offered.end(), id) != offered.end();
 }
 
 /// A value each option with a value takes; a new one needs its own here.
-std::string SampleValue(const OptionSpec& option) {
+std::string SampleValue(const OptionDecl& option) {
   if (!option.choices.empty()) return std::string(option.choices.back().name);
   const std::map<OptionId, std::string> samples = {{OptionId::Numbers, "1-2"},
                                                    {OptionId::Formats, "wave"},
@@ -63,10 +56,10 @@ std::string SampleValue(const OptionSpec& option) {
 
 /// A command line of form: the command, each of its options (the first of
 /// each required alternative), a value where one is taken, and operands.
-std::vector<std::string> CommandLineOf(const CommandSpec& command, const Form& form) {
+std::vector<std::string> CommandLineOf(const CommandForm& command, const Form& form) {
   std::vector<std::string> args{std::string(command.name)};
   for (const cli::Slot& slot : form.slots) {
-    const OptionSpec& option = cli::DeclaredOption(slot.options.front());
+    const OptionDecl& option = cli::DeclaredOption(slot.options.front());
     args.emplace_back(option.name);
     if (!option.value.empty()) args.push_back(SampleValue(option));
   }
@@ -77,11 +70,11 @@ std::vector<std::string> CommandLineOf(const CommandSpec& command, const Form& f
 TEST(CliCommandLineTest, EachOptionIsDeclaredOnceAndEachUsedOneIsDeclared) {
   std::set<OptionId> ids;
   Names names;
-  for (const OptionSpec& option : cli::OptionTable()) {
+  for (const OptionDecl& option : cli::OptionTable()) {
     EXPECT_TRUE(ids.insert(option.id).second) << option.name << " has the id of another";
     EXPECT_TRUE(names.insert(std::string(option.name)).second) << option.name << " twice";
   }
-  for (const CommandSpec& command : cli::CommandTable()) {
+  for (const CommandForm& command : cli::CommandTable()) {
     for (const Form& form : command.forms) {
       for (const cli::Slot& slot : form.slots) {
         for (const OptionId id : slot.options) {
@@ -93,7 +86,7 @@ TEST(CliCommandLineTest, EachOptionIsDeclaredOnceAndEachUsedOneIsDeclared) {
 }
 
 TEST(CliCommandLineTest, EveryFormIsReachedByItsOwnCommandLine) {
-  for (const CommandSpec& command : cli::CommandTable()) {
+  for (const CommandForm& command : cli::CommandTable()) {
     for (const Form& form : command.forms) {
       const auto args = CommandLineOf(command, form);
       SCOPED_TRACE(::testing::PrintToString(args));
@@ -126,14 +119,14 @@ bool InSlots(const std::vector<cli::Slot>& slots, OptionId id, bool requiredOnly
 }
 
 TEST(CliCommandLineTest, AnOptionOfAnotherFormIsRefusedWithItsOwnMessage) {
-  for (const CommandSpec& command : cli::CommandTable()) {
+  for (const CommandForm& command : cli::CommandTable()) {
     for (const Form& form : command.forms) {
       for (const OptionId id : cli::OptionsOf(command)) {
         // An option that selects a form moves the command line there.
         const bool selects = std::any_of(command.forms.begin(), command.forms.end(),
                                          [&](const Form& f) { return InSlots(f.slots, id, true); });
         if (selects || InSlots(form.slots, id, false)) continue;
-        const OptionSpec& option = cli::DeclaredOption(id);
+        const OptionDecl& option = cli::DeclaredOption(id);
         // So does one that turns the 64-bit engine on, as --unlimited does.
         cli::Options alone;
         if (option.value.empty()) option.read(alone, "");
@@ -194,7 +187,7 @@ TEST(CliCommandLineTest, TheManualPageHasTheSynopsisAndAnEntryForEachCommandAndO
   Names commands;
   for (const auto& [tag, text] : sections["COMMANDS"]) commands.insert(Squeezed(tag.substr(3)));
   Names declared;
-  for (const CommandSpec& command : cli::CommandTable()) declared.insert(std::string(command.name));
+  for (const CommandForm& command : cli::CommandTable()) declared.insert(std::string(command.name));
   EXPECT_EQ(commands, declared) << "the .TP entries under COMMANDS";
 
   std::map<std::string, std::string> options;  // --name -> tag and body
@@ -207,14 +200,14 @@ TEST(CliCommandLineTest, TheManualPageHasTheSynopsisAndAnEntryForEachCommandAndO
   Names documented;
   for (const auto& [name, entry] : options) documented.insert(name);
   Names expected;
-  for (const OptionSpec& option : cli::OptionTable()) expected.insert(std::string(option.name));
+  for (const OptionDecl& option : cli::OptionTable()) expected.insert(std::string(option.name));
   for (const cli::Action& action : cli::ActionTable()) {
     for (const auto name : action.names) {
       if (name.starts_with("--")) expected.insert(std::string(name));
     }
   }
   EXPECT_EQ(documented, expected) << "the .TP entries under OPTIONS";
-  for (const OptionSpec& option : cli::OptionTable()) {
+  for (const OptionDecl& option : cli::OptionTable()) {
     SCOPED_TRACE(option.name);
     const std::string& entry = options[std::string(option.name)];
     if (!option.value.empty()) {
@@ -222,7 +215,7 @@ TEST(CliCommandLineTest, TheManualPageHasTheSynopsisAndAnEntryForEachCommandAndO
     }
     Names serving;
     Names named;
-    for (const CommandSpec& command : cli::CommandTable()) {
+    for (const CommandForm& command : cli::CommandTable()) {
       if (Offers(command, option.id)) serving.insert(std::string(command.name));
       if (std::regex_search(entry, std::regex("\\b" + std::string(command.name) + "\\b"))) {
         named.insert(std::string(command.name));
@@ -257,10 +250,10 @@ Names Completions(const std::vector<std::string>& words) {
 
 TEST(CliCommandLineTest, TheBashCompletionOffersWhatTheDeclarationHolds) {
   Names first;
-  for (const CommandSpec& command : cli::CommandTable()) first.insert(std::string(command.name));
+  for (const CommandForm& command : cli::CommandTable()) first.insert(std::string(command.name));
   for (const cli::Action& action : cli::ActionTable()) first.insert(std::string(action.names[0]));
   EXPECT_EQ(Completions({"tolvane-cli", ""}), first);
-  for (const CommandSpec& command : cli::CommandTable()) {
+  for (const CommandForm& command : cli::CommandTable()) {
     SCOPED_TRACE(command.name);
     const std::string name(command.name);
     Names options{"--"};
@@ -268,7 +261,7 @@ TEST(CliCommandLineTest, TheBashCompletionOffersWhatTheDeclarationHolds) {
       options.insert(std::string(cli::DeclaredOption(id).name));
     EXPECT_EQ(Completions({"tolvane-cli", name, "-"}), options);
     for (const OptionId id : cli::OptionsOf(command)) {
-      const OptionSpec& option = cli::DeclaredOption(id);
+      const OptionDecl& option = cli::DeclaredOption(id);
       if (option.value.empty()) continue;
       Names values;
       for (const cli::Choice& choice : option.choices) values.insert(std::string(choice.name));
@@ -297,7 +290,7 @@ TEST(CliCommandLineTest, TheReadmeShowsTheSynopsisAndNamesEveryOption) {
   }
   for (std::string& line : lines) line = Squeezed(line);
   EXPECT_EQ(lines, SqueezedSynopsis(cli::ValueStyle::Choices));
-  for (const OptionSpec& option : cli::OptionTable()) {
+  for (const OptionDecl& option : cli::OptionTable()) {
     EXPECT_TRUE(std::regex_search(
         part, std::regex("(^|[^a-z-])" + std::string(option.name) + "([^a-z-]|$)")))
         << option.name << " is not described";

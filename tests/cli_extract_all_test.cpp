@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "io/sys_calls.h"
 #include "save/save_finds.h"
+#include "support/cli_run.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
 #include "support/temp_dir.h"
@@ -24,17 +25,9 @@ using testing::Cat;
 using testing::Chunk;
 using testing::Listing;
 using testing::ReadAll;
+using testing::RunCli;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-/// Runs the CLI; a manifest it prints must match the documented schema.
-testing::ProgramResult RunCli(const std::vector<std::string>& args) {
-  auto result = testing::RunProgram(TOLVANE_CLI, args);
-  if (std::find(args.begin(), args.end(), "--json") != args.end() && !result.out.empty()) {
-    EXPECT_TRUE(testing::MatchesExtractAllSchema(result.out)) << result.err;
-  }
-  return result;
-}
 
 struct Line {
   int number;
@@ -177,7 +170,7 @@ TEST(CliExtractAllTest, AFolderThatCannotBeMadeIsNamedWithTheCause) {
   const std::string file = dir.Write("pack.bin", Cat({Bytes("lead"), WaveOfSize(1008, 'a')}));
   // DIR below a file: no folder can be made there, whoever runs it.
   const std::string out = file + "/out";
-  const auto result = testing::RunProgram(TOLVANE_CLI, {"extract", "--all", file, out});
+  const auto result = RunCli({"extract", "--all", file, out});
   EXPECT_EQ(result.status, 1);
   const std::string explanation = "tolvane-cli: " + out + ":";
   EXPECT_NE(result.err.find(explanation), std::string::npos)

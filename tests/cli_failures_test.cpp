@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "cli/run_command_line.h"
 #include "io/sys_calls.h"
+#include "support/cli_run.h"
 #include "support/run_program.h"
 #include "support/signal_at_call.h"
 #include "support/temp_dir.h"
@@ -29,11 +30,8 @@ using testing::Cat;
 using testing::Chunk;
 using testing::Le32;
 using testing::ReadAll;
+using testing::RunCli;
 using testing::TempDir;
-
-testing::ProgramResult RunCli(const std::vector<std::string>& args) {
-  return testing::RunProgram(TOLVANE_CLI, args);
-}
 
 /// Runs the CLI through a shell, for redirections.
 testing::ProgramResult RunShell(const std::string& command) {

@@ -8,6 +8,7 @@
 
 #include "cli/json.h"
 #include "samples/wave_builder.h"
+#include "support/cli_run.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
 #include "support/temp_dir.h"
@@ -17,11 +18,8 @@ namespace tolvane {
 namespace {
 
 using testing::ReadAll;
+using testing::RunCli;
 using testing::TempDir;
-
-testing::ProgramResult RunCli(const std::vector<std::string>& args) {
-  return testing::RunProgram(TOLVANE_CLI, args);
-}
 
 /// A folder of three files with waves (one two deep, one holding two), a
 /// file without any, a FIFO and a link to a file outside.
@@ -49,9 +47,7 @@ TEST(CliFolderTest, EveryFileBelowIsSearchedInTheSameOrderWhateverTheJobs) {
   EXPECT_TRUE(testing::MatchesScanLinesSchema(one.out));
   std::vector<std::string> files;
   std::vector<std::int64_t> offsets;
-  std::istringstream lines(one.out);
-  for (std::string line; std::getline(lines, line);) {
-    const cli::Json json = cli::Json::parse(line);
+  for (const cli::Json& json : testing::JsonLines(one.out)) {
     if (json.contains("number")) {
       files.push_back(json.at("file"));
       offsets.push_back(json.at("offset"));

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "cli/json.h"
 #include "samples/wave_builder.h"
+#include "support/cli_run.h"
 #include "support/run_program.h"
-#include "support/scan_schema.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
 
@@ -20,25 +19,10 @@ using testing::DiskAudio;
 using testing::Extent;
 using testing::PlayedSound;
 using testing::ReadAll;
+using testing::RunCli;
+using testing::ScanLines;
 using testing::SoxTone;
 using testing::TempDir;
-
-testing::ProgramResult RunCli(const std::vector<std::string>& args,
-                              const testing::ChildEnvironment& env = {}) {
-  return testing::RunProgram(TOLVANE_CLI, args, env);
-}
-
-/// The lines of scan --jsonl with args, each checked against the schema.
-std::vector<cli::Json> ScanLines(std::vector<std::string> args) {
-  args.insert(args.begin(), {"scan", "--jsonl"});
-  const auto scan = RunCli(args);
-  EXPECT_EQ(scan.status, 0) << scan.err;
-  EXPECT_TRUE(testing::MatchesScanLinesSchema(scan.out));
-  std::vector<cli::Json> lines;
-  std::istringstream in(scan.out);
-  for (std::string line; std::getline(in, line);) lines.push_back(cli::Json::parse(line));
-  return lines;
-}
 
 struct Planted {
   std::string format;
@@ -145,9 +129,7 @@ TEST(CliFormatsTest, AsWavSavesEachSoundDecodedIntoAPlainWave) {
     EXPECT_TRUE(names[i].ends_with(".wav")) << names[i];
     const std::string wave = out + "/" + names[i];
     EXPECT_EQ(DecodedSamples(wave), DecodedSamples(archive.sounds[i].path)) << names[i];
-    const auto check = testing::RunProgram("sox", {wave, "-n"});
-    EXPECT_EQ(check.status, 0);
-    EXPECT_EQ(check.err, "") << "sox reads it without a warning";
+    EXPECT_TRUE(testing::SoxReadsQuietly(wave));
   }
   // A find the decoder cannot read fails alone, leaving no file.
   const std::string broken =

@@ -1,52 +1,134 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 #include "cli/ordered_runs.h"
+#include "support/wait_until.h"
 
 namespace tolvane::cli {
 namespace {
 
-using namespace std::chrono_literals;
+/// An output whose text the tasks may read while the runner writes it.
+class SharedText final : public std::streambuf {
+ public:
+  std::string Text() const {
+    const std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const std::lock_guard lock(mutex_);
+    text_.push_back(traits_type::to_char_type(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    const std::lock_guard lock(mutex_);
+    text_.append(text, static_cast<std::size_t>(count));
+    return count;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string text_;
+};
+
+/// Lets the tasks end only in the order given: each waits for its turn,
+/// which comes once every task before it in the order has ended.
+class Turns {
+ public:
+  explicit Turns(std::vector<std::size_t> order) : order_(std::move(order)) {}
+
+  /// Blocks until it is index's turn; returns the first index that has not
+  /// ended then, below which alone the runner may have written anything.
+  std::size_t Await(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    turn_.wait(lock, [&] { return order_[ended_] == index; });
+    std::vector<bool> ended(order_.size() + 1, false);
+    for (std::size_t i = 0; i < ended_; ++i) ended[order_[i]] = true;
+    return static_cast<std::size_t>(std::find(ended.begin(), ended.end(), false) - ended.begin());
+  }
+  /// Ends the turn of the task that has it.
+  void End() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++ended_;
+    }
+    turn_.notify_all();
+  }
+
+ private:
+  const std::vector<std::size_t> order_;
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  std::size_t ended_ = 0;
+};
+
+/// "out 0\n" .. "out <count - 1>\n" (with stream for "out").
+std::string Lines(const char* stream, std::size_t count) {
+  std::string lines;
+  for (std::size_t i = 0; i < count; ++i) lines += stream + (" " + std::to_string(i)) + "\n";
+  return lines;
+}
 
 TEST(OrderedRunsTest, OutputComesInTheTasksOrderWhateverTheNumberOfThreads) {
-  // Later tasks end first, so that an order of endings would show.
-  const OrderedTask task = [](std::size_t index, ScanState&, std::ostream& out, std::ostream& err) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * (8 - index)));
-    out << "out " << index << "\n";
-    err << "err " << index << "\n";
-    return static_cast<int>(index % 2);
-  };
+  constexpr std::size_t kTasks = 8;
   for (const unsigned jobs : {1u, 2u, 3u, 16u}) {
     SCOPED_TRACE(jobs);
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(RunInOrder(8, jobs, task, out, err), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
-    EXPECT_EQ(out.str(), "out 0\nout 1\nout 2\nout 3\nout 4\nout 5\nout 6\nout 7\n");
-    EXPECT_EQ(err.str(), "err 0\nerr 1\nerr 2\nerr 3\nerr 4\nerr 5\nerr 6\nerr 7\n");
+    // The tasks that run at once end last first: with 3 threads 2, 1, 0,
+    // then 5, 4, 3, then 7, 6.
+    const std::size_t together = std::min<std::size_t>(jobs, kTasks);
+    std::vector<std::size_t> order;
+    for (std::size_t first = 0; first < kTasks; first += together) {
+      for (std::size_t i = std::min(first + together, kTasks); i-- > first;) order.push_back(i);
+    }
+    Turns turns(order);
+    SharedText out;
+    SharedText err;
+    const OrderedTask task = [&](std::size_t index, ScanState&, std::ostream& taskOut,
+                                 std::ostream& taskErr) {
+      const std::size_t written = turns.Await(index);
+      // Only whole reports of the tasks before the first still under way.
+      bool inOrder = false;
+      const std::string printed = out.Text();
+      for (std::size_t count = 0; count <= written; ++count) {
+        inOrder = inOrder || printed == Lines("out", count);
+      }
+      EXPECT_TRUE(inOrder) << "at the end of task " << index << ": " << printed;
+      taskOut << "out " << index << "\n";
+      taskErr << "err " << index << "\n";
+      turns.End();
+      return static_cast<int>(index % 2);
+    };
+    std::ostream outStream(&out);
+    std::ostream errStream(&err);
+    EXPECT_EQ(RunInOrder(kTasks, jobs, task, outStream, errStream),
+              (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(out.Text(), Lines("out", kTasks));
+    EXPECT_EQ(err.Text(), Lines("err", kTasks));
   }
 }
 
-/// Waits until the run stops state; false if it never does.
-bool StoppedInTime(const ScanState& state) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!state.StopRequested) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+/// Waits until the run stops state.
+void WaitForTheStop(const ScanState& state) {
+  testing::WaitUntil([&] { return state.StopRequested.load(); });
 }
 
 TEST(OrderedRunsTest, ASignalStopsTheRunningTasksAndStartsNoMore) {
-  const OrderedTask task = [](std::size_t index, ScanState& state, std::ostream& out,
-                              std::ostream&) {
+  // Tasks after the first wait for the stop: the run ends only if it comes.
+  const OrderedTask task = [](std::size_t index, ScanState& state, std::ostream&, std::ostream&) {
     if (index == 0) return 0;
-    if (index == 1) std::raise(SIGINT);  // while task 2 runs beside it
-    out << index << (StoppedInTime(state) ? " stopped\n" : " never stopped\n");
+    if (index == 1) std::raise(SIGINT);  // while task 2 may run beside it
+    WaitForTheStop(state);
     return 130;
   };
   std::ostringstream out;
@@ -55,14 +137,14 @@ TEST(OrderedRunsTest, ASignalStopsTheRunningTasksAndStartsNoMore) {
   ASSERT_GE(statuses.size(), 2U);
   EXPECT_LE(statuses.size(), 3U) << "no task starts after the stop";
   EXPECT_EQ(statuses[0], 0);
-  EXPECT_EQ(out.str().find("never"), std::string::npos) << out.str();
+  EXPECT_EQ(statuses[1], 130);
 }
 
 TEST(OrderedRunsTest, AnErrorATaskRaisesEndsTheRunAndIsRaisedAgain) {
   const OrderedTask task = [](std::size_t index, ScanState& state, std::ostream& out,
                               std::ostream&) -> int {
     if (index == 3) throw std::runtime_error("task 3 failed");
-    if (index > 3) StoppedInTime(state);
+    if (index > 3) WaitForTheStop(state);
     out << index;
     return 0;
   };

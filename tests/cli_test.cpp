@@ -1,14 +1,10 @@
 // The CLI end to end: the real binary, its output, its exit status.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <sstream>
-#include <thread>
 
 #include "base/errors.h"
 #include "cli/command_line.h"
@@ -17,11 +13,12 @@
 #include "cli/json.h"
 #include "engine/search.h"
 #include "samples/wave_builder.h"
+#include "support/cli_run.h"
 #include "support/reference_model.h"
 #include "support/run_program.h"
-#include "support/scan_schema.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace tolvane {
 namespace {
@@ -35,19 +32,9 @@ using testing::Extent;
 using testing::Le32;
 using testing::PlayedSound;
 using testing::ReadAll;
+using testing::RunCli;
 using testing::SoxTone;
 using testing::TempDir;
-
-/// Runs the CLI; whatever `scan --json` prints must match the documented schema.
-testing::ProgramResult RunCli(const std::vector<std::string>& args,
-                              const testing::ChildEnvironment& env = {}) {
-  auto result = testing::RunProgram(TOLVANE_CLI, args, env);
-  if (!args.empty() && args[0] == "scan" && !result.out.empty() &&
-      std::find(args.begin(), args.end(), "--json") != args.end()) {
-    EXPECT_TRUE(testing::MatchesScanSchema(result.out)) << result.err;
-  }
-  return result;
-}
 
 /// The JSON "error" member for a model outcome.
 cli::Json ErrorJson(const model::Outcome& outcome) {
@@ -334,11 +321,9 @@ TEST(CliTest, InterruptTerminateOrHangUpDuringPlayStopsTheSoundAndDeletesTheCopy
     DiskAudio disk(scratch.dir.Path("played.raw"), DiskAudio::Pace::RealTime);
     testing::RunningProgram cli(TOLVANE_CLI, {"play", file, "1"}, {{"TMPDIR", scratch.tmp}});
     // The signal comes once the sound has begun to reach the device.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((cli.OutSoFar().find("playing") == std::string::npos || disk.Played().empty()) &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testing::WaitUntil([&] {
+      return cli.OutSoFar().find("playing") != std::string::npos && !disk.Played().empty();
+    });
     cli.Signal(signal);
     const auto result = cli.Wait();
     EXPECT_EQ(result.status, 0) << result.err;

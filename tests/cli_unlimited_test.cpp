@@ -9,6 +9,7 @@
 #include "cli/json.h"
 #include "cli/run_command_line.h"
 #include "save/save_finds.h"
+#include "support/cli_run.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
 #include "support/signal_at_call.h"
@@ -19,17 +20,15 @@ namespace {
 
 using testing::Bytes;
 using testing::Cat;
+using testing::JsonLines;
 using testing::Le32;
 using testing::ReadAll;
+using testing::RunCli;
 using testing::TempDir;
 using Data = std::vector<std::uint8_t>;
 
 constexpr std::int64_t k2GiB = std::int64_t{1} << 31;
 constexpr std::int64_t k4GiB = std::int64_t{1} << 32;
-
-testing::ProgramResult RunCli(const std::vector<std::string>& args) {
-  return testing::RunProgram(TOLVANE_CLI, args);
-}
 
 Data Header() { return Bytes("RIFF\x24\0\0\0WAVE"); }
 
@@ -41,13 +40,6 @@ std::string ManyHeaders(const TempDir& dir, int count) {
     bytes.insert(bytes.end(), header.begin(), header.end());
   }
   return dir.Write("many.bin", bytes);
-}
-
-std::vector<cli::Json> Lines(const std::string& output) {
-  std::vector<cli::Json> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) lines.push_back(cli::Json::parse(line));
-  return lines;
 }
 
 TEST(CliUnlimitedTest, FindsPastTwoAndFourGiBAreListedAndExtractedAtTheirOffsets) {
@@ -63,7 +55,7 @@ TEST(CliUnlimitedTest, FindsPastTwoAndFourGiBAreListedAndExtractedAtTheirOffsets
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(testing::MatchesScanLinesSchema(result.out));
-  const auto lines = Lines(result.out);
+  const auto lines = JsonLines(result.out);
   ASSERT_EQ(lines.size(), 6U) << result.out;
   for (std::size_t i = 0; i < planted.size(); ++i) {
     EXPECT_EQ(lines[i], (cli::Json{{"number", i + 1}, {"offset", planted[i]}}));
@@ -274,7 +266,7 @@ TEST(CliUnlimitedTest, ASignalEndsTheStreamWithItsSummary) {
                            "\"stopped\": true}\n");
   EXPECT_EQ(err.str(), "tolvane-cli: stopped; the finds so far are listed\n");
   EXPECT_TRUE(testing::MatchesScanLinesSchema(out.str()));
-  const auto unstopped = Lines(RunCli(args).out);
+  const auto unstopped = JsonLines(RunCli(args).out);
   ASSERT_FALSE(unstopped.empty());
   EXPECT_EQ(unstopped.back().at("count"), 2) << "no signal, no stop";
 }
@@ -284,13 +276,13 @@ TEST(CliUnlimitedTest, AFailureEndsTheStreamWithTheErrorInItsSummary) {
   const auto missing = RunCli({"scan", "--unlimited", "--jsonl", dir.Path("missing")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(testing::MatchesScanLinesSchema(missing.out));
-  EXPECT_EQ(Lines(missing.out).at(0).at("error").at("kind"), "io");
+  EXPECT_EQ(JsonLines(missing.out).at(0).at("error").at("kind"), "io");
   // The alternate walk meets a length field cut off by the end.
   const std::string cut =
       dir.Write("cut.bin", Cat({Bytes("RIFF"), Le32(2), Bytes("ab"), Bytes("RIFF\1")}));
   const auto result = RunCli({"scan", "--unlimited", "--jsonl", "--method=alternate", cut});
   EXPECT_EQ(result.status, 1);
-  const auto lines = Lines(result.out);
+  const auto lines = JsonLines(result.out);
   ASSERT_EQ(lines.size(), 3U) << result.out;
   EXPECT_EQ(lines[1].at("offset"), 10);
   EXPECT_EQ(lines[2].at("error").at("code"), 100);

@@ -17,14 +17,9 @@ using testing::Cat;
 using testing::Chunk;
 using testing::Le16;
 using testing::Le32;
+using testing::SubChunk;
 using testing::TempDir;
 using Data = std::vector<std::uint8_t>;
-
-/// A sub-chunk: tag, length field, body, and the pad byte of an odd body.
-Data Sub(const std::string& tag, const Data& body) {
-  Data pad = body.size() % 2 ? Data{0} : Data{};
-  return Cat({Bytes(tag), Le32(static_cast<std::int32_t>(body.size())), body, pad});
-}
 
 /// A sub-chunk whose length field says `claimed`, whatever follows.
 Data SubClaiming(const std::string& tag, std::uint32_t claimed) {
@@ -37,7 +32,7 @@ Data FmtBody(std::uint16_t codec, std::uint16_t channels, std::uint32_t rate, st
               Le32(static_cast<std::int32_t>(rate * blockAlign)), Le16(blockAlign), Le16(bits)});
 }
 
-Data Pcm16Stereo() { return Sub("fmt ", FmtBody(1, 2, 44100, 16, 4)); }
+Data Pcm16Stereo() { return SubChunk("fmt ", FmtBody(1, 2, 44100, 16, 4)); }
 
 /// A RIFF WAVE chunk whose length field fits its sub-chunks.
 Data Wave(const Data& subChunks) {
@@ -53,7 +48,7 @@ std::vector<FindDetails> Describe(const Data& bytes,
 FindDetails DescribeOne(const Data& bytes) { return Describe(bytes).at(0); }
 
 TEST(FindDetailsTest, EachVerdictOnAHandBuiltChunk) {
-  const Data data = Sub("data", Data(400, 1));
+  const Data data = SubChunk("data", Data(400, 1));
   const Data complete = Wave(Cat({Pcm16Stereo(), data}));
   const struct {
     const char* name;
@@ -72,7 +67,7 @@ TEST(FindDetailsTest, EachVerdictOnAHandBuiltChunk) {
       {"cut off by the end of the file", Data(complete.begin(), complete.end() - 100),
        Verdict::Truncated},
       {"data but no fmt", Wave(data), Verdict::NoFmt},
-      {"fmt too short", Wave(Cat({Sub("fmt ", Data(14, 1)), data})), Verdict::NoFmt},
+      {"fmt too short", Wave(Cat({SubChunk("fmt ", Data(14, 1)), data})), Verdict::NoFmt},
       {"fmt but no data", Wave(Pcm16Stereo()), Verdict::NoData},
   };
   for (const auto& c : cases) {
@@ -109,10 +104,10 @@ TEST(FindDetailsTest, SizeFormAndHowFarAChunkRunsPastTheEnd) {
 
 TEST(FindDetailsTest, FormatFramesDurationAndTitleOfAWave) {
   // An odd-sized chunk with its pad byte before fmt, the title after data.
-  const Data bytes =
-      Wave(Cat({Sub("junk", Data(3, 7)), Pcm16Stereo(), Sub("data", Data(44100 * 4 / 10, 0)),
-                Sub("LIST", Cat({Bytes("INFO"), Sub("ISFT", Bytes("sox")),
-                                 Sub("INAM", Bytes("Door slam\0\0\0"))}))}));
+  const Data bytes = Wave(
+      Cat({SubChunk("junk", Data(3, 7)), Pcm16Stereo(), SubChunk("data", Data(44100 * 4 / 10, 0)),
+           SubChunk("LIST", Cat({Bytes("INFO"), SubChunk("ISFT", Bytes("sox")),
+                                 SubChunk("INAM", Bytes("Door slam\0\0\0"))}))}));
   const FindDetails found = DescribeOne(bytes);
   EXPECT_EQ(found.verdict, Verdict::Ok);
   ASSERT_TRUE(found.format);
@@ -145,16 +140,16 @@ TEST(FindDetailsTest, CodecNamesAndFramesOfEachKindOfCodec) {
       {"float", FmtBody(3, 1, 8000, 32, 4), {}, "IEEE float 32-bit 1 ch 8000 Hz", 250, false},
       {"A-law", FmtBody(6, 1, 8000, 8, 1), {}, "A-law 8-bit 1 ch 8000 Hz", 1000, false},
       {"mu-law", FmtBody(7, 2, 8000, 8, 2), {}, "\u00b5-law 8-bit 2 ch 8000 Hz", 500, false},
-      {"MS ADPCM, fact in the last block", FmtBody(2, 1, 22050, 4, 256), Sub("fact", Le32(1234)),
-       "MS ADPCM 4-bit 1 ch 22050 Hz", 1234, false},
-      {"MS ADPCM, fact a whole block short", FmtBody(2, 1, 22050, 4, 256), Sub("fact", Le32(1000)),
-       "MS ADPCM 4-bit 1 ch 22050 Hz", 1000, true},
-      {"MS ADPCM, samples per block from the extension", msWith100PerBlock, Sub("fact", Le32(1234)),
-       "MS ADPCM 4-bit 1 ch 22050 Hz", 300, true},
-      {"IMA ADPCM, fact in the block", FmtBody(0x11, 2, 22050, 4, 512), Sub("fact", Le32(500)),
+      {"MS ADPCM, fact in the last block", FmtBody(2, 1, 22050, 4, 256),
+       SubChunk("fact", Le32(1234)), "MS ADPCM 4-bit 1 ch 22050 Hz", 1234, false},
+      {"MS ADPCM, fact a whole block short", FmtBody(2, 1, 22050, 4, 256),
+       SubChunk("fact", Le32(1000)), "MS ADPCM 4-bit 1 ch 22050 Hz", 1000, true},
+      {"MS ADPCM, samples per block from the extension", msWith100PerBlock,
+       SubChunk("fact", Le32(1234)), "MS ADPCM 4-bit 1 ch 22050 Hz", 300, true},
+      {"IMA ADPCM, fact in the block", FmtBody(0x11, 2, 22050, 4, 512), SubChunk("fact", Le32(500)),
        "IMA ADPCM 4-bit 2 ch 22050 Hz", 500, false},
-      {"IMA ADPCM, fact past the data", FmtBody(0x11, 2, 22050, 4, 512), Sub("fact", Le32(999)),
-       "IMA ADPCM 4-bit 2 ch 22050 Hz", 505, true},
+      {"IMA ADPCM, fact past the data", FmtBody(0x11, 2, 22050, 4, 512),
+       SubChunk("fact", Le32(999)), "IMA ADPCM 4-bit 2 ch 22050 Hz", 505, true},
       {"GSM without fact",
        FmtBody(0x31, 1, 8000, 0, 65),
        {},
@@ -173,12 +168,12 @@ TEST(FindDetailsTest, CodecNamesAndFramesOfEachKindOfCodec) {
        "MPEG 0-bit 1 ch 8000 Hz",
        std::nullopt,
        true},
-      {"unknown tag", FmtBody(0x1234, 1, 8000, 8, 1), Sub("fact", Le32(77)),
+      {"unknown tag", FmtBody(0x1234, 1, 8000, 8, 1), SubChunk("fact", Le32(77)),
        "0x1234 8-bit 1 ch 8000 Hz", 77, false},
   };
   for (const auto& c : cases) {
     const FindDetails found =
-        DescribeOne(Wave(Cat({Sub("fmt ", c.fmt), c.fact, Sub("data", Data(1000, 0))})));
+        DescribeOne(Wave(Cat({SubChunk("fmt ", c.fmt), c.fact, SubChunk("data", Data(1000, 0))})));
     ASSERT_TRUE(found.format) << c.name;
     EXPECT_EQ(FormatText(*found.format), c.format) << c.name;
     EXPECT_EQ(found.frames, c.frames) << c.name;
@@ -193,7 +188,7 @@ TEST(FindDetailsTest, HostileSubChunkSizesCostBoundedWorkAndStayInTheFile) {
   // file, after a bounded number of sub-chunks.
   Data manyEmpty;
   for (int i = 0; i < 5000; ++i) {
-    const Data empty = Sub("junk", {});
+    const Data empty = SubChunk("junk", {});
     manyEmpty.insert(manyEmpty.end(), empty.begin(), empty.end());
   }
   const struct {
@@ -212,11 +207,11 @@ TEST(FindDetailsTest, HostileSubChunkSizesCostBoundedWorkAndStayInTheFile) {
       {"a fmt claiming 4 GiB", Wave(Cat({SubClaiming("fmt ", 0xFFFFFFF0), Data(16, 1)})),
        Verdict::BadLength},
       {"five thousand empty sub-chunks",
-       Wave(Cat({manyEmpty, Pcm16Stereo(), Sub("data", Data(4, 0))})), Verdict::NoFmt},
+       Wave(Cat({manyEmpty, Pcm16Stereo(), SubChunk("data", Data(4, 0))})), Verdict::NoFmt},
       {"INFO entries claiming 4 GiB",
-       Wave(Cat({Pcm16Stereo(), Sub("data", Data(4, 0)),
-                 Sub("LIST",
-                     Cat({Bytes("INFO"), SubClaiming("IART", 0xFFFFFFFF), Bytes("INAMxxxx")}))})),
+       Wave(Cat({Pcm16Stereo(), SubChunk("data", Data(4, 0)),
+                 SubChunk("LIST", Cat({Bytes("INFO"), SubClaiming("IART", 0xFFFFFFFF),
+                                       Bytes("INAMxxxx")}))})),
        Verdict::Ok},
   };
   for (const auto& c : cases) {
@@ -231,9 +226,9 @@ TEST(FindDetailsTest, HostileSubChunkSizesCostBoundedWorkAndStayInTheFile) {
 }
 
 TEST(FindDetailsTest, AWaveInsideAWaveAndChunksThatOnlyOverlap) {
-  const Data inner = Wave(Cat({Pcm16Stereo(), Sub("data", Data(40, 0))}));
+  const Data inner = Wave(Cat({Pcm16Stereo(), SubChunk("data", Data(40, 0))}));
   const Data outer =
-      Wave(Cat({Pcm16Stereo(), Sub("data", Cat({Data(10, 0), inner, Data(10, 0)}))}));
+      Wave(Cat({Pcm16Stereo(), SubChunk("data", Cat({Data(10, 0), inner, Data(10, 0)}))}));
   const Data bytes = Cat({outer, Data(3, 0), inner});
   const std::int64_t innerAt = 12 + 24 + 8 + 10;
   const std::int64_t lastAt = static_cast<std::int64_t>(outer.size()) + 3;

@@ -23,6 +23,7 @@ namespace {
 using testing::Bytes;
 using testing::Cat;
 using testing::MemoryBytes;
+using testing::RandomBytes;
 using testing::TempDir;
 using Data = std::vector<std::uint8_t>;
 
@@ -94,13 +95,6 @@ std::optional<SoundExtent> RecognizeAt(const SoundRecognizer& recognizer, const 
                                        std::int64_t offset) {
   MemoryBytes source(data);
   return recognizer.Recognize(source, offset);
-}
-
-Data RandomBytes(std::size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  Data bytes(count);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
 }
 
 /// A sound as an encoder writes it, made from a tone sox writes.

@@ -8,19 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <numeric>
 #include <optional>
-#include <thread>
 
 #include "samples/wave_builder.h"
 #include "support/scoped_env.h"
 #include "support/sound_check.h"
 #include "support/sox_formats.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace tolvane {
 namespace {
@@ -49,16 +47,6 @@ int SoundFormat(const std::string& path) {
   return info.format;
 }
 
-/// Waits for condition, at most long enough that only a hang can exceed it.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 /// Whether this process has path open.
 bool HeldOpen(const std::string& path) {
   std::error_code error;
@@ -83,7 +71,7 @@ bool IsSilence(const std::vector<float>& samples) {
 
 void PlayToTheEnd(MediaPlayer& player) {
   player.Play();
-  ASSERT_TRUE(Eventually([&] { return player.Finished(); }));
+  testing::WaitUntil([&] { return player.Finished(); });
 }
 
 TEST(MediaPlayerTest, TheDeviceReceivesTheDecodedSamplesOfEveryWaveFormat) {
@@ -121,7 +109,7 @@ TEST(MediaPlayerTest, OpenHoldsTheFileAndADeviceUntilCloseAndPlaysNothingBeforeP
   EXPECT_TRUE(HeldOpen(output));
   // The paused device writes silence at full speed: let it write far more
   // than the whole tone before closing.
-  ASSERT_TRUE(Eventually([&] { return std::filesystem::file_size(output) > (1 << 20); }));
+  testing::WaitUntil([&] { return std::filesystem::file_size(output) > (1 << 20); });
   player.Close();
   ExpectNothingHeld(player, {wave, output});
   EXPECT_TRUE(IsSilence(disk.Played()));
@@ -216,7 +204,7 @@ TEST(MediaPlayerTest, OpenAgainStopsTheSoundAndTheNextPlayStartsItFromTheBeginni
       PlayToTheEnd(player);
     } else {
       player.Play();
-      ASSERT_TRUE(Eventually([&] { return !IsSilence(first.Played()); }));
+      testing::WaitUntil([&] { return !IsSilence(first.Played()); });
     }
 
     DiskAudio second(dir.Path("second.raw"));
@@ -311,7 +299,7 @@ TEST(MediaPlayerTest, CloseStopsTheSoundAndReleasesEverythingWhateverPlays) {
     player.SetFileName(wave);
     player.Open();
     player.Play();
-    ASSERT_TRUE(Eventually([&] { return !IsSilence(disk.Played()); }));
+    testing::WaitUntil([&] { return !IsSilence(disk.Played()); });
     player.Close();
     ExpectNothingHeld(player, {wave, output});
     const std::vector<float> played = disk.Played();

@@ -25,6 +25,8 @@ using testing::Cat;
 using testing::Le16;
 using testing::Le32;
 using testing::ReadAll;
+using testing::SoxReadsQuietly;
+using testing::SubChunk;
 using testing::TempDir;
 using Data = std::vector<std::uint8_t>;
 
@@ -42,12 +44,6 @@ std::uint32_t Le32Of(const Data& bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t{bytes[at + 3]} << 24;
 }
 
-/// A sub-chunk with its pad byte.
-Data Sub(const std::string& tag, const Data& body) {
-  return Cat({Bytes(tag), Le32(static_cast<std::int32_t>(body.size())), body,
-              body.size() % 2 ? Data{0} : Data{}});
-}
-
 /// 100 frames of 16-bit stereo that no reader takes for silence.
 Data Tone(std::size_t bytes = 400) {
   Data tone(bytes);
@@ -55,7 +51,7 @@ Data Tone(std::size_t bytes = 400) {
   return tone;
 }
 
-const Data kList = Sub("LIST", Cat({Bytes("INFO"), Sub("INAM", Bytes("Door slam\0"))}));
+const Data kList = SubChunk("LIST", Cat({Bytes("INFO"), SubChunk("INAM", Bytes("Door slam\0"))}));
 
 Data Pcm16Stereo() {
   return Cat({Le16(1), Le16(2), Le32(44100), Le32(44100 * 4), Le16(4), Le16(16)});
@@ -65,20 +61,8 @@ Data Pcm16Stereo() {
 /// whatever follows it.
 Data Wave(std::uint32_t riffLength, std::uint32_t dataLength, const Data& rest) {
   return Cat({Bytes("RIFF"), Le32(static_cast<std::int32_t>(riffLength)), Bytes("WAVE"),
-              Sub("fmt ", Pcm16Stereo()), Bytes("data"),
+              SubChunk("fmt ", Pcm16Stereo()), Bytes("data"),
               Le32(static_cast<std::int32_t>(dataLength)), rest});
-}
-
-/// sox reads the whole file and has nothing to say about it.
-::testing::AssertionResult SoxReadsQuietly(const std::string& path) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--i", path}, std::vector<std::string>{path, "-n"}}) {
-    const testing::ProgramResult sox = testing::RunProgram("sox", args);
-    if (sox.status != 0 || !sox.err.empty()) {
-      return ::testing::AssertionFailure() << "sox " << args[0] << ": " << sox.err;
-    }
-  }
-  return ::testing::AssertionSuccess();
 }
 
 /// Frames as libsndfile reports them; -1 when it cannot open the file.
@@ -232,9 +216,10 @@ TEST(RepairFindTest, ASoundFindIsSavedByteForByte) {
   finds.emplace_back("hand-built, a LIST after the data",
                      Wave(436 + 30, 400, Cat({Tone(), kList})));
   // Readers count PCM frames from the data, whatever "fact" says.
-  finds.emplace_back("hand-built, PCM with a \"fact\" past its data",
-                     Cat({Bytes("RIFF"), Le32(436 + 12), Bytes("WAVE"), Sub("fmt ", Pcm16Stereo()),
-                          Sub("fact", Le32(99999)), Sub("data", Tone())}));
+  finds.emplace_back(
+      "hand-built, PCM with a \"fact\" past its data",
+      Cat({Bytes("RIFF"), Le32(436 + 12), Bytes("WAVE"), SubChunk("fmt ", Pcm16Stereo()),
+           SubChunk("fact", Le32(99999)), SubChunk("data", Tone())}));
   finds.emplace_back("hand-built AIFF", Aiff(4 + 26 + 8 + 408, 100, 408, Tone()));
   for (const auto& [name, find] : finds) {
     SCOPED_TRACE(name);
@@ -364,7 +349,7 @@ TEST(RepairFindTest, NothingIsWrittenWhenARepairFails) {
       {"not a wave", Cat({Bytes("RIFF"), Le32(8), Bytes("AVI LIST\0\0\0\0")}),
        "Nicht reparierbar: weder RIFF WAVE noch AIFF"},
       {"no data chunk",
-       Cat({Bytes("RIFF"), Le32(0), Bytes("WAVE"), Sub("fmt ", Pcm16Stereo()), kList}),
+       Cat({Bytes("RIFF"), Le32(0), Bytes("WAVE"), SubChunk("fmt ", Pcm16Stereo()), kList}),
        "Nicht reparierbar: kein Datenchunk"},
       {"no format chunk", Cat({Bytes("RIFF"), Le32(0), Bytes("WAVEdata"), Le32(4), Tone(4)}),
        "Nicht reparierbar: kein Formatchunk vor den Daten"},

@@ -17,15 +17,9 @@
 namespace tolvane {
 namespace {
 
+using testing::RandomBytes;
 using testing::TempDir;
 using Data = std::vector<std::uint8_t>;
-
-Data RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  Data data(size);
-  for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
-  return data;
-}
 
 Signature Sig(const char (&text)[5]) {
   Signature signature;

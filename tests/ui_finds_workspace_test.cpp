@@ -17,9 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "samples/wave_builder.h"
 #include "save/save_finds.h"
@@ -44,18 +42,6 @@ Data TitledTone(double seconds, const std::string& title) {
       Cat({Bytes("INFO"), Bytes("INAM"), Le32(static_cast<std::int32_t>(name.size())), name});
   return samples::RiffChunk("WAVE", Cat({Data(tone.begin() + 12, tone.end()), Bytes("LIST"),
                                          Le32(static_cast<std::int32_t>(info.size())), info}));
-}
-
-/// Whether condition becomes true while the event loop runs, within a
-/// bound that only a hang exceeds.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 class FindsWorkspaceTest : public UiProgram {
@@ -88,8 +74,8 @@ class FindsWorkspaceTest : public UiProgram {
     return rows;
   }
   void DescribeAll() {
-    ASSERT_TRUE(Eventually(
-        [&] { return !Column(FindsModel::VerdictColumn).contains(QStringLiteral("\u2026")); }));
+    PumpUntil(
+        [&] { return !Column(FindsModel::VerdictColumn).contains(QStringLiteral("\u2026")); });
   }
   void ClickHeader(int column) {
     QHeaderView& header = *Table().horizontalHeader();
@@ -171,7 +157,7 @@ TEST_F(FindsWorkspaceTest, StopAndSpaceEndTheSoundTheRowAndCursorShowWhatPlays) 
   ASSERT_TRUE(Player().IsOpen());
   EXPECT_EQ(MarkedRows(), QList<int>({0}));
   EXPECT_TRUE(Action("FindsStop").isEnabled());
-  ASSERT_TRUE(Eventually([&] { return Picture().Cursor().value_or(0) > 0.01; }));
+  PumpUntil([&] { return Picture().Cursor().value_or(0) > 0.01; });
   Key(Qt::Key_Space);
   EXPECT_FALSE(Player().IsOpen());
   EXPECT_TRUE(MarkedRows().isEmpty());
@@ -179,7 +165,7 @@ TEST_F(FindsWorkspaceTest, StopAndSpaceEndTheSoundTheRowAndCursorShowWhatPlays) 
 
   Key(Qt::Key_Return);
   ASSERT_TRUE(Player().IsOpen());
-  ASSERT_TRUE(Eventually([&] { return Picture().Cursor().value_or(0) > 0.01; }));
+  PumpUntil([&] { return Picture().Cursor().value_or(0) > 0.01; });
   Action("FindsStop").trigger();
   EXPECT_FALSE(Player().IsOpen());
   EXPECT_TRUE(PlayedSound(device.Played(), DecodedSamples(slow), Extent::Beginning));
@@ -190,7 +176,7 @@ TEST_F(FindsWorkspaceTest, StopAndSpaceEndTheSoundTheRowAndCursorShowWhatPlays) 
   EXPECT_EQ(Picture().Traces().size(), 2U) << "one trace per channel";
   Action("FindsPlay").trigger();
   EXPECT_EQ(MarkedRows(), QList<int>({1}));
-  ASSERT_TRUE(Eventually([&] { return !Player().IsOpen(); }));
+  PumpUntil([&] { return !Player().IsOpen(); });
   EXPECT_TRUE(MarkedRows().isEmpty());
   EXPECT_FALSE(Action("FindsStop").isEnabled());
   EXPECT_TRUE(PlayedSound(second.Played(), DecodedSamples(quick), Extent::Whole));
@@ -206,7 +192,7 @@ TEST_F(FindsWorkspaceTest, AClickOnThePicturePlaysTheFindFromThere) {
                     {x, Picture().height() / 2});
   ASSERT_TRUE(Player().IsOpen());
   EXPECT_EQ(MarkedRows(), QList<int>({0}));
-  ASSERT_TRUE(Eventually([&] { return !Player().IsOpen(); }));
+  PumpUntil([&] { return !Player().IsOpen(); });
   const std::vector<float> decoded = DecodedSamples(tone);
   const auto from = std::llround(static_cast<double>(x) / Picture().width() * 8000);
   EXPECT_TRUE(PlayedSound(
@@ -391,7 +377,7 @@ TEST_F(FindsWorkspaceTest, WithAllSoundFormatsEachFindIsListedPlayedAndSavedInIt
     EXPECT_EQ(Picture().Traces().size(), 1U) << Picture().Reason().toStdString();
     Action("FindsPlay").trigger();
     ASSERT_TRUE(Player().IsOpen()) << "an AIFF find plays";
-    ASSERT_TRUE(Eventually([&] { return !Player().IsOpen(); }));
+    PumpUntil([&] { return !Player().IsOpen(); });
     EXPECT_TRUE(PlayedSound(device.Played(), DecodedSamples(aiff), Extent::Whole));
   }
 
@@ -455,7 +441,7 @@ TEST_F(FindsWorkspaceTest, InsideCompressedDataAFindIsListedByItsAddressPlayedAn
     DiskAudio device(dir.Path("device.raw"));
     Action("FindsPlay").trigger();
     ASSERT_TRUE(Player().IsOpen());
-    ASSERT_TRUE(Eventually([&] { return !Player().IsOpen(); }));
+    PumpUntil([&] { return !Player().IsOpen(); });
     EXPECT_TRUE(PlayedSound(device.Played(), DecodedSamples(wav), Extent::Whole));
   }
   dialogs.saveAnswers.push_back(QString::fromStdString(dir.Path("saved.wav")));

@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <QPushButton>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "samples/wave_builder.h"
 #include "support/run_program.h"
@@ -25,7 +23,8 @@ namespace fs = std::filesystem;
 constexpr char kScratchVariable[] = "TOLVANE_NORMAL_USER_SCRATCH";
 constexpr uid_t kNobody = 65534;
 
-std::vector<std::string> Listing(const std::string& dir) {
+/// Every path below dir, relative to it, sorted.
+std::vector<std::string> Tree(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     names.push_back(fs::relative(entry.path(), dir).string());
@@ -58,7 +57,7 @@ TEST(NormalUserTest, PlayRecordsTheSoundAndExitLeavesNoFileBehind) {
   }
   const std::string tone = SoxTone(scratch, "tone.wav", {"-b", "16"}, 8000, 1);
   scratch.Write("searched.bin", Cat({samples::JunkBytes(21, 3), ReadAll(tone)}));
-  const std::vector<std::string> installed = Listing(bin);
+  const std::vector<std::string> installed = Tree(bin);
 
   const ProgramResult result = RunProgram("setpriv",
                                           {"--reuid=65534", "--regid=65534", "--clear-groups",
@@ -68,8 +67,8 @@ TEST(NormalUserTest, PlayRecordsTheSoundAndExitLeavesNoFileBehind) {
                                            {"HOME", scratch.Path("home")}});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
-  EXPECT_EQ(Listing(bin), installed) << "nothing written beside the program";
-  EXPECT_EQ(Listing(scratch.Path("run")), std::vector<std::string>{"tolvane"})
+  EXPECT_EQ(Tree(bin), installed) << "nothing written beside the program";
+  EXPECT_EQ(Tree(scratch.Path("run")), std::vector<std::string>{"tolvane"})
       << "the copy's private directory is gone";
 }
 
@@ -88,9 +87,7 @@ TEST(NormalUserSide, PlaysAFindAndClosesTheMainWindow) {
   Child<QPushButton>(program.Form1(), "playbutton").click();
   EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0].text.toStdString();
   ASSERT_TRUE(program.Form1().Player().IsOpen());
-  for (int wait = 0; wait < 2000 && !program.Form1().Player().Finished(); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  WaitUntil([&] { return program.Form1().Player().Finished(); });
   ASSERT_EQ(RunEventLoop([&] { Child<QAction>(program.Form1(), "me1p3").trigger(); }), 0);
   EXPECT_TRUE(PlayedSound(device.Played(), DecodedSamples(dir + "tone.wav"), Extent::Whole));
 }

@@ -7,10 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "samples/wave_builder.h"
 #include "support/ui_program.h"
@@ -127,22 +125,38 @@ TEST_F(OpenTest, TheStopButtonShowsForTheAlternateMethodOnly) {
   }
 }
 
+/// The clock of a search's pumps for one scope, moved by hand: it stands
+/// still but for MakeNextPumpDue().
+class ManualPumpClock {
+ public:
+  /// Moves the clock a whole pump interval on: the search's next pump that
+  /// may let events through does.
+  void MakeNextPumpDue() { now_ += SearchProgress::kPumpInterval; }
+
+ private:
+  static SearchProgress::Clock::time_point Now() { return now_; }
+
+  static inline SearchProgress::Clock::time_point now_{};
+  const SearchProgress::ScopedClock scope_{&Now};
+};
+
 /// Runs step at the program's next pump and at each pump after it until
-/// step returns true. Between two runs it waits out the pump interval, so
+/// step returns true. After each run the clock makes the next pump due, so
 /// that a search lets events through at its very next pump after a find.
-void AtEveryPumpUntil(QObject& context, const std::function<bool()>& step) {
+void AtEveryPumpUntil(QObject& context, ManualPumpClock& clock, const std::function<bool()>& step) {
   QMetaObject::invokeMethod(
       &context,
-      [&context, step] {
+      [&context, &clock, step] {
         if (step()) return;
-        std::this_thread::sleep_for(SearchProgress::kPumpInterval + std::chrono::milliseconds(2));
-        AtEveryPumpUntil(context, step);
+        clock.MakeNextPumpDue();
+        AtEveryPumpUntil(context, clock, step);
       },
       Qt::QueuedConnection);
 }
 
 TEST_F(OpenTest, AStoppedAlternateSearchKeepsItsFinds) {
-  AtEveryPumpUntil(program.Form3(), [&] {
+  ManualPumpClock clock;
+  AtEveryPumpUntil(program.Form3(), clock, [&] {
     if (LabelText(program.Form3(), "Label3") != "3") return false;
     Stop().click();
     return true;
@@ -249,8 +263,9 @@ TEST_F(OpenTest, ExitDuringASearchKeepsTheMainWindowOnScreenAndEndsTheProgramWhe
   bool exited = false;
   std::vector<bool> shownAfterExit;
   bool shownAtTheEnd = false;
+  ManualPumpClock clock;
   const int result = RunEventLoop([&] {
-    AtEveryPumpUntil(program.Form3(), [&] {
+    AtEveryPumpUntil(program.Form3(), clock, [&] {
       if (!exited) {
         Item("me1p3").trigger();
         exited = true;

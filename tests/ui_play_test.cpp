@@ -5,9 +5,7 @@
 
 #include <QPushButton>
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "samples/wave_builder.h"
 #include "support/sound_check.h"
@@ -18,25 +16,17 @@ namespace {
 
 using Data = std::vector<std::uint8_t>;
 
-/// Waits, within a generous bound, until the player has played everything.
-::testing::AssertionResult PlayedToTheEnd(const MediaPlayer& player) {
-  for (int wait = 0; wait < 2000; ++wait) {
-    if (player.Finished()) return ::testing::AssertionSuccess();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return ::testing::AssertionFailure() << "the sound still plays";
+/// Waits until the player has played everything.
+void WaitForTheEnd(const MediaPlayer& player) {
+  WaitUntil([&] { return player.Finished(); });
 }
 
-/// Waits, within a generous bound, until a sound sample has reached device.
-::testing::AssertionResult SoundStarted(const DiskAudio& device) {
-  for (int wait = 0; wait < 2000; ++wait) {
+/// Waits until a sound sample has reached device.
+void WaitForSound(const DiskAudio& device) {
+  WaitUntil([&] {
     const std::vector<float> played = device.Played();
-    if (std::any_of(played.begin(), played.end(), [](float sample) { return sample != 0; })) {
-      return ::testing::AssertionSuccess();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return ::testing::AssertionFailure() << "no sound reached the device";
+    return std::any_of(played.begin(), played.end(), [](float sample) { return sample != 0; });
+  });
 }
 
 class PlayTest : public UiProgram {
@@ -85,7 +75,7 @@ TEST_F(PlayTest, CopiesTheSelectedFindToThePrivateDirectoryAndPlaysIt) {
   EXPECT_EQ(pleaseWait.shows, 1);
   EXPECT_FALSE(program.Form4().isVisible());
   EXPECT_TRUE(dialogs.errors.empty());
-  ASSERT_TRUE(PlayedToTheEnd(Player()));
+  WaitForTheEnd(Player());
   CloseMainWindow();
   EXPECT_TRUE(PlayedSound(device.Played(), Decoded(second), Extent::Whole));
 }
@@ -100,7 +90,7 @@ TEST_P(PlayEncodingTest, ReachesTheDeviceDecoded) {
   OpenChunks({tone});
   Play(0);
   ASSERT_TRUE(Player().IsOpen());
-  ASSERT_TRUE(PlayedToTheEnd(Player()));
+  WaitForTheEnd(Player());
   CloseMainWindow();
   EXPECT_TRUE(PlayedSound(device.Played(), Decoded(tone), Extent::Whole));
 }
@@ -125,12 +115,12 @@ TEST_F(PlayTest, PlayWhilePlayingStopsTheSoundAndStartsTheSelectedOneFromItsStar
   const Data quick = Tone("quick.wav", {"-e", "floating-point", "-b", "32"}, "0.1");
   OpenChunks({slow, quick});
   Play(0);
-  ASSERT_TRUE(SoundStarted(first));
+  WaitForSound(first);
   // The next device opened records apart from the first.
   DiskAudio second(dir.Path("second.raw"));
   Play(1);
   EXPECT_EQ(ReadAll(TempWav()), quick);
-  ASSERT_TRUE(PlayedToTheEnd(Player()));
+  WaitForTheEnd(Player());
   CloseMainWindow();
   EXPECT_TRUE(PlayedSound(first.Played(), Decoded(slow), Extent::Beginning));
   EXPECT_TRUE(PlayedSound(second.Played(), Decoded(quick), Extent::Whole));
@@ -154,7 +144,7 @@ TEST_F(PlayTest, WhatThePlayerCannotOpenIsSilenceWithoutAMessage) {
   }
   Play(2);
   EXPECT_TRUE(program.Form1().PlayerOpen());
-  ASSERT_TRUE(PlayedToTheEnd(Player()));
+  WaitForTheEnd(Player());
   CloseMainWindow();
   EXPECT_TRUE(PlayedSound(device.Played(), Decoded(tone), Extent::Whole));
 }
@@ -180,7 +170,7 @@ TEST_F(PlayTest, ClosingTheMainWindowStopsTheSoundAndDeletesTheCopy) {
   const Data tone = Tone("long.wav", kPcm16, "5");
   OpenChunks({tone});
   Play(0);
-  ASSERT_TRUE(SoundStarted(device));
+  WaitForSound(device);
   CloseMainWindow();
   EXPECT_FALSE(Player().IsOpen());
   EXPECT_FALSE(std::filesystem::exists(TempWav()));

@@ -10,14 +10,6 @@
 #include <stdexcept>
 
 namespace tolvane::testing {
-namespace {
-
-std::string Slurp(const std::string& path) {
-  const auto bytes = ReadAll(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-}  // namespace
 
 RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& args,
                                const ChildEnvironment& env) {
@@ -47,14 +39,14 @@ RunningProgram::~RunningProgram() {
 
 void RunningProgram::Signal(int signal) const { ::kill(child_, signal); }
 
-std::string RunningProgram::OutSoFar() const { return Slurp(dir_.Path("out")); }
+std::string RunningProgram::OutSoFar() const { return ReadText(dir_.Path("out")); }
 
 ProgramResult RunningProgram::Wait() {
   int status = 0;
   struct rusage usage {};
   ::wait4(child_, &status, 0, &usage);
   child_ = -1;
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, OutSoFar(), Slurp(dir_.Path("err")),
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, OutSoFar(), ReadText(dir_.Path("err")),
           usage.ru_maxrss};
 }
 

@@ -46,6 +46,17 @@ std::string SoxTone(const TempDir& dir, const std::string& name,
   return path;
 }
 
+::testing::AssertionResult SoxReadsQuietly(const std::string& path) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--i", path}, std::vector<std::string>{path, "-n"}}) {
+    const ProgramResult sox = RunProgram("sox", args);
+    if (sox.status != 0 || !sox.err.empty()) {
+      return ::testing::AssertionFailure() << "sox " << args[0] << ": " << sox.err;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::vector<float> DecodedSamples(const std::string& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

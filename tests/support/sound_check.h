@@ -34,6 +34,10 @@ std::string SoxTone(const TempDir& dir, const std::string& name,
                     const std::vector<std::string>& outputOptions, int rate, int channels,
                     const std::string& seconds = "0.2");
 
+/// Whether sox takes path for a sound it reads whole: its header (sox --i)
+/// and all its samples, each without a word on stderr; what sox said if not.
+::testing::AssertionResult SoxReadsQuietly(const std::string& path);
+
 /// Every sample of a sound file as libsndfile decodes it: interleaved floats,
 /// integer formats scaled to [-1, 1).
 std::vector<float> DecodedSamples(const std::string& path);

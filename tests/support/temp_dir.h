@@ -1,4 +1,5 @@
-// A scratch directory per test, removed with everything in it afterwards.
+// A scratch directory per test, removed with everything in it afterwards,
+// the files in it read back, and the small byte builders of the fixtures.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,10 @@ class TempDir {
   std::filesystem::path root_;
 };
 
+/// The bytes of a file; none when it cannot be read.
 std::vector<std::uint8_t> ReadAll(const std::string& path);
+/// The same bytes as text.
+std::string ReadText(const std::string& path);
 /// The names in a directory, sorted.
 std::vector<std::string> Listing(const std::string& dir);
 std::vector<std::uint8_t> Bytes(const std::string& text);
@@ -49,6 +53,10 @@ std::vector<std::uint8_t> Le32(std::int32_t value);
 /// A 2-byte little-endian field.
 std::vector<std::uint8_t> Le16(std::uint16_t value);
 std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts);
+/// A RIFF sub-chunk: tag, the body's length, body, and the pad byte of an odd body.
+std::vector<std::uint8_t> SubChunk(const std::string& tag, const std::vector<std::uint8_t>& body);
+/// count bytes of a Mersenne twister seeded with seed: the same on every call.
+std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed);
 /// "RIFF", the length field as given, then body (which need not match it).
 std::vector<std::uint8_t> Chunk(std::int32_t length, const std::vector<std::uint8_t>& body);
 /// Four RIFF WAVE chunks that nest and overlap: a wave inside another's

@@ -39,6 +39,13 @@ int RunEventLoop(const std::function<void()>& action) {
   return QApplication::exec();
 }
 
+void PumpUntil(const std::function<bool()>& condition) {
+  WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return condition();
+  });
+}
+
 ShowCounter::ShowCounter(QWidget& widget) { widget.installEventFilter(this); }
 
 bool ShowCounter::eventFilter(QObject*, QEvent* event) {

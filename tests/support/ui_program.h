@@ -17,6 +17,7 @@
 #include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "ui/main/program.h"
 
 /// Lets GoogleTest print Qt's strings readably.
@@ -43,6 +44,10 @@ QStringList Numbers(int count);
 /// result; -1 when the loop still ran long after the action, that is, when
 /// the program failed to end.
 int RunEventLoop(const std::function<void()>& action);
+
+/// Lets the pending events through until condition holds; WaitUntil()
+/// (wait_until.h) for what the event loop brings about.
+void PumpUntil(const std::function<bool()>& condition);
 
 /// Counts the show and hide events a widget receives.
 class ShowCounter : public QObject {

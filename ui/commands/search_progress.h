@@ -16,6 +16,21 @@ namespace tolvane {
 class SearchProgress final : public ThrottledObserver {
  public:
   static constexpr std::chrono::milliseconds kPumpInterval{15};
+  using Clock = std::chrono::steady_clock;
+
+  /// Makes now the clock the pumps are measured by, in place of the steady
+  /// clock, for one scope (tests only): a test that moves its clock by hand
+  /// decides which pumps let events through, whatever the machine's speed.
+  class ScopedClock {
+   public:
+    explicit ScopedClock(Clock::time_point (*now)());
+    ~ScopedClock();
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+   private:
+    Clock::time_point (*saved_)();
+  };
 
   /// The first pump after construction processes events. found follows the
   /// running count of finds, which may pass what the table keeps; it keeps
@@ -23,8 +38,6 @@ class SearchProgress final : public ThrottledObserver {
   SearchProgress(TForm3& window, std::uint64_t& found);
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void OnFound(std::uint64_t count) override;
   void OnPump() override;
   /// Shows how far the search is, and lets events through, as OnPump().
