@@ -25,6 +25,7 @@ constexpr std::array<FormatNames, kSoundFormats> kNames{{
     {"flac", ".flac"},
     {"ogg", ".ogg"},
     {"mp3", ".mp3"},
+    {"midi", ".mid"},
 }};
 
 }  // namespace

@@ -19,5 +19,6 @@ std::unique_ptr<SoundRecognizer> MakeCafRecognizer();
 std::unique_ptr<SoundRecognizer> MakeFlacRecognizer();
 std::unique_ptr<SoundRecognizer> MakeOggRecognizer();
 std::unique_ptr<SoundRecognizer> MakeMp3Recognizer();
+std::unique_ptr<SoundRecognizer> MakeMidiRecognizer();
 
 }  // namespace tolvane

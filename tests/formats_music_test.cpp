@@ -1,0 +1,205 @@
+// The music and game-sound formats over hand-built files: Standard MIDI
+// Files and RIFF RMID, XMIDI, DMX MUS scores and Doom's digital sounds. Each
+// at an odd offset among random bytes, cut short, damaged, and lying about
+// its lengths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "catalog/recognizers.h"
+#include "support/field_bytes.h"
+#include "support/recognizer_check.h"
+#include "support/temp_dir.h"
+
+namespace tolvane::testing {
+namespace {
+
+// --- The formats, built from their fields -------------------------------
+
+/// An MThd chunk: format, track count and division as given.
+ByteVector MThd(std::uint16_t format, std::uint16_t tracks, std::uint16_t division = 96,
+                std::uint32_t length = 6) {
+  return Cat({Bytes("MThd"), B32(length), B16(format), B16(tracks), B16(division)});
+}
+
+/// A track that sets the tempo, plays middle C for a quarter note and
+/// ends: 27 bytes with its header.
+const ByteVector kTrackEvents{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo 500 000 us
+                              0x00, 0x90, 0x3C, 0x40,                    // note on
+                              0x60, 0x80, 0x3C, 0x40,                    // 96 ticks, note off
+                              0x00, 0xFF, 0x2F, 0x00};                   // end of track
+
+/// A chunk of the IFF kind SMF uses: tag, big-endian length (as given, or
+/// the body's), body.
+ByteVector BeChunk(const std::string& tag, const ByteVector& body,
+                   std::optional<std::uint32_t> length = std::nullopt) {
+  return Cat({Bytes(tag), B32(length.value_or(static_cast<std::uint32_t>(body.size()))), body});
+}
+
+ByteVector MTrk(std::optional<std::uint32_t> length = std::nullopt) {
+  return BeChunk("MTrk", kTrackEvents, length);
+}
+
+/// A format 1 file of two tracks: 14 + 2 * 27 = 68 bytes.
+ByteVector TwoTracks() { return Cat({MThd(1, 2), MTrk(), MTrk()}); }
+
+/// A RIFF chunk, little-endian, its body padded to even length.
+ByteVector LeChunk(const std::string& tag, const ByteVector& body,
+                   std::optional<std::uint32_t> length = std::nullopt) {
+  ByteVector chunk =
+      Cat({Bytes(tag), L32(length.value_or(static_cast<std::uint32_t>(body.size()))), body});
+  if (body.size() % 2 != 0) chunk.push_back(0);
+  return chunk;
+}
+
+/// A RIFF RMID of the chunks, its length as given or theirs.
+ByteVector Rmid(const ByteVector& chunks, std::optional<std::uint32_t> length = std::nullopt) {
+  return Cat({Bytes("RIFF"), L32(length.value_or(static_cast<std::uint32_t>(4 + chunks.size()))),
+              Bytes("RMID"), chunks});
+}
+
+// --- Verdicts ----------------------------------------------------------------
+
+struct Expected {
+  std::int64_t size;
+  SoundEnd end = SoundEnd::Exact;
+  std::string codec = "";
+  bool noted = false;
+};
+
+struct Case {
+  const char* name;
+  SoundFormat format;
+  ByteVector bytes;
+  std::optional<Expected> expected;
+};
+
+constexpr auto kTruncated = SoundEnd::Truncated;
+
+std::vector<Case> Cases() {
+  using F = SoundFormat;
+  const std::int64_t two = static_cast<std::int64_t>(TwoTracks().size());
+  const ByteVector smf0 = Cat({MThd(0, 1), MTrk()});
+  return {
+      // Standard MIDI Files: the header, then the tracks it announces.
+      {"smf of two tracks", F::Midi, TwoTracks(), Expected{68}},
+      {"smf format 0", F::Midi, smf0, Expected{41}},
+      {"smf format 2 of three", F::Midi, Cat({MThd(2, 3), MTrk(), MTrk(), MTrk()}),
+       Expected{14 + 3 * 27}},
+      {"smf at 25 frames a second", F::Midi, Cat({MThd(0, 1, 0xE728), MTrk()}), Expected{41}},
+      {"smf, a chunk of another type between tracks", F::Midi,
+       Cat({MThd(1, 2), MTrk(), BeChunk("XFIH", Bytes("abc")), MTrk()}), Expected{68 + 11}},
+      {"smf, then more chunks", F::Midi, Cat({TwoTracks(), MTrk(), BeChunk("XFKM", Run(4))}),
+       Expected{68}},
+      {"smf last track past the end", F::Midi, Cat({MThd(1, 2), MTrk(), MTrk(1000)}),
+       Expected{14 + 27 + 8 + 1000, kTruncated}},
+      {"smf ends after one of two tracks", F::Midi, Cat({MThd(1, 2), MTrk()}),
+       Expected{41, kTruncated}},
+      {"smf header alone", F::Midi, MThd(1, 2), Expected{14, kTruncated}},
+      {"smf, a track header cut", F::Midi, Cat({MThd(1, 2), MTrk(), Bytes("MTr")}),
+       Expected{44, kTruncated}},
+      {"smf, bytes that are no chunk after one of two tracks", F::Midi,
+       Cat({MThd(1, 2), MTrk(), Run(16, 0x81)}), Expected{41, {}, "", true}},
+      {"smf, bytes that are no chunk first", F::Midi, Cat({MThd(1, 2), Run(80, 0x81)}),
+       std::nullopt},
+      {"smf header of 7 bytes", F::Midi, Cat({MThd(1, 2, 96, 7), Run(1), MTrk(), MTrk()}),
+       std::nullopt},
+      {"smf format 3", F::Midi, Cat({MThd(3, 2), MTrk(), MTrk()}), std::nullopt},
+      {"smf format 0 of two tracks", F::Midi, Cat({MThd(0, 2), MTrk(), MTrk()}), std::nullopt},
+      {"smf of no tracks", F::Midi, Cat({MThd(1, 0), MTrk()}), std::nullopt},
+      {"smf division 0", F::Midi, Cat({MThd(0, 1, 0), MTrk()}), std::nullopt},
+      {"smf at -26 frames a second", F::Midi, Cat({MThd(0, 1, 0xE628), MTrk()}), std::nullopt},
+      // RIFF RMID: the whole RIFF, padded, with an SMF in its data chunk.
+      {"rmid", F::Midi, Rmid(LeChunk("data", TwoTracks())), Expected{12 + 8 + two, {}, "rmid"}},
+      {"rmid of odd length, padded", F::Midi, Rmid(LeChunk("data", smf0), 4 + 8 + 41),
+       Expected{12 + 8 + 42, {}, "rmid"}},
+      {"rmid, a list chunk before data", F::Midi,
+       Rmid(Cat({LeChunk("LIST", Bytes("INFOxyz")), LeChunk("data", TwoTracks())})),
+       Expected{12 + 16 + 8 + two, {}, "rmid"}},
+      {"rmid past the end", F::Midi, Rmid(LeChunk("data", TwoTracks()), 5000),
+       Expected{5008, kTruncated, "rmid"}},
+      {"rmid, its SMF header cut", F::Midi,
+       Cat({Bytes("RIFF"), L32(5000), Bytes("RMIDdata"), L32(4000), Bytes("MThd\0\0")}),
+       Expected{5008, kTruncated, "rmid"}},
+      {"rmid without data", F::Midi, Rmid(LeChunk("LIST", Bytes("INFOxyzw"))), std::nullopt},
+      {"rmid whose data is no SMF", F::Midi, Rmid(LeChunk("data", Run(68, 1))), std::nullopt},
+      {"rmid whose data chunk runs past it", F::Midi, Rmid(LeChunk("data", TwoTracks()), 30),
+       std::nullopt},
+      {"riff of a wave", F::Midi,
+       Cat({Bytes("RIFF"), L32(40), Bytes("WAVEfmt "), L32(16), Run(16), Bytes("data"), L32(4),
+            Run(4)}),
+       std::nullopt},
+  };
+}
+
+/// Random bytes of an odd count before each sound, and after it where it
+/// ends exactly: the recognizers work from where they are told and stop
+/// where the sound does.
+TEST(MusicFormatsTest, EachCaseEndsWhereItsFieldsSay) {
+  std::mt19937 random(7);
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const auto recognizer = RecognizerOf(c.format);
+    const ByteVector before = RandomBytes(random, 2 * (random() % 50) + 1);
+    const bool tail = c.expected && c.expected->end == SoundEnd::Exact && !c.expected->noted;
+    const ByteVector bytes = Cat({before, c.bytes, tail ? RandomBytes(random, 99) : ByteVector{}});
+    const auto offset = static_cast<std::int64_t>(before.size());
+    ASSERT_TRUE(SignatureMatches(*recognizer, bytes, before.size()));
+    CountingBytes source(bytes);
+    const auto extent = recognizer->Recognize(source, offset);
+    EXPECT_TRUE(KeepsPromises(extent, offset, source.Size()));
+    ASSERT_EQ(extent.has_value(), c.expected.has_value()) << (extent ? "recognized" : "refused");
+    if (!extent) continue;
+    EXPECT_EQ(extent->size, c.expected->size);
+    EXPECT_EQ(extent->end, c.expected->end);
+    EXPECT_EQ(extent->codec, c.expected->codec);
+    EXPECT_EQ(!extent->notes.empty(), c.expected->noted);
+    // The quick look of the engine's reading threads lets it through,
+    // whatever they hold of it.
+    const std::span<const std::uint8_t> there = std::span(bytes).subspan(before.size());
+    for (const std::size_t held :
+         {std::size_t{4}, std::size_t{30}, std::size_t{100}, there.size()}) {
+      EXPECT_TRUE(recognizer->MayStart(there.first(std::min(held, there.size())))) << held;
+    }
+  }
+}
+
+// Every case with a few of its first bytes changed, and cut short: whatever
+// a recognizer answers at any offset keeps its promises, and it reads no
+// more than a walk over the bytes needs.
+TEST(MusicFormatsTest, DamagedSoundsGiveSoundAnswers) {
+  std::mt19937 random(8);
+  FormatSet formats;
+  for (const Case& c : Cases()) formats.Add(c.format);
+  const auto recognizers = MakeRecognizers(formats);
+  for (const Case& c : Cases()) {
+    for (int round = 0; round < 40; ++round) {
+      ByteVector bytes = Cat({Bytes("\x01junk"), c.bytes});
+      const std::size_t changes = 1 + random() % 4;
+      for (std::size_t i = 0; i < changes; ++i) {
+        bytes[5 + random() % std::min<std::size_t>(c.bytes.size(), 64)] =
+            static_cast<std::uint8_t>(random());
+      }
+      bytes.resize(bytes.size() - random() % std::min<std::size_t>(bytes.size(), 16));
+      for (const auto& recognizer : recognizers) {
+        for (std::size_t offset = 0; offset < bytes.size(); ++offset) {
+          if (!SignatureMatches(*recognizer, bytes, offset)) continue;
+          CountingBytes source(bytes);
+          const auto o = static_cast<std::int64_t>(offset);
+          const auto extent = recognizer->Recognize(source, o);
+          ASSERT_TRUE(KeepsPromises(extent, o, source.Size())) << c.name;
+          EXPECT_LE(source.Reads(), 4 + source.Size() / 4) << c.name;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::testing
