@@ -26,6 +26,7 @@ constexpr std::array<FormatNames, kSoundFormats> kNames{{
     {"ogg", ".ogg"},
     {"mp3", ".mp3"},
     {"midi", ".mid"},
+    {"xmi", ".xmi"},
 }};
 
 }  // namespace

@@ -20,5 +20,6 @@ std::unique_ptr<SoundRecognizer> MakeFlacRecognizer();
 std::unique_ptr<SoundRecognizer> MakeOggRecognizer();
 std::unique_ptr<SoundRecognizer> MakeMp3Recognizer();
 std::unique_ptr<SoundRecognizer> MakeMidiRecognizer();
+std::unique_ptr<SoundRecognizer> MakeXmiRecognizer();
 
 }  // namespace tolvane

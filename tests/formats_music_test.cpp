@@ -64,6 +64,36 @@ ByteVector Rmid(const ByteVector& chunks, std::optional<std::uint32_t> length = 
               Bytes("RMID"), chunks});
 }
 
+/// An IFF group chunk: tag, big-endian length (as given, or that of the
+/// type and body), type, body, and a pad byte after an odd body.
+ByteVector Group(const std::string& tag, const std::string& type, const ByteVector& body,
+                 std::optional<std::uint32_t> length = std::nullopt) {
+  ByteVector chunk = Cat({Bytes(tag), B32(length.value_or(4 + body.size())), Bytes(type), body});
+  if (body.size() % 2 != 0) chunk.push_back(0);
+  return chunk;
+}
+
+/// A FORM XDIR counting the sequences: 22 bytes.
+ByteVector Xdir(std::uint16_t sequences, const std::string& chunk = "INFO") {
+  return Group("FORM", "XDIR", BeChunk(chunk, L16(sequences)));
+}
+
+/// A FORM XMID: one timbre, then a note and the end of track, the events of
+/// odd length when odd (41 or 40 bytes unpadded).
+ByteVector Sequence(bool odd = false) {
+  ByteVector events{0x90, 0x3C, 0x40, 0x60, 0x60, 0xFF, 0x2F, 0x00};
+  if (odd) events.insert(events.begin(), 0x7F);  // a delay
+  return Group("FORM", "XMID",
+               Cat({BeChunk("TIMB", Cat({L16(1), {0, 0}})), BeChunk("EVNT", events)}));
+}
+
+ByteVector Catalogue(const std::vector<ByteVector>& sequences,
+                     std::optional<std::uint32_t> length = std::nullopt) {
+  ByteVector body;
+  for (const ByteVector& sequence : sequences) body = Cat({body, sequence});
+  return Group("CAT ", "XMID", body, length);
+}
+
 // --- Verdicts ----------------------------------------------------------------
 
 struct Expected {
@@ -86,6 +116,8 @@ std::vector<Case> Cases() {
   using F = SoundFormat;
   const std::int64_t two = static_cast<std::int64_t>(TwoTracks().size());
   const ByteVector smf0 = Cat({MThd(0, 1), MTrk()});
+  const std::int64_t sequence = static_cast<std::int64_t>(Sequence().size());
+  const std::int64_t odd = static_cast<std::int64_t>(Sequence(true).size());
   return {
       // Standard MIDI Files: the header, then the tracks it announces.
       {"smf of two tracks", F::Midi, TwoTracks(), Expected{68}},
@@ -135,6 +167,32 @@ std::vector<Case> Cases() {
        Cat({Bytes("RIFF"), L32(40), Bytes("WAVEfmt "), L32(16), Run(16), Bytes("data"), L32(4),
             Run(4)}),
        std::nullopt},
+      // XMIDI: a directory and its catalogue, or one sequence alone.
+      {"xmi of one sequence", F::Xmi, Cat({Xdir(1), Catalogue({Sequence()})}),
+       Expected{22 + 12 + sequence}},
+      {"xmi of two sequences", F::Xmi, Cat({Xdir(2), Catalogue({Sequence(), Sequence(true)})}),
+       Expected{22 + 12 + sequence + odd}},
+      {"xmi, a catalogue of odd length, padded", F::Xmi,
+       Cat({Xdir(1), Catalogue({Sequence(true)}, 4 + odd - 1)}), Expected{22 + 12 + odd}},
+      {"xmi, a sequence alone", F::Xmi, Sequence(), Expected{sequence}},
+      {"xmi, a sequence alone, odd", F::Xmi, Sequence(true), Expected{odd}},
+      {"xmi catalogue past the end", F::Xmi, Cat({Xdir(1), Catalogue({Sequence()}, 3000)}),
+       Expected{22 + 3008, kTruncated}},
+      {"xmi directory past the end", F::Xmi,
+       Cat({Group("FORM", "XDIR", BeChunk("INFO", L16(1)), 3000)}), Expected{3008, kTruncated}},
+      {"xmi directory alone", F::Xmi, Xdir(1), Expected{22, kTruncated}},
+      {"xmi directory, catalogue header cut", F::Xmi, Cat({Xdir(1), Bytes("CAT \0\0")}),
+       Expected{28, kTruncated}},
+      {"xmi directory, then other bytes", F::Xmi, Cat({Xdir(1), Bytes("\x01junk"), Run(20)}),
+       std::nullopt},
+      {"xmi directory, then a catalogue of AIFF", F::Xmi,
+       Cat({Xdir(1), Group("CAT ", "AIFF", Sequence())}), std::nullopt},
+      {"xmi directory of no sequences", F::Xmi, Cat({Xdir(0), Catalogue({Sequence()})}),
+       std::nullopt},
+      {"xmi directory without INFO", F::Xmi, Cat({Xdir(1, "NAME"), Catalogue({Sequence()})}),
+       std::nullopt},
+      {"xmi sequence, binary first chunk", F::Xmi, Group("FORM", "XMID", Run(20, 1)), std::nullopt},
+      {"form of AIFF", F::Xmi, Group("FORM", "AIFF", BeChunk("COMM", Run(18))), std::nullopt},
   };
 }
 
