@@ -27,6 +27,8 @@ constexpr std::array<FormatNames, kSoundFormats> kNames{{
     {"mp3", ".mp3"},
     {"midi", ".mid"},
     {"xmi", ".xmi"},
+    {"mus", ".mus"},
+    {"dmx", ".dmx"},
 }};
 
 }  // namespace

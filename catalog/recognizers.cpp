@@ -21,6 +21,8 @@ std::vector<std::unique_ptr<SoundRecognizer>> MakeRecognizers(FormatSet formats)
   all.push_back(MakeMp3Recognizer());
   all.push_back(MakeMidiRecognizer());
   all.push_back(MakeXmiRecognizer());
+  all.push_back(MakeMusRecognizer());
+  all.push_back(MakeDmxRecognizer());
   std::vector<std::unique_ptr<SoundRecognizer>> chosen;
   for (auto& recognizer : all) {
     if (formats.Has(recognizer->Format())) chosen.push_back(std::move(recognizer));

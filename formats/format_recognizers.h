@@ -21,5 +21,7 @@ std::unique_ptr<SoundRecognizer> MakeOggRecognizer();
 std::unique_ptr<SoundRecognizer> MakeMp3Recognizer();
 std::unique_ptr<SoundRecognizer> MakeMidiRecognizer();
 std::unique_ptr<SoundRecognizer> MakeXmiRecognizer();
+std::unique_ptr<SoundRecognizer> MakeMusRecognizer();
+std::unique_ptr<SoundRecognizer> MakeDmxRecognizer();
 
 }  // namespace tolvane

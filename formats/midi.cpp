@@ -90,8 +90,9 @@ class MidiRecognizer final : public SoundRecognizer {
     return WalkedExtent(pos, SoundEnd::Exact);
   }
 
-  // The RIFF's chunks up to one of type "data" that starts with an MThd
-  // chunk; the RIFF's length gives the end.
+  // The RIFF's chunks up to its "data" chunk, whose MThd header vouches for
+  // it (a RIFF that the source ends before that holds no music); the RIFF's
+  // length gives the end.
   static std::optional<SoundExtent> Rmid(ByteSource& source, std::int64_t offset,
                                          const std::array<std::uint8_t, kHeaderSize>& header) {
     const std::uint32_t length = Le32(header.data() + 4);
@@ -100,16 +101,10 @@ class MidiRecognizer final : public SoundRecognizer {
     for (std::int64_t pos = 12; pos + static_cast<std::int64_t>(kChunkHeaderSize) <= end;) {
       std::array<std::uint8_t, kChunkHeaderSize + kHeaderSize> chunk;
       const std::size_t got = source.ReadAt(offset + pos, chunk.data(), chunk.size());
-      if (got < kChunkHeaderSize) return PaddedExtent(source, offset, length, "rmid");
-      if (!IsFourCc(chunk.data())) return std::nullopt;
+      if (got < kChunkHeaderSize || !IsFourCc(chunk.data())) return std::nullopt;
       const std::uint32_t size = Le32(chunk.data() + 4);
       if (HasTag(chunk.data(), "data")) {
-        // Its MThd chunk runs past the source's end, or past the RIFF's.
-        if (got < chunk.size()) {
-          if (SourceHolds(source, offset, end)) return std::nullopt;
-          return PaddedExtent(source, offset, length, "rmid");
-        }
-        if (size < kHeaderSize || size > end - pos - kChunkHeaderSize ||
+        if (got < chunk.size() || size < kHeaderSize || size > end - pos - kChunkHeaderSize ||
             !IsHeader(chunk.data() + kChunkHeaderSize)) {
           return std::nullopt;
         }

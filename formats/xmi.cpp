@@ -20,6 +20,12 @@ constexpr std::size_t kCatalogueStart = 16;
 // A form type and one chunk header, at least, in every FORM and CAT.
 constexpr std::uint32_t kMinLength = 4 + 8;
 
+/// Whether p names a chunk of a FORM XMID: its timbres, its branch points or
+/// its events, in that order, the first of them there.
+bool IsSequenceChunk(const std::uint8_t* p) {
+  return HasTag(p, "TIMB") || HasTag(p, "RBRN") || HasTag(p, "EVNT");
+}
+
 class XmiRecognizer final : public SoundRecognizer {
  public:
   SoundFormat Format() const override { return SoundFormat::Xmi; }
@@ -31,8 +37,11 @@ class XmiRecognizer final : public SoundRecognizer {
     const std::size_t got = source.ReadAt(offset, header.data(), header.size());
     if (got < 16 || !HasTag(header.data(), "FORM")) return std::nullopt;
     const std::uint32_t length = Be32(header.data() + 4);
-    if (length < kMinLength || !IsFourCc(header.data() + 12)) return std::nullopt;
-    if (HasTag(header.data() + 8, "XMID")) return PaddedExtent(source, offset, length);
+    if (length < kMinLength) return std::nullopt;
+    if (HasTag(header.data() + 8, "XMID")) {
+      if (!IsSequenceChunk(header.data() + 12)) return std::nullopt;
+      return PaddedExtent(source, offset, length);
+    }
     if (!HasTag(header.data() + 8, "XDIR") || got < header.size() ||
         !HasTag(header.data() + 12, "INFO")) {
       return std::nullopt;

@@ -94,6 +94,73 @@ ByteVector Catalogue(const std::vector<ByteVector>& sequences,
   return Group("CAT ", "XMID", body, length);
 }
 
+struct MusFields {
+  std::vector<std::uint16_t> instruments{0, 30, 135};
+  /// Play middle C on channel 0 at volume 127, wait 70 ticks, release it,
+  /// end the score.
+  ByteVector score{0x90, 0xBC, 0x7F, 0x46, 0x00, 0x3C, 0x60};
+  std::optional<std::uint16_t> scoreLength{};  // the score's size unless given
+  std::optional<std::uint16_t> scoreStart{};   // right after the instruments unless given
+  std::uint16_t primary = 2;
+  std::uint16_t secondary = 0;
+  /// How many of the instruments are there (all unless given).
+  std::optional<std::size_t> held{};
+};
+
+/// A MUS file: 16 + 2 * 3 + 7 = 29 bytes by default.
+ByteVector Mus(const MusFields& f = {}) {
+  const auto start = static_cast<std::uint16_t>(16 + 2 * f.instruments.size());
+  ByteVector bytes = Cat({Bytes("MUS\x1A"), L16(f.scoreLength.value_or(f.score.size())),
+                          L16(f.scoreStart.value_or(start)), L16(f.primary), L16(f.secondary),
+                          L16(f.instruments.size()), L16(0)});
+  for (std::size_t i = 0; i < f.held.value_or(f.instruments.size()); ++i) {
+    bytes = Cat({bytes, L16(f.instruments[i])});
+  }
+  if (!f.held) bytes = Cat({bytes, f.score});
+  return bytes;
+}
+
+/// One cycle of a quiet wave around the silence of 8-bit unsigned samples.
+const ByteVector kCycle{0x80, 0x90, 0xA0, 0x90, 0x80, 0x70, 0x60, 0x70};
+
+ByteVector Cycles(int count) {
+  ByteVector samples;
+  for (int i = 0; i < count; ++i) samples = Cat({samples, kCycle});
+  return samples;
+}
+
+struct DmxFields {
+  ByteVector samples = Cycles(8);  // 64 bytes
+  std::uint16_t rate = 11025;
+  std::optional<std::uint32_t> count{};   // the samples' and the pads' unless given
+  std::optional<std::uint8_t> leadIn{};   // the first sample unless given
+  std::optional<std::uint8_t> leadOut{};  // the last sample unless given
+};
+
+/// A Doom sound lump: 8 + 16 + 64 + 16 = 104 bytes by default.
+ByteVector Dmx(const DmxFields& f = {}) {
+  return Cat({{3, 0},
+              L16(f.rate),
+              L32(f.count.value_or(f.samples.size() + 32)),
+              Run(16, f.leadIn.value_or(f.samples.front())),
+              f.samples,
+              Run(16, f.leadOut.value_or(f.samples.back()))});
+}
+
+/// The instrument numbers MUS has: 175.
+std::vector<std::uint16_t> EveryMusInstrument() {
+  std::vector<std::uint16_t> all;
+  for (std::uint16_t i = 0; i < 128; ++i) all.push_back(i);
+  for (std::uint16_t i = 135; i <= 181; ++i) all.push_back(i);
+  return all;
+}
+
+std::vector<std::uint16_t> Cat16(std::vector<std::uint16_t> a,
+                                 const std::vector<std::uint16_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // --- Verdicts ----------------------------------------------------------------
 
 struct Expected {
@@ -158,7 +225,9 @@ std::vector<Case> Cases() {
        Expected{5008, kTruncated, "rmid"}},
       {"rmid, its SMF header cut", F::Midi,
        Cat({Bytes("RIFF"), L32(5000), Bytes("RMIDdata"), L32(4000), Bytes("MThd\0\0")}),
-       Expected{5008, kTruncated, "rmid"}},
+       std::nullopt},
+      {"rmid cut before its data", F::Midi,
+       Rmid(Cat({LeChunk("LIST", Bytes("INFOxyz")), Bytes("da")}), 5000), std::nullopt},
       {"rmid without data", F::Midi, Rmid(LeChunk("LIST", Bytes("INFOxyzw"))), std::nullopt},
       {"rmid whose data is no SMF", F::Midi, Rmid(LeChunk("data", Run(68, 1))), std::nullopt},
       {"rmid whose data chunk runs past it", F::Midi, Rmid(LeChunk("data", TwoTracks()), 30),
@@ -192,7 +261,47 @@ std::vector<Case> Cases() {
       {"xmi directory without INFO", F::Xmi, Cat({Xdir(1, "NAME"), Catalogue({Sequence()})}),
        std::nullopt},
       {"xmi sequence, binary first chunk", F::Xmi, Group("FORM", "XMID", Run(20, 1)), std::nullopt},
+      {"xmi sequence, first a chunk of another type", F::Xmi,
+       Group("FORM", "XMID", Cat({BeChunk("NAME", Bytes("ab")), BeChunk("EVNT", Run(4))})),
+       std::nullopt},
+      {"xmi sequence of events alone", F::Xmi, Group("FORM", "XMID", BeChunk("EVNT", Run(4, 0x7F))),
+       Expected{24}},
       {"form of AIFF", F::Xmi, Group("FORM", "AIFF", BeChunk("COMM", Run(18))), std::nullopt},
+      // DMX MUS: the score's start and length.
+      {"mus", F::Mus, Mus(), Expected{29}},
+      {"mus without instruments", F::Mus, Mus({.instruments = {}}), Expected{16 + 7}},
+      {"mus of the most channels", F::Mus, Mus({.primary = 9, .secondary = 6}), Expected{29}},
+      {"mus of every instrument there is", F::Mus, Mus({.instruments = EveryMusInstrument()}),
+       Expected{16 + 2 * 175 + 7}},
+      {"mus score past the end", F::Mus, Mus({.scoreLength = 1000}), Expected{1022, kTruncated}},
+      {"mus cut among its instruments", F::Mus, Mus({.held = 1}), Expected{29, kTruncated}},
+      {"mus score not right after its instruments", F::Mus, Mus({.scoreStart = 24}), std::nullopt},
+      {"mus empty score", F::Mus, Mus({.scoreLength = 0}), std::nullopt},
+      {"mus of 16 primary channels", F::Mus, Mus({.primary = 16}), std::nullopt},
+      {"mus of 16 channels in all", F::Mus, Mus({.primary = 10, .secondary = 6}), std::nullopt},
+      {"mus instrument 128", F::Mus, Mus({.instruments = {0, 128}}), std::nullopt},
+      {"mus instrument 134", F::Mus, Mus({.instruments = {134}}), std::nullopt},
+      {"mus instrument 182", F::Mus, Mus({.instruments = {182, 1}}), std::nullopt},
+      {"mus of more instruments than there are", F::Mus,
+       Mus({.instruments = Cat16(EveryMusInstrument(), {1})}), std::nullopt},
+      // Doom's digital sounds: 8 + the count, found whole, their padding
+      // the first and last sample.
+      {"dmx", F::Dmx, Dmx(), Expected{104}},
+      {"dmx at 22050 Hz", F::Dmx, Dmx({.rate = 22050}), Expected{104}},
+      {"dmx at 4000 Hz", F::Dmx, Dmx({.rate = 4000}), Expected{104}},
+      {"dmx at 48000 Hz", F::Dmx, Dmx({.rate = 48000}), Expected{104}},
+      {"dmx of two samples", F::Dmx, Dmx({.samples = {0x90, 0x70}}), Expected{42}},
+      {"dmx at 3999 Hz", F::Dmx, Dmx({.rate = 3999}), std::nullopt},
+      {"dmx at 48001 Hz", F::Dmx, Dmx({.rate = 48001}), std::nullopt},
+      {"dmx without samples", F::Dmx, Cat({{3, 0}, L16(11025), L32(32), Run(32, 0x80)}),
+       std::nullopt},
+      {"dmx cut short", F::Dmx, Dmx({.count = 200}), std::nullopt},
+      {"dmx lead-in not the first sample", F::Dmx, Dmx({.leadIn = 0x81}), std::nullopt},
+      {"dmx lead-out not the last sample", F::Dmx, Dmx({.leadOut = 0x81}), std::nullopt},
+      {"dmx count a byte short", F::Dmx, Dmx({.count = 95}), std::nullopt},
+      {"dmx of zeros", F::Dmx, Dmx({.samples = Cat({Run(10), {1}, Run(10)})}), std::nullopt},
+      {"dmx of one sample", F::Dmx, Dmx({.samples = {0x90}}), std::nullopt},
+      {"dmx silent", F::Dmx, Dmx({.samples = Run(64, 0x80)}), std::nullopt},
   };
 }
 
