@@ -29,6 +29,8 @@ constexpr std::array<FormatNames, kSoundFormats> kNames{{
     {"xmi", ".xmi"},
     {"mus", ".mus"},
     {"dmx", ".dmx"},
+    {"xm", ".xm"},
+    {"it", ".it"},
 }};
 
 }  // namespace

@@ -23,6 +23,8 @@ std::vector<std::unique_ptr<SoundRecognizer>> MakeRecognizers(FormatSet formats)
   all.push_back(MakeXmiRecognizer());
   all.push_back(MakeMusRecognizer());
   all.push_back(MakeDmxRecognizer());
+  all.push_back(MakeXmRecognizer());
+  all.push_back(MakeItRecognizer());
   std::vector<std::unique_ptr<SoundRecognizer>> chosen;
   for (auto& recognizer : all) {
     if (formats.Has(recognizer->Format())) chosen.push_back(std::move(recognizer));

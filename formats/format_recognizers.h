@@ -23,5 +23,7 @@ std::unique_ptr<SoundRecognizer> MakeMidiRecognizer();
 std::unique_ptr<SoundRecognizer> MakeXmiRecognizer();
 std::unique_ptr<SoundRecognizer> MakeMusRecognizer();
 std::unique_ptr<SoundRecognizer> MakeDmxRecognizer();
+std::unique_ptr<SoundRecognizer> MakeXmRecognizer();
+std::unique_ptr<SoundRecognizer> MakeItRecognizer();
 
 }  // namespace tolvane

@@ -81,7 +81,13 @@ class MidiRecognizer final : public SoundRecognizer {
                                 " tracks, then bytes that are no chunk");
       }
       pos += static_cast<std::int64_t>(kChunkHeaderSize) + Be32(chunk.data() + 4);
-      if (!SourceHolds(source, offset, pos)) return WalkedExtent(pos, SoundEnd::Truncated);
+      if (!SourceHolds(source, offset, pos)) {
+        // Before the first track, only the header vouches for the chunks:
+        // one that runs past the source is more likely chance bytes than
+        // music cut short.
+        if (found == 0 && !track) return std::nullopt;
+        return WalkedExtent(pos, SoundEnd::Truncated);
+      }
       if (track) {
         ++found;
         lastTrackEnd = pos;

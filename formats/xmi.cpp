@@ -13,8 +13,10 @@
 namespace tolvane {
 namespace {
 
-// "FORM", length, "XDIR", "INFO", length and the 16-bit sequence count.
+// "FORM", length, "XDIR", "INFO", length and the 16-bit sequence count:
+// the directory holds that alone.
 constexpr std::size_t kDirectorySize = 22;
+constexpr std::uint32_t kDirectoryLength = 4 + 8 + 2;
 // "CAT ", length, "XMID" and the first sequence's "FORM".
 constexpr std::size_t kCatalogueStart = 16;
 // A form type and one chunk header, at least, in every FORM and CAT.
@@ -46,11 +48,11 @@ class XmiRecognizer final : public SoundRecognizer {
         !HasTag(header.data() + 12, "INFO")) {
       return std::nullopt;
     }
-    const std::uint32_t infoSize = Be32(header.data() + 16);
-    if (infoSize < 2 || length < kMinLength + infoSize || Le16(header.data() + 20) == 0) {
+    if (length != kDirectoryLength || Be32(header.data() + 16) != 2 ||
+        Le16(header.data() + 20) == 0) {
       return std::nullopt;
     }
-    return Catalogue(source, offset, 8 + std::int64_t{length} + (length & 1));
+    return Catalogue(source, offset, kDirectorySize);
   }
 
   /// The form type, as far as bytes reach: every AIFF's candidate stops here.
@@ -63,7 +65,6 @@ class XmiRecognizer final : public SoundRecognizer {
   // The directory and the CAT XMID at pos after it, whose end is the find's.
   static std::optional<SoundExtent> Catalogue(ByteSource& source, std::int64_t offset,
                                               std::int64_t pos) {
-    if (!SourceHolds(source, offset, pos)) return WalkedExtent(pos, SoundEnd::Truncated);
     std::array<std::uint8_t, kCatalogueStart> cat{};
     const std::size_t got = source.ReadAt(offset + pos, cat.data(), cat.size());
     if (got < 12) {
