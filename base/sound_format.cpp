@@ -25,6 +25,12 @@ constexpr std::array<FormatNames, kSoundFormats> kNames{{
     {"flac", ".flac"},
     {"ogg", ".ogg"},
     {"mp3", ".mp3"},
+    {"midi", ".mid"},
+    {"xmi", ".xmi"},
+    {"mus", ".mus"},
+    {"dmx", ".dmx"},
+    {"xm", ".xm"},
+    {"it", ".it"},
 }};
 
 }  // namespace

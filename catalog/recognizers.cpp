@@ -19,6 +19,12 @@ Recognizers MakeRecognizers(FormatSet formats) {
   all.push_back(MakeFlacRecognizer());
   all.push_back(MakeOggRecognizer());
   all.push_back(MakeMp3Recognizer());
+  all.push_back(MakeMidiRecognizer());
+  all.push_back(MakeXmiRecognizer());
+  all.push_back(MakeMusRecognizer());
+  all.push_back(MakeDmxRecognizer());
+  all.push_back(MakeXmRecognizer());
+  all.push_back(MakeItRecognizer());
   std::vector<std::unique_ptr<SoundRecognizer>> chosen;
   for (auto& recognizer : all) {
     if (formats.Has(recognizer->Format())) chosen.push_back(std::move(recognizer));

@@ -94,9 +94,10 @@ const std::vector<OptionDecl>& OptionTable() {
        .value = "LIST",
        .help = "the sound formats to find: wave (the default), all, or\n"
                "names separated by commas: wave, rifx, rf64, bw64, w64,\n"
-               "aiff, au, voc, caf, flac, ogg, mp3; any other than wave\n"
-               "searches as --unlimited does, each find with its format\n"
-               "and size, saved in its own format",
+               "aiff, au, voc, caf, flac, ogg, mp3, midi, xmi, mus, dmx,\n"
+               "xm, it; any other than wave searches as --unlimited does,\n"
+               "each find with its format and size, saved in its own\n"
+               "format",
        .needs = "a list such as all or ogg,mp3",
        .read =
            [](Options& o, const std::string& value) {

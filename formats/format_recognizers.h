@@ -19,5 +19,11 @@ std::unique_ptr<SoundRecognizer> MakeCafRecognizer();
 std::unique_ptr<SoundRecognizer> MakeFlacRecognizer();
 std::unique_ptr<SoundRecognizer> MakeOggRecognizer();
 std::unique_ptr<SoundRecognizer> MakeMp3Recognizer();
+std::unique_ptr<SoundRecognizer> MakeMidiRecognizer();
+std::unique_ptr<SoundRecognizer> MakeXmiRecognizer();
+std::unique_ptr<SoundRecognizer> MakeMusRecognizer();
+std::unique_ptr<SoundRecognizer> MakeDmxRecognizer();
+std::unique_ptr<SoundRecognizer> MakeXmRecognizer();
+std::unique_ptr<SoundRecognizer> MakeItRecognizer();
 
 }  // namespace tolvane

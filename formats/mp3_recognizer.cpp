@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "format_recognizers.h"
 #include "forward_reader.h"
@@ -215,29 +216,37 @@ std::optional<Frame> FrameAt(ByteSource& source, std::int64_t pos) {
   return ParseFrame(header.data());
 }
 
-/// ID3, and one frame sync per MPEG version and layer there is.
+/// ID3, and two frame syncs: MPEG-1 and 2, and MPEG-2.5.
 std::vector<Signature> FrameSignatures() {
-  // One frame sync per MPEG version and layer there is (version bits 01
-  // and layer bits 00 are reserved): the prefilter then passes only
-  // positions that can start a frame, a third of what the bare sync matches.
+  // A search tells at most 32 signatures apart, among every format's and
+  // unpacker's, so the syncs share masks: version bits 1x in one, 00 in the
+  // other (the reserved 01 stays out). The reserved layer 00 gets through
+  // both, 6 second bytes of 24; MayStart() refuses it before anything else.
   std::vector<Signature> signatures{Signature{{'I', 'D', '3', 0}, {0xFF, 0xFF, 0xFF, 0}}};
-  for (const std::uint8_t version : {0b00, 0b10, 0b11}) {
-    for (const std::uint8_t layer : {0b01, 0b10, 0b11}) {
-      const auto second = static_cast<std::uint8_t>(0xE0 | version << 3 | layer << 1);
-      Signature sync{{0xFF, second, 0, 0}, {0xFF, 0xFE, 0, 0}};
-      // The reserved bitrates and sample rate (third byte) and emphasis
-      // (fourth), as ParseFrame refuses them, each beside bytes it takes:
-      // a third of chance syncs, passed over before any call.
-      constexpr std::uint8_t kTakenThird = 0x90;
-      for (unsigned value = 0; value < 256; ++value) {
-        const auto byte = static_cast<std::uint8_t>(value);
-        const std::uint8_t third[4] = {0xFF, second, byte, 0};
-        const std::uint8_t fourth[4] = {0xFF, second, kTakenThird, byte};
-        if (!ParseFrame(third)) sync.refusedThird[value / 64] |= std::uint64_t{1} << value % 64;
-        if (!ParseFrame(fourth)) sync.refusedFourth[value / 64] |= std::uint64_t{1} << value % 64;
+  for (const auto& [second, mask] : {std::pair<std::uint8_t, std::uint8_t>{0xF0, 0xF0},
+                                     std::pair<std::uint8_t, std::uint8_t>{0xE0, 0xF8}}) {
+    Signature sync{{0xFF, second, 0, 0}, {0xFF, mask, 0, 0}};
+    // The reserved bitrates and sample rate (third byte) and emphasis
+    // (fourth) that ParseFrame refuses beside every second byte of a frame
+    // the mask lets through: a third of chance syncs, passed over before
+    // any call.
+    constexpr std::uint8_t kTakenThird = 0x90;
+    sync.refusedThird.fill(~std::uint64_t{0});
+    sync.refusedFourth.fill(~std::uint64_t{0});
+    for (unsigned value = 0; value < 256; ++value) {
+      const auto two = static_cast<std::uint8_t>(value);
+      const std::uint8_t taken[4] = {0xFF, two, kTakenThird, 0};
+      if ((two & mask) != second || !ParseFrame(taken)) continue;
+      for (unsigned other = 0; other < 256; ++other) {
+        const auto byte = static_cast<std::uint8_t>(other);
+        const std::uint8_t third[4] = {0xFF, two, byte, 0};
+        const std::uint8_t fourth[4] = {0xFF, two, kTakenThird, byte};
+        const std::uint64_t bit = std::uint64_t{1} << other % 64;
+        if (ParseFrame(third)) sync.refusedThird[other / 64] &= ~bit;
+        if (ParseFrame(fourth)) sync.refusedFourth[other / 64] &= ~bit;
       }
-      signatures.push_back(sync);
     }
+    signatures.push_back(sync);
   }
   return signatures;
 }

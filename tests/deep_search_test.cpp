@@ -14,6 +14,7 @@
 #include "catalog/unpackers.h"
 #include "engine/decoded_stream.h"
 #include "engine/search_sounds.h"
+#include "engine/signature_scan.h"
 #include "io/checked_file.h"
 #include "samples/wave_builder.h"
 #include "save/extract_chunk.h"
@@ -273,6 +274,20 @@ TEST_F(DeepSearchTest, ChanceBytesHoldNoStreams) {
   const std::string path = dir.Write("noise", Junk(64 << 20, 7));
   const Recorder deep = Search(path, &unpackers);
   EXPECT_TRUE(deep.streams.empty()) << LayersText(deep.streams[0].layers);
+}
+
+// A deep search looks for every sound format's and every unpacker's
+// signatures in one prefilter, which tells a limited number apart.
+TEST(DeepSignatures, EveryFormatAndUnpackerFitOnePrefilter) {
+  std::vector<Signature> all;
+  for (const auto& recognizer : MakeRecognizers(FormatSet::All())) {
+    for (const Signature& signature : recognizer->Signatures()) all.push_back(signature);
+  }
+  for (const auto& unpacker : MakeUnpackers()) {
+    for (const Signature& signature : unpacker->Signatures()) all.push_back(signature);
+  }
+  EXPECT_LE(all.size(), SignatureScan::kMaxSignatures);
+  EXPECT_NO_THROW(SignatureScan{all});
 }
 
 TEST_F(DeepSearchTest, WithoutDeepOnlyTheFilesOwnBytesAreSearched) {
