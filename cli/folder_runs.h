@@ -25,6 +25,10 @@ void RequireFile(const Options& options);
 using FileCommand = std::function<int(const Options& options, ScanState& state, std::ostream& out,
                                       std::ostream& err)>;
 
+/// For one file's run (Options::folder set): the file's path below the
+/// folder, as its DIR operand ends with it.
+std::string PathBelowFolder(const Options& options);
+
 /// Runs command on every regular file below the folder options.operands[0]
 /// names (FilesBelow(); links followed with --follow), --jobs of them at a
 /// time, each file's report written in the files' order. A command with a

@@ -17,11 +17,19 @@
 
 #include <string>
 
+#include "base/errors.h"
+
 namespace tolvane {
 
 /// The I/O error code for a failed system call's errno (table above); path,
 /// when given, is the name the call was made with (it tells a missing file
 /// from a missing directory).
 int IoCodeForErrno(int error, const std::string& path = {});
+
+/// The IoError for a failed system call: its code from the table, and the
+/// errno itself for the explanation (Error::SystemError()). name, when
+/// given, is what the error is about if that is none of the command's own
+/// files (Error::Name()).
+IoError IoErrorForErrno(int error, const std::string& path = {}, std::string name = {});
 
 }  // namespace tolvane

@@ -1,14 +1,11 @@
 #include "save_finds.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 #include "engine/layered_source.h"
 #include "extract_chunk.h"
-#include "io/sys_calls.h"
+#include "io/folder.h"
 
 namespace tolvane {
 namespace {
@@ -20,22 +17,11 @@ std::string Stem(const std::string& sourceName) {
   return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
-void MakeDirectory(const std::string& directory) {
-  if (sys::Active().mkdir(directory.c_str(), 0777) == 0) return;
-  const int error = errno;
-  struct stat status {};
-  if (error == EEXIST && sys::Active().stat(directory.c_str(), &status) == 0 &&
-      S_ISDIR(status.st_mode)) {
-    return;
-  }
-  throw IoError(error == EEXIST ? IoCodeForErrno(ENOTDIR) : IoCodeForErrno(error, directory));
-}
-
-std::vector<std::string> TakenNames(const std::vector<SavedFind>& finds) {
+std::vector<std::string> TakenNames(const Folder& folder, const std::vector<SavedFind>& finds,
+                                    const std::vector<std::string>& names) {
   std::vector<std::string> taken;
-  for (const SavedFind& find : finds) {
-    struct stat status {};
-    if (sys::Active().lstat(find.path.c_str(), &status) == 0) taken.push_back(find.path);
+  for (std::size_t i = 0; i < finds.size(); ++i) {
+    if (folder.Entry(names[i])) taken.push_back(finds[i].path);
   }
   return taken;
 }
@@ -89,14 +75,20 @@ std::string_view SavedExtension(const ChosenFinds& chosen, const FindPlace& plac
 }
 
 std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
-                                  const std::string& directory) {
+                                  const Folder& folder) {
   std::vector<FindPlace> taken;
   for (const FindPlace& place : chosen.places) {
-    const std::string path = PlacePath(directory, sourceName, place, SavedExtension(chosen, place));
-    struct stat status {};
-    if (sys::Active().lstat(path.c_str(), &status) == 0) taken.push_back(place);
+    if (folder.Entry(PlaceFileName(sourceName, place, SavedExtension(chosen, place)))) {
+      taken.push_back(place);
+    }
   }
   return taken;
+}
+
+std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
+                                  const std::string& directory) {
+  const std::optional<Folder> folder = Folder::Open(directory);
+  return folder ? TakenFinds(sourceName, chosen, *folder) : std::vector<FindPlace>();
 }
 
 ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& left) {
@@ -121,21 +113,27 @@ ChosenFinds StoredFindNumbers(const WaveTable& waves) {
 void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
                const std::string& directory, AtomicFile::Overwrite overwrite,
                SaveObserver& observer, const std::atomic<bool>* stop) {
+  const Folder folder = Folder::Make(directory);
+  SaveFinds(state, sourceName, chosen, folder, overwrite, observer, stop);
+}
+
+void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
+               const Folder& folder, AtomicFile::Overwrite overwrite, SaveObserver& observer,
+               const std::atomic<bool>* stop) {
   WithMemoryError([&] {
     std::vector<SavedFind> finds;
+    std::vector<std::string> names;
     finds.reserve(chosen.places.size());
+    names.reserve(chosen.places.size());
     for (const FindPlace& place : chosen.places) {
-      finds.push_back({place.number,
-                       place.offset,
-                       place.layers,
-                       PlacePath(directory, sourceName, place, SavedExtension(chosen, place)),
-                       0,
-                       {},
-                       {}});
+      names.push_back(PlaceFileName(sourceName, place, SavedExtension(chosen, place)));
+      finds.push_back(
+          {place.number, place.offset, place.layers, folder.PathOf(names.back()), 0, {}, {}});
     }
-    MakeDirectory(directory);
     if (overwrite == AtomicFile::Overwrite::No) {
-      if (auto taken = TakenNames(finds); !taken.empty()) throw ExistsError(std::move(taken));
+      if (auto taken = TakenNames(folder, finds, names); !taken.empty()) {
+        throw ExistsError(std::move(taken));
+      }
     }
 
     CheckedFile& source = state.SourceFile;
@@ -148,6 +146,7 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     std::optional<LayeredSource> layered;
     for (std::size_t i = 0; i < finds.size(); ++i) {
       SavedFind& find = finds[i];
+      const Destination dest(folder, names[i]);
       try {
         const FindPlace& place = chosen.places[i];
         if (!place.layers.empty()) {
@@ -155,17 +154,17 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
             layered.reset();
             layered.emplace(source, place.layers, *chosen.unpackers, StopOrNever(stop));
           }
-          find.size = chosen.writer != nullptr ? WriteFind(source, place, *chosen.writer, find.path,
-                                                           overwrite, stop, &layered->Bytes())
-                                               : CopySoundFrom(layered->Bytes(), source, place,
-                                                               find.path, overwrite, stop);
+          find.size = chosen.writer != nullptr
+                          ? WriteFind(source, place, *chosen.writer, dest, overwrite, stop,
+                                      &layered->Bytes())
+                          : CopySoundFrom(layered->Bytes(), source, place, dest, overwrite, stop);
         } else if (chosen.writer != nullptr) {
-          find.size = WriteFind(source, place, *chosen.writer, find.path, overwrite, stop);
+          find.size = WriteFind(source, place, *chosen.writer, dest, overwrite, stop);
         } else if (chosen.repair && Repairable(place)) {
-          find.repair = SaveRepaired(source, find.offset, find.path, overwrite, stop);
+          find.repair = SaveRepaired(source, find.offset, dest, overwrite, stop);
           find.size = find.repair->sizeAfter;
         } else {
-          find.size = CopyFind(source, place, chosen.length, find.path, overwrite, stop);
+          find.size = CopyFind(source, place, chosen.length, dest, overwrite, stop);
         }
         bytes += find.size;
       } catch (const Error& error) {

@@ -16,6 +16,7 @@
 #include "finds/find_place.h"
 #include "finds/find_writer.h"
 #include "io/atomic_file.h"
+#include "io/folder.h"
 #include "plugin/find_sink.h"
 #include "plugin/unpacker.h"
 #include "repair_find.h"
@@ -67,9 +68,13 @@ ChosenFinds StoredFindNumbers(const WaveTable& waves);
 /// format's, else ".wav".
 std::string_view SavedExtension(const ChosenFinds& chosen, const FindPlace& place);
 
-/// The finds of chosen whose names are taken in directory already (an
-/// entry of any kind), in chosen's order: what a run that skips existing
-/// files leaves alone, or what a run that replaces them overwrites.
+/// The finds of chosen whose names are taken in folder already (an entry
+/// of any kind, a link too), in chosen's order: what a run that skips
+/// existing files leaves alone, or what a run that replaces them replaces.
+std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
+                                  const Folder& folder);
+/// The same in the folder directory names, if there is one (none are taken
+/// in a folder that is not there yet).
 std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
                                   const std::string& directory);
 
@@ -102,13 +107,15 @@ class SaveObserver {
 };
 
 /// Copies the chunks of the finds chosen out of sourceName, opened once,
-/// into directory, each named by FindFileName. directory is created (as mkdir does,
-/// with the usual permissions) when it is missing.
+/// into folder, each named by PlaceFileName. Every file is made from the
+/// folder's descriptor (AtomicFile's entries of a Folder): whatever has a
+/// find's name (a link to anything, a FIFO, a device) is never opened or
+/// written through, only replaced with Overwrite::Yes.
 ///
 /// Before anything is written: with Overwrite::No, names that are taken
 /// already raise ExistsError listing every one of them (a name that appears
 /// later keeps its file and fails that find alone); the source cannot be
-/// opened, or directory cannot be made: IoError.
+/// opened: IoError.
 /// Then each find is copied as ExtractChunk copies one, or repaired as
 /// SaveRepaired writes one (committed on success, so a failure leaves no
 /// partial file); a find that fails is
@@ -116,6 +123,12 @@ class SaveObserver {
 /// stop, when given, is read between the blocks of every copy: once it is
 /// set the whole run ends with Interrupted, the file under way removed.
 /// On return or error SourceFile is closed.
+void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
+               const Folder& folder, AtomicFile::Overwrite overwrite, SaveObserver& observer,
+               const std::atomic<bool>* stop = nullptr);
+
+/// The same into the folder directory names, made first (Folder::Make)
+/// when missing: raises IoError before anything else when it cannot be.
 void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
                const std::string& directory, AtomicFile::Overwrite overwrite,
                SaveObserver& observer, const std::atomic<bool>* stop = nullptr);

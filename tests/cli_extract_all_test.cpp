@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "io/sys_calls.h"
 #include "save/save_finds.h"
+#include "support/planted.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
 #include "support/temp_dir.h"
@@ -307,6 +308,63 @@ TEST(CliExtractAllTest, WrongUsageExitsWith2NamingTheFaultAndWritesNothing) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "tolvane-cli: " + c.message + "\n" + cli::UsageText());
     EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST(CliExtractAllTest, WhatIsAtAFindsNameIsKeptOrReplacedButNeverWrittenThrough) {
+  const auto bytes = testing::NestedAndOverlappingWaves();
+  const std::vector<std::uint8_t> first(bytes.begin() + 4, bytes.begin() + 44);
+  for (const testing::Planted& planted : testing::PlantedEntries()) {
+    SCOPED_TRACE(planted.what);
+    TempDir dir;
+    TempDir aside;
+    const std::string file = dir.Write("pack.bin", bytes);
+    const std::string out = dir.Path("out");
+    fs::create_directory(out);
+    const std::string name = out + "/pack-0001-4.wav";
+    planted.make(name, aside);
+    const std::string was = testing::EntryAt(name);
+    const auto leadsTo = testing::EntriesIn(aside.Path(""));
+
+    const auto kept = RunCli({"extract", "--all", file, out});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("these files exist (--force replaces them):\n  " + name + "\n"),
+              std::string::npos)
+        << kept.err;
+    EXPECT_EQ(testing::EntriesIn(out), std::vector<std::string>{"pack-0001-4.wav: " + was});
+
+    const auto replaced = RunCli({"extract", "--all", "--force", file, out});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    // Read only as a regular file: a FIFO left there would block the read.
+    EXPECT_EQ(testing::EntryAt(name), "file: " + std::string(first.begin(), first.end()));
+    EXPECT_EQ(Listing(out).size(), 4U);
+    EXPECT_EQ(testing::EntriesIn(aside.Path("")), leadsTo) << "what it led to is untouched";
+  }
+}
+
+TEST(CliExtractAllTest, ALinkAtAFolderNameBelowDirIsRefusedByNameAndNotFollowed) {
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "without --force");
+    TempDir dir;
+    TempDir elsewhere;
+    const auto wave = Cat({Bytes("lead"), WaveOfSize(1008, 'a')});
+    fs::create_directories(dir.Path("in/sub"));
+    dir.Write("in/sub/pack.bin", wave);
+    dir.Write("in/top.bin", wave);
+    const std::string out = dir.Path("out");
+    fs::create_directory(out);
+    fs::create_symlink(elsewhere.Path(""), out + "/sub");
+    std::vector<std::string> args{"extract", "--all", dir.Path("in"), out};
+    if (force) args.insert(args.begin() + 1, "--force");
+    const auto result = RunCli(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("tolvane-cli: " + out +
+                              "/sub: is a symbolic link, which saving never follows\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(elsewhere.Names().empty()) << "nothing made through the link";
+    EXPECT_EQ(ReadAll(out + "/top.bin/top-0001-4.wav"), WaveOfSize(1008, 'a'))
+        << "the other file's finds are saved";
   }
 }
 

@@ -198,10 +198,10 @@ TEST(SaveFindsTest, ADirectoryThatCannotBeMadeWritesNothing) {
   EXPECT_FALSE(fs::exists(saving.out));
 }
 
-/// Find 2's name, where a file is planted while it is committed, and the
+/// Find 2's path, where a file is planted while it is committed, and the
 /// real call that the injected one ends in.
 std::string planted;
-int (*realRenameNoReplace)(const char*, const char*) = nullptr;
+int (*realRenameNoReplace)(int, const char*, int, const char*) = nullptr;
 
 TEST(SaveFindsTest, AFindThatFailsLeavesNoFileAndTheOthersAreSaved) {
   struct Case {
@@ -223,9 +223,9 @@ TEST(SaveFindsTest, AFindThatFailsLeavesNoFileAndTheOthersAreSaved) {
        "Kapazität der Diskette/Festplatte erschöpft"},
       {"a file of find 2's name appears while it is written",
        [](sys::Calls& calls) {
-         calls.renameNoReplace = [](const char* from, const char* to) {
-           if (to == planted) std::ofstream(to) << "planted";
-           return realRenameNoReplace(from, to);
+         calls.renameatNoReplace = [](int fromDir, const char* from, int toDir, const char* to) {
+           if (to == fs::path(planted).filename()) std::ofstream(planted) << "planted";
+           return realRenameNoReplace(fromDir, from, toDir, to);
          };
        },
        "Datei existiert bereits: "},
@@ -234,7 +234,7 @@ TEST(SaveFindsTest, AFindThatFailsLeavesNoFileAndTheOthersAreSaved) {
     SCOPED_TRACE(c.name);
     Saving saving(testing::NestedAndOverlappingWaves());
     planted = saving.PathOf(2);
-    realRenameNoReplace = sys::Active().renameNoReplace;
+    realRenameNoReplace = sys::Active().renameatNoReplace;
     sys::Calls calls = sys::Active();
     c.inject(calls);
     {
