@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/percent_escape.h"
 #include "engine/layered_source.h"
 #include "extract_chunk.h"
 #include "io/folder.h"
 
 namespace tolvane {
 namespace {
+
+/// The most bytes of a name in a folder (NAME_MAX of the file systems in use).
+constexpr std::size_t kMostNameBytes = 255;
+/// The most bytes of a member's name in the name it is saved under: the
+/// rest is left to the stem.
+constexpr std::size_t kMostMemberBytes = 200;
 
 std::string Stem(const std::string& sourceName) {
   const auto slash = sourceName.find_last_of('/');
@@ -26,6 +33,12 @@ std::vector<std::string> TakenNames(const Folder& folder, const std::vector<Save
   return taken;
 }
 
+/// sourceName's stem, escaped and cut between characters to what fits
+/// beside tail in one name, then tail.
+std::string StemWith(const std::string& sourceName, const std::string& tail) {
+  return PercentEscaped(Stem(sourceName), {}, kMostNameBytes - tail.size()) + tail;
+}
+
 }  // namespace
 
 std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset,
@@ -33,7 +46,7 @@ std::string FindFileName(const std::string& sourceName, std::int64_t number, std
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, "-%04lld-%llx", static_cast<long long>(number),
                 static_cast<unsigned long long>(offset));
-  return Stem(sourceName) + suffix + std::string(extension);
+  return StemWith(sourceName, suffix + std::string(extension));
 }
 
 std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
@@ -44,17 +57,17 @@ std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
   if (named == place.layers.rend()) {
     return FindFileName(sourceName, place.number, place.offset, extension);
   }
-  // The last component, as ZIP writers on any system separate them; kept
-  // well within the 255 bytes of a file name.
-  std::string member = *named->member;
-  if (const auto slash = member.find_last_of("/\\"); slash != std::string::npos) {
-    member.erase(0, slash + 1);
+  // The last component, as ZIP writers on any system separate them,
+  // without the extension it may end with, which is added whole.
+  std::string_view member = *named->member;
+  if (const auto slash = member.find_last_of("/\\"); slash != std::string_view::npos) {
+    member.remove_prefix(slash + 1);
   }
-  member.resize(std::min<std::size_t>(member.size(), 200));
+  if (member.ends_with(extension)) member.remove_suffix(extension.size());
   char number[32];
   std::snprintf(number, sizeof number, "-%04lld-", static_cast<long long>(place.number));
-  return Stem(sourceName) + number + member +
-         (member.ends_with(extension) ? std::string() : std::string(extension));
+  return StemWith(sourceName,
+                  number + PercentEscaped(member, {}, kMostMemberBytes) + std::string(extension));
 }
 
 std::string FindPath(const std::string& directory, const std::string& sourceName,

@@ -27,8 +27,12 @@ namespace tolvane {
 /// "<stem>-<number, 4 digits>-<offset in lower-case hex><extension>". The stem is
 /// the last component of sourceName without its last extension ("a/game.pak"
 /// gives "game", "x.tar.gz" gives "x.tar"); a name that starts with its only
-/// dot (".hidden") keeps it whole. The result never holds a "/", so it
-/// always names an entry of the directory it is put in.
+/// dot (".hidden") keeps it whole. In the stem, control bytes (below 0x20,
+/// 0x7F) and bytes that are not valid UTF-8 are written "%XX", and it is cut
+/// between characters as far as needed for the whole name to fit in 255
+/// bytes: the number, the offset and the extension are always whole. The
+/// result never holds a "/", so it always names an entry of the directory
+/// it is put in.
 std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset,
                          std::string_view extension = ".wav");
 
@@ -39,7 +43,9 @@ std::string FindPath(const std::string& directory, const std::string& sourceName
 /// FindFileName's name for place, except that a find inside a member of a
 /// container (the innermost that names its bytes) is named after it:
 /// "<stem>-<number>-<member's last component>", extension added unless the
-/// name ends with it already ("game-0003-rocket.wav").
+/// name ends with it already ("game-0003-rocket.wav"). The member's part is
+/// escaped as the stem is and cut between characters to at most 200 bytes
+/// before the extension, which is kept whole; the stem gives way to fit 255.
 std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
                           std::string_view extension);
 

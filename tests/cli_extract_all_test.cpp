@@ -11,6 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "io/sys_calls.h"
+#include "samples/wave_builder.h"
 #include "save/save_finds.h"
 #include "support/planted.h"
 #include "support/run_program.h"
@@ -365,6 +366,66 @@ TEST(CliExtractAllTest, ALinkAtAFolderNameBelowDirIsRefusedByNameAndNotFollowed)
     EXPECT_TRUE(elsewhere.Names().empty()) << "nothing made through the link";
     EXPECT_EQ(ReadAll(out + "/top.bin/top-0001-4.wav"), WaveOfSize(1008, 'a'))
         << "the other file's finds are saved";
+  }
+}
+
+/// A ZIP entry of data stored as it is, under name: its local header and
+/// its bytes, which is all a search for entries looks at.
+std::vector<std::uint8_t> StoredEntry(const std::string& name,
+                                      const std::vector<std::uint8_t>& data) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const std::uint8_t byte : data) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+  }
+  const auto size = static_cast<std::int32_t>(data.size());
+  return Cat({Bytes("PK\3\4"), testing::Le16(10), testing::Le16(0), testing::Le16(0),
+              testing::Le32(0), testing::Le32(static_cast<std::int32_t>(~crc)), testing::Le32(size),
+              testing::Le32(size), testing::Le16(static_cast<std::uint16_t>(name.size())),
+              testing::Le16(0), Bytes(name), data});
+}
+
+TEST(CliExtractAllTest, NamesAreCutToFitBetweenCharactersAndEscaped) {
+  TempDir dir;
+  // A file's name of 250 bytes: the stem gives way to the number and offset.
+  const std::string longName =
+      dir.Write(std::string(246, 'f') + ".bin", testing::NestedAndOverlappingWaves());
+  const std::string out = dir.Path("out");
+  const auto plain = RunCli({"extract", "--all", longName, out});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const auto names = Listing(out);
+  ASSERT_EQ(names.size(), 4U);
+  EXPECT_NE(std::find(names.begin(), names.end(), std::string(244, 'f') + "-0001-4.wav"),
+            names.end())
+      << ::testing::PrintToString(names);
+  for (const std::string& name : names) EXPECT_LE(name.size(), 255U) << name;
+
+  // Members with a long name, control bytes and bytes that are not UTF-8,
+  // in a file with a stem of 46 bytes.
+  const auto wave = samples::ToneWave(440, 0.01, 8000);
+  const std::string zip = dir.Write(
+      std::string(46, 's') + ".zip",
+      Cat({StoredEntry("sounds/" + std::string(200, 'm'), wave),
+           StoredEntry("sfx/bad\nname\x1b[31m.wav", wave), StoredEntry("\xff\xfex.wav", wave)}));
+  const std::string members = dir.Path("members");
+  const auto deep = RunCli({"extract", "--all", "--deep", zip, members});
+  ASSERT_EQ(deep.status, 0) << deep.err;
+  const auto saved = Listing(members);
+  for (const std::string& part :
+       {"-" + std::string(200, 'm') + ".wav", std::string("-bad%0Aname%1B[31m.wav"),
+        std::string("-%FF%FEx.wav")}) {
+    SCOPED_TRACE(part);
+    const auto named = std::find_if(saved.begin(), saved.end(),
+                                    [&](const std::string& name) { return name.ends_with(part); });
+    ASSERT_NE(named, saved.end()) << ::testing::PrintToString(saved);
+    EXPECT_TRUE(named->starts_with(std::string(45, 's'))) << *named;
+    EXPECT_EQ(ReadAll(members + "/" + *named), wave);
+  }
+  for (const std::string& name : saved) {
+    EXPECT_LE(name.size(), 255U) << name;
+    EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20;
+    })) << name;
   }
 }
 
