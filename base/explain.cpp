@@ -65,6 +65,9 @@ std::string ExplainIo(const Error& error, const CommandFiles& given) {
     case 100:
       return name + ": the file ends before the chunk does";
     case 101:
+      if (error.SystemError() == EFBIG) {
+        return name + ": the file is larger than the file-size limit allows";
+      }
       return name + ": no space left on the device";
     case 103:
       return name + ": the file was closed under the command";

@@ -9,7 +9,10 @@
 //   opening a directory             5  ("Dateizugriff verweigert")
 //   an exact read that comes short  100 ("Lesen nach Dateiende (EOF)")
 //   a short write, ENOSPC, EFBIG,
-//   EDQUOT                          101 ("Kapazität der Diskette/Festplatte erschöpft")
+//   EDQUOT                          101 ("Kapazität der Diskette/Festplatte erschöpft");
+//                                      the error keeps the errno, so that the
+//                                      explanation tells EFBIG (past the file-size
+//                                      limit) from a full disk
 //   any operation on a closed file  103
 //   a seek before the file's start  131
 //   any other errno e               1000 + e, so that it never reads as one of the above

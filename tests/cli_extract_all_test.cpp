@@ -172,6 +172,16 @@ TEST(CliExtractAllTest, AFullTargetLeavesNoPartialFileAndTheManifestSaysWhichFin
   EXPECT_EQ(Listing(out), (std::vector<std::string>{"pack-0001-4.wav", "pack-0003-1b6c.wav"}))
       << "no partial file";
   EXPECT_EQ(ReadAll(out + "/pack-0003-1b6c.wav"), WaveOfSize(2008, 'c'));
+  // In words: the limit, not a full disk.
+  const auto text = testing::RunProgram(
+      "prlimit", {"--fsize=4096", "--", TOLVANE_CLI, "extract", "--numbers", "2", file, out});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(
+      text.err.find("tolvane-cli: " + out +
+                    "/pack-0002-3f4.wav: the file is larger than the file-size limit allows\n"),
+      std::string::npos)
+      << text.err;
+  EXPECT_EQ(Listing(out), (std::vector<std::string>{"pack-0001-4.wav", "pack-0003-1b6c.wav"}));
 }
 
 TEST(CliExtractAllTest, AFolderThatCannotBeMadeIsNamedWithTheCause) {
