@@ -237,13 +237,13 @@ int ExtractAllOfFile(const Options& options, ScanState& state, std::ostream& out
 int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) {
   if (IsFolder(options.operands[0])) {
     if (options.json) throw UsageError("--json takes one FILE, not a folder");
-    return RunForEachFile(options, out, err, &ExtractAllOfFile);
+    return RunForEachFile(options, out, err, &ExtractAllOfFile, OnBrokenPipe::Stop);
   }
   RequireFile(options);
   ScanState state;
   // Over the whole command: a signal never ends the program inside a copy,
-  // so that the file under way is always removed.
-  const InterruptAsStop interrupt(&state.StopRequested);
+  // so that the file under way is always removed; a closed pipe neither.
+  const InterruptAsStop interrupt(&state.StopRequested, OnBrokenPipe::Stop);
   return ExtractAllOfFile(options, state, out, err);
 }
 

@@ -37,7 +37,7 @@ std::string PathBelowFolder(const Options& options) {
 }
 
 int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
-                   const FileCommand& command) {
+                   const FileCommand& command, OnBrokenPipe pipe) {
   const std::string& folder = options.operands[0];
   const FolderFiles listed = FilesBelow(folder, options.follow);
   int status = 0;
@@ -63,7 +63,7 @@ int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
   // --jobs counts cores: the files' walks use them, and a walk takes a
   // helper thread beside it only where one is left over.
   HelperThreads::SetRunCores(jobs);
-  const std::vector<int> statuses = RunInOrder(listed.files.size(), jobs, task, out, err);
+  const std::vector<int> statuses = RunInOrder(listed.files.size(), jobs, task, out, err, pipe);
   for (const int each : statuses) status = std::max(status, each == kStoppedStatus ? 0 : each);
   if (statuses.size() < listed.files.size() ||
       std::find(statuses.begin(), statuses.end(), kStoppedStatus) != statuses.end()) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/scan_state.h"
+#include "interrupt_as_stop.h"
 #include "options.h"
 
 namespace tolvane::cli {
@@ -35,8 +36,9 @@ std::string PathBelowFolder(const Options& options);
 /// DIR operand gets DIR/<the file's path below the folder> for its own, so
 /// that files of one name in two folders never meet. A folder below that
 /// cannot be read is reported on err and the others are searched. Returns
-/// 130 when stopped by a signal, else 1 when any file failed, else 0.
+/// 130 when stopped by a signal, else 1 when any file failed, else 0. pipe
+/// as for RunInOrder().
 int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
-                   const FileCommand& command);
+                   const FileCommand& command, OnBrokenPipe pipe = OnBrokenPipe::End);
 
 }  // namespace tolvane::cli

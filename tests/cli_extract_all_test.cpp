@@ -443,7 +443,7 @@ int stopSignal = 0;
 
 TEST(CliExtractAllTest, ASignalStopsTheRunWith130KeepingTheFinishedFiles) {
   for (const auto& [signal, unlimited] : std::vector<std::pair<int, bool>>{
-           {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}}) {
+           {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}, {SIGPIPE, false}}) {
     SCOPED_TRACE(::testing::Message() << signal << (unlimited ? " --unlimited" : ""));
     TempDir dir;
     const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());

@@ -41,21 +41,28 @@ bool StoppedInTime(const ScanState& state) {
   return true;
 }
 
+int raised = 0;
+
 TEST(OrderedRunsTest, ASignalStopsTheRunningTasksAndStartsNoMore) {
   const OrderedTask task = [](std::size_t index, ScanState& state, std::ostream& out,
                               std::ostream&) {
     if (index == 0) return 0;
-    if (index == 1) std::raise(SIGINT);  // while task 2 runs beside it
+    if (index == 1) std::raise(raised);  // while task 2 runs beside it
     out << index << (StoppedInTime(state) ? " stopped\n" : " never stopped\n");
     return 130;
   };
-  std::ostringstream out;
-  std::ostringstream err;
-  const std::vector<int> statuses = RunInOrder(100, 2, task, out, err);
-  ASSERT_GE(statuses.size(), 2U);
-  EXPECT_LE(statuses.size(), 3U) << "no task starts after the stop";
-  EXPECT_EQ(statuses[0], 0);
-  EXPECT_EQ(out.str().find("never"), std::string::npos) << out.str();
+  for (const auto& [signal, pipe] :
+       {std::pair{SIGINT, OnBrokenPipe::End}, std::pair{SIGPIPE, OnBrokenPipe::Stop}}) {
+    SCOPED_TRACE(strsignal(signal));
+    raised = signal;
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<int> statuses = RunInOrder(100, 2, task, out, err, pipe);
+    ASSERT_GE(statuses.size(), 2U);
+    EXPECT_LE(statuses.size(), 3U) << "no task starts after the stop";
+    EXPECT_EQ(statuses[0], 0);
+    EXPECT_EQ(out.str().find("never"), std::string::npos) << out.str();
+  }
 }
 
 TEST(OrderedRunsTest, AnErrorATaskRaisesEndsTheRunAndIsRaisedAgain) {
