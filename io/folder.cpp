@@ -17,11 +17,11 @@ namespace {
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 /// mkdir that counts a name that is taken as done: whether it is a folder
-/// shows when it is opened.
-void MakeIfMissing(const std::string& path) {
-  if (sys::Active().mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    throw IoErrorForErrno(errno, path);
-  }
+/// shows when it is opened. Returns whether it was taken.
+bool MakeIfMissing(const std::string& path) {
+  if (sys::Active().mkdir(path.c_str(), 0777) == 0) return false;
+  if (errno != EEXIST) throw IoErrorForErrno(errno, path);
+  return true;
 }
 
 }  // namespace
@@ -34,9 +34,11 @@ Folder Folder::Make(const std::string& path, bool parents) {
       if (path[slash - 1] != '/') MakeIfMissing(path.substr(0, slash));
     }
   }
-  MakeIfMissing(path);
+  const bool taken = MakeIfMissing(path);
   const int fd = sys::Active().open(path.c_str(), kFolderFlags, 0);
-  if (fd < 0) throw IoErrorForErrno(errno, path);
+  // A name that was taken by anything but a folder (a file, a link to
+  // nothing) is no folder's name.
+  if (fd < 0) throw IoErrorForErrno(taken ? ENOTDIR : errno, path);
   return Folder(fd, path);
 }
 
