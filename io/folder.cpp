@@ -27,7 +27,6 @@ bool MakeIfMissing(const std::string& path) {
 }  // namespace
 
 Folder Folder::Make(const std::string& path, bool parents) {
-  if (path.empty()) throw IoError(3);
   if (parents) {
     for (auto slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
