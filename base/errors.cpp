@@ -27,7 +27,8 @@ std::string ExistsText(const std::vector<std::string>& names) {
 
 }  // namespace
 
-IoError::IoError(int code) : Error(ErrorKind::Io, IoText(code), code) {}
+IoError::IoError(int code, int systemError, std::string name)
+    : Error(ErrorKind::Io, IoText(code), code, systemError, std::move(name)) {}
 RangeError::RangeError() : Error(ErrorKind::Range, "Bereichsüberschreitung") {}
 OverflowError::OverflowError() : Error(ErrorKind::Overflow, "Integer-Überlauf") {}
 OutOfMemoryError::OutOfMemoryError() : Error(ErrorKind::Memory, "Speicher reicht nicht aus") {}

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolvane {
@@ -26,22 +27,37 @@ enum class ErrorKind {
 /// the runtime words it); MessageText() adds the closing full stop.
 class Error : public std::runtime_error {
  public:
-  Error(ErrorKind kind, const std::string& text, std::optional<int> code = std::nullopt)
-      : std::runtime_error(text), kind_(kind), code_(code) {}
+  Error(ErrorKind kind, const std::string& text, std::optional<int> code = std::nullopt,
+        int systemError = 0, std::string name = {})
+      : std::runtime_error(text),
+        kind_(kind),
+        code_(code),
+        systemError_(systemError),
+        name_(std::move(name)) {}
   ErrorKind Kind() const noexcept { return kind_; }
   /// The I/O error code, present for ErrorKind::Io only. Kept in the base so
-  /// that a copy of any error keeps it.
+  /// that a copy of any error keeps it, as are the two below.
   std::optional<int> Code() const noexcept { return code_; }
+  /// The errno of the system call that failed, 0 when there was none. One
+  /// code stands for several causes (101 for a full disk and for a file
+  /// past the file-size limit); this tells them apart for the explanation.
+  int SystemError() const noexcept { return systemError_; }
+  /// The file the error is about when it is none of those the command was
+  /// given (a folder below the one saved into); empty otherwise.
+  const std::string& Name() const noexcept { return name_; }
 
  private:
   ErrorKind kind_;
   std::optional<int> code_;
+  int systemError_;
+  std::string name_;
 };
 
-/// A file operation failed. The code is one of the table in checked_file.h.
+/// A file operation failed. The code is one of the table in io/io_codes.h;
+/// systemError and name as Error keeps them.
 class IoError : public Error {
  public:
-  explicit IoError(int code);
+  explicit IoError(int code, int systemError = 0, std::string name = {});
 };
 
 /// A wave number outside 1 to MaxWaves.

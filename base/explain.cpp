@@ -35,10 +35,21 @@ bool AboutDestination(int code, const CommandFiles& files) {
   return (code == 2 || code == 3 || code == 5) && Exists(files.source);
 }
 
-std::string ExplainIo(int code, const CommandFiles& files) {
-  const bool dest = AboutDestination(code, files);
+std::string ExplainIo(const Error& error, const CommandFiles& given) {
+  const int code = error.Code().value_or(0);
+  // An error that names its own file is about one the command made or
+  // would have written: a folder or a file below the one saved into.
+  const CommandFiles files =
+      error.Name().empty() ? given : CommandFiles{given.source, error.Name()};
+  const bool dest = !error.Name().empty() || AboutDestination(code, files);
   const std::string name = Printable(dest ? files.dest : files.source);
   const std::string role = dest ? "destination " : "";
+  if (dest && code == 3 && error.SystemError() == ELOOP) {
+    return name + ": is a symbolic link, which saving never follows";
+  }
+  if (dest && code == 3 && error.SystemError() == ENOTDIR && !error.Name().empty()) {
+    return name + ": is not a folder";
+  }
   switch (code) {
     case 2:
       return name + ": no such file";
@@ -54,6 +65,9 @@ std::string ExplainIo(int code, const CommandFiles& files) {
     case 100:
       return name + ": the file ends before the chunk does";
     case 101:
+      if (error.SystemError() == EFBIG) {
+        return name + ": the file is larger than the file-size limit allows";
+      }
       return name + ": no space left on the device";
     case 103:
       return name + ": the file was closed under the command";
@@ -73,7 +87,7 @@ std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t
   const std::string source = Printable(files.source);
   switch (error.Kind()) {
     case ErrorKind::Io:
-      return ExplainIo(error.Code().value_or(0), files);
+      return ExplainIo(error, files);
     case ErrorKind::Range:
       return "the wave number must be between 1 and 1000";
     case ErrorKind::Overflow: {

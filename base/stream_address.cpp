@@ -2,59 +2,14 @@
 
 #include <charconv>
 
+#include "percent_escape.h"
+
 namespace tolvane {
 namespace {
 
-bool Escaped(unsigned char byte) {
-  return byte == '%' || byte == '/' || byte < 0x20 || byte == 0x7F;
-}
-
-/// The length of the valid UTF-8 sequence of more than one byte that starts
-/// text, or 0 (RFC 3629: no overlong forms, no surrogates, nothing past
-/// U+10FFFF).
-std::size_t Utf8Sequence(std::string_view text) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = at(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || at(1) < low || at(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (at(i) < 0x80 || at(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-void PutMember(std::string& text, std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  while (!name.empty()) {
-    const auto byte = static_cast<unsigned char>(name.front());
-    std::size_t plain = byte < 0x80 && !Escaped(byte) ? 1 : 0;
-    if (byte >= 0x80) plain = Utf8Sequence(name);
-    if (plain > 0) {
-      text += name.substr(0, plain);
-      name.remove_prefix(plain);
-      continue;
-    }
-    text += '%';
-    text += kHex[byte >> 4];
-    text += kHex[byte & 15];
-    name.remove_prefix(1);
-  }
-}
+/// The bytes a member name escapes besides those PercentEscaped() always
+/// does: "%" itself and the separator of the layers.
+constexpr std::string_view kMemberEscapes = "%/";
 
 void PutOffset(std::string& text, std::int64_t offset) { text += std::to_string(offset); }
 
@@ -84,7 +39,7 @@ std::optional<std::string> TakeMember(std::string_view& text) {
   while (!text.empty() && text.front() != '/') {
     const auto byte = static_cast<unsigned char>(text.front());
     if (byte != '%') {
-      if (Escaped(byte)) return std::nullopt;
+      if (IsControlByte(byte)) return std::nullopt;
       name += text.front();
       text.remove_prefix(1);
       continue;
@@ -110,7 +65,7 @@ std::string LayersText(const StreamLayers& layers) {
     text += layer.codec;
     if (layer.member) {
       text += ':';
-      PutMember(text, *layer.member);
+      text += PercentEscaped(*layer.member, kMemberEscapes);
     }
   }
   return text;

@@ -194,9 +194,10 @@ const std::vector<CommandForm>& CommandTable() {
                      {Cap, "--cap goes with --deep"}}},
       {.name = "extract",
        .help = "searches FILE and copies find NUMBER (1 = the first) to DEST\n"
-               "or, with --all or --numbers, the finds into DIR (made if missing),\n"
-               "each as STEM-NNNN-OFFSET.wav: STEM is FILE's name without its last\n"
-               "extension, NNNN the find's number, OFFSET its offset in hex",
+               "(- for standard output) or, with --all or --numbers, the finds\n"
+               "into DIR (made if missing), each as STEM-NNNN-OFFSET.wav: STEM is\n"
+               "FILE's name without its last extension, NNNN the find's number,\n"
+               "OFFSET its offset in hex",
        .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Deep),
                    Optional(Depth), Optional(Cap), Optional({Repair, AsWav})},
                   {"FILE", "NUMBER", "DEST"},

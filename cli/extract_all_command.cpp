@@ -2,7 +2,6 @@
 // the chosen finds into a directory, each in a file of its own.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -172,16 +171,20 @@ void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
   }
 }
 
+/// The folder the finds go into: DIR, made when missing; for a file of a
+/// folder DIR/<its path below the folder>, where DIR (with any folders
+/// missing above it) is the user's and every folder below it is made or
+/// opened from the one above, never through a link.
+Folder SaveFolder(const Options& options) {
+  const std::string& target = options.operands[1];
+  if (options.folder.empty()) return Folder::Make(target);
+  const std::string below = PathBelowFolder(options);
+  return Folder::Make(target.substr(0, target.size() - below.size()), true).CreateBeneath(below);
+}
+
 int ExtractAllOfFile(const Options& options, ScanState& state, std::ostream& out,
                      std::ostream& err) {
   const std::string& file = options.operands[0];
-  // A file of a folder saves into DIR/<its path below the folder>: the
-  // folders above that are made here, that one as for any file.
-  if (!options.folder.empty()) {
-    std::error_code ignored;  // a folder that cannot be made fails the save, which says why
-    std::filesystem::create_directories(std::filesystem::path(options.operands[1]).parent_path(),
-                                        ignored);
-  }
   Found found = SearchForChosenFinds(options, state, err);
   found.chosen.repair = options.repair;
   Outcome outcome;
@@ -197,15 +200,16 @@ int ExtractAllOfFile(const Options& options, ScanState& state, std::ostream& out
         decoded.emplace(file);
         chosen.writer = &*decoded;
       }
+      const Folder folder = SaveFolder(options);
       if (options.skipExisting) {
-        const std::vector<FindPlace> taken = TakenFinds(file, chosen, options.operands[1]);
+        const std::vector<FindPlace> taken = TakenFinds(file, chosen, folder);
         for (const FindPlace& place : taken) {
           outcome.skipped.push_back(
-              PlacePath(options.operands[1], file, place, SavedExtension(chosen, place)));
+              folder.PathOf(PlaceFileName(file, place, SavedExtension(chosen, place))));
         }
         chosen = Without(chosen, taken);
       }
-      SaveFinds(state, file, chosen, options.operands[1],
+      SaveFinds(state, file, chosen, folder,
                 options.force ? AtomicFile::Overwrite::Yes : AtomicFile::Overwrite::No, progress,
                 &state.StopRequested);
     } catch (const ExistsError& error) {
@@ -233,13 +237,13 @@ int ExtractAllOfFile(const Options& options, ScanState& state, std::ostream& out
 int RunExtractAll(const Options& options, std::ostream& out, std::ostream& err) {
   if (IsFolder(options.operands[0])) {
     if (options.json) throw UsageError("--json takes one FILE, not a folder");
-    return RunForEachFile(options, out, err, &ExtractAllOfFile);
+    return RunForEachFile(options, out, err, &ExtractAllOfFile, OnBrokenPipe::Stop);
   }
   RequireFile(options);
   ScanState state;
   // Over the whole command: a signal never ends the program inside a copy,
-  // so that the file under way is always removed.
-  const InterruptAsStop interrupt(&state.StopRequested);
+  // so that the file under way is always removed; a closed pipe neither.
+  const InterruptAsStop interrupt(&state.StopRequested, OnBrokenPipe::Stop);
   return ExtractAllOfFile(options, state, out, err);
 }
 

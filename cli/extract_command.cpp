@@ -16,12 +16,23 @@
 namespace tolvane::cli {
 namespace {
 
+/// DEST as the copy takes it: "-" is standard output, as it is open.
+Destination DestinationOf(const Options& options) {
+  const std::string& dest = options.operands[2];
+  return dest == "-" ? Destination::StandardOutput() : Destination(dest);
+}
+
+/// Where the line saying what was saved goes: not where the sound went.
+std::ostream& ReportTo(const Options& options, std::ostream& out, std::ostream& err) {
+  return DestinationOf(options).IsStandardOutput() ? err : out;
+}
+
 /// Saves the find at place to DEST, decoded with --as-wav, repaired with
-/// --repair where a repair applies, and says so on out; copy saves it as it
+/// --repair where a repair applies, and says so on report; copy saves it as it
 /// is and returns the bytes written.
 void SaveChosenFind(const Options& options, ScanState& state, const FindPlace& place,
-                    const std::function<std::int64_t()>& copy, std::ostream& out) {
-  const std::string& dest = options.operands[2];
+                    const std::function<std::int64_t()>& copy, std::ostream& report) {
+  const Destination dest = DestinationOf(options);
   std::optional<RepairSizes> repair;
   std::int64_t bytes = 0;
   if (options.asWav) {
@@ -44,28 +55,29 @@ void SaveChosenFind(const Options& options, ScanState& state, const FindPlace& p
   } else {
     bytes = copy();
   }
-  out << "find " << place.number << " at " << PlaceText(place.offset, place.layers) << " -> "
-      << Printable(dest) << " (" << bytes << " bytes)\n";
-  if (repair) out << RepairText(*repair) << "\n";
+  report << "find " << place.number << " at " << PlaceText(place.offset, place.layers) << " -> "
+         << Printable(dest.Shown()) << " (" << bytes << " bytes)\n";
+  if (repair) report << RepairText(*repair) << "\n";
 }
 
 int ExtractWithTable(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.operands[0];
-  const std::string& dest = options.operands[2];
+  const Destination dest = DestinationOf(options);
   ScanState state;
-  const InterruptAsStop interrupt(&state.StopRequested);
+  const InterruptAsStop interrupt(&state.StopRequested, OnBrokenPipe::Stop);
   const int number = SearchForChosenFind(options, state, err);
   SaveChosenFind(
       options, state, {number, state.Waves.WavePositions(number), std::nullopt, {}},
-      [&] { return ExtractChunk(state, file, number, dest, &state.StopRequested); }, out);
+      [&] { return ExtractChunk(state, file, number, dest, &state.StopRequested); },
+      ReportTo(options, out, err));
   return Flushed(out, err, 0);
 }
 
 int ExtractUnlimited(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.operands[0];
-  const std::string& dest = options.operands[2];
+  const Destination dest = DestinationOf(options);
   ScanState state;
-  const InterruptAsStop interrupt(&state.StopRequested);
+  const InterruptAsStop interrupt(&state.StopRequested, OnBrokenPipe::Stop);
   const FindPlace place = LocateFind(options, state, ParseWaveNumber(options.operands[1]));
   const SearchPlugins plugins(options.Choice());
   SaveChosenFind(
@@ -74,7 +86,7 @@ int ExtractUnlimited(const Options& options, std::ostream& out, std::ostream& er
         return ExtractChunkAt(state, file, place, kUnlimitedRules.length, dest,
                               &state.StopRequested, &plugins.AllUnpackers());
       },
-      out);
+      ReportTo(options, out, err));
   return Flushed(out, err, 0);
 }
 

@@ -26,8 +26,18 @@ void RequireFile(const Options& options) {
   }
 }
 
+namespace {
+
+std::string WithSlash(const std::string& path) { return path.ends_with('/') ? path : path + "/"; }
+
+}  // namespace
+
+std::string PathBelowFolder(const Options& options) {
+  return options.operands[0].substr(WithSlash(options.folder).size());
+}
+
 int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
-                   const FileCommand& command) {
+                   const FileCommand& command, OnBrokenPipe pipe) {
   const std::string& folder = options.operands[0];
   const FolderFiles listed = FilesBelow(folder, options.follow);
   int status = 0;
@@ -38,7 +48,6 @@ int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
   }
   // Progress lines of files searched side by side would overwrite one another.
   const ProgressLine::Silenced quiet;
-  const std::string base = folder.ends_with('/') ? folder : folder + "/";
   const OrderedTask task = [&](std::size_t index, ScanState& state, std::ostream& fileOut,
                                std::ostream& fileErr) {
     const std::string& file = listed.files[index];
@@ -46,9 +55,7 @@ int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
     each.folder = folder;
     each.operands[0] = file;
     if (each.operands.size() > 1) {
-      each.operands[1] =
-          (options.operands[1].ends_with('/') ? options.operands[1] : options.operands[1] + "/") +
-          file.substr(base.size());
+      each.operands[1] = WithSlash(options.operands[1]) + PathBelowFolder(each);
     }
     return command(each, state, fileOut, fileErr);
   };
@@ -56,7 +63,7 @@ int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
   // --jobs counts cores: the files' walks use them, and a walk takes a
   // helper thread beside it only where one is left over.
   HelperThreads::SetRunCores(jobs);
-  const std::vector<int> statuses = RunInOrder(listed.files.size(), jobs, task, out, err);
+  const std::vector<int> statuses = RunInOrder(listed.files.size(), jobs, task, out, err, pipe);
   for (const int each : statuses) status = std::max(status, each == kStoppedStatus ? 0 : each);
   if (statuses.size() < listed.files.size() ||
       std::find(statuses.begin(), statuses.end(), kStoppedStatus) != statuses.end()) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/scan_state.h"
+#include "interrupt_as_stop.h"
 #include "options.h"
 
 namespace tolvane::cli {
@@ -25,14 +26,19 @@ void RequireFile(const Options& options);
 using FileCommand = std::function<int(const Options& options, ScanState& state, std::ostream& out,
                                       std::ostream& err)>;
 
+/// For one file's run (Options::folder set): the file's path below the
+/// folder, as its DIR operand ends with it.
+std::string PathBelowFolder(const Options& options);
+
 /// Runs command on every regular file below the folder options.operands[0]
 /// names (FilesBelow(); links followed with --follow), --jobs of them at a
 /// time, each file's report written in the files' order. A command with a
 /// DIR operand gets DIR/<the file's path below the folder> for its own, so
 /// that files of one name in two folders never meet. A folder below that
 /// cannot be read is reported on err and the others are searched. Returns
-/// 130 when stopped by a signal, else 1 when any file failed, else 0.
+/// 130 when stopped by a signal, else 1 when any file failed, else 0. pipe
+/// as for RunInOrder().
 int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
-                   const FileCommand& command);
+                   const FileCommand& command, OnBrokenPipe pipe = OnBrokenPipe::End);
 
 }  // namespace tolvane::cli

@@ -19,17 +19,18 @@ extern "C" void OnInterrupt(int) {
 
 }  // namespace
 
-InterruptAsStop::InterruptAsStop(std::atomic<bool>* stop) {
+InterruptAsStop::InterruptAsStop(std::atomic<bool>* stop, OnBrokenPipe pipe)
+    : handled_(std::size(kSignals) - (pipe == OnBrokenPipe::Stop ? 0 : 1)) {
   interrupted = 0;
   stopFlag.store(stop);
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &saved_[i]);
+  for (std::size_t i = 0; i < handled_; ++i) sigaction(kSignals[i], &action, &saved_[i]);
 }
 
 InterruptAsStop::~InterruptAsStop() {
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  for (std::size_t i = 0; i < handled_; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
   stopFlag.store(nullptr);
 }
 

@@ -94,8 +94,8 @@ class Runs {
 }  // namespace
 
 std::vector<int> RunInOrder(std::size_t count, unsigned jobs, const OrderedTask& task,
-                            std::ostream& out, std::ostream& err) {
-  const InterruptAsStop interrupt;
+                            std::ostream& out, std::ostream& err, OnBrokenPipe pipe) {
+  const InterruptAsStop interrupt(nullptr, pipe);
   Runs runs(count, task);
   std::vector<std::jthread> threads;
   const std::size_t threadCount = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));

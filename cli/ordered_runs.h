@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scan_state.h"
+#include "interrupt_as_stop.h"
 
 namespace tolvane::cli {
 
@@ -20,12 +21,13 @@ using OrderedTask =
 /// Runs task for every index below count on up to jobs threads (at least
 /// one) and writes what each task wrote to out and err in index order, each
 /// as soon as the tasks before it have been written: the output is the same
-/// whatever jobs is. Ctrl-C, SIGTERM and SIGHUP stop the running tasks
-/// through their states and start no more. Returns the statuses of the
-/// tasks that ran, in index order (after a stop, those before the first
-/// that did not start). The first error a task raised is raised again once
-/// every thread has ended.
+/// whatever jobs is. Ctrl-C, SIGTERM and SIGHUP (and SIGPIPE, as pipe says)
+/// stop the running tasks through their states and start no more. Returns
+/// the statuses of the tasks that ran, in index order (after a stop, those
+/// before the first that did not start). The first error a task raised is
+/// raised again once every thread has ended.
 std::vector<int> RunInOrder(std::size_t count, unsigned jobs, const OrderedTask& task,
-                            std::ostream& out, std::ostream& err);
+                            std::ostream& out, std::ostream& err,
+                            OnBrokenPipe pipe = OnBrokenPipe::End);
 
 }  // namespace tolvane::cli

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string_view>
 
 #include "base/errors.h"
 #include "sys_calls.h"
@@ -35,6 +37,10 @@ bool IsSystemDirectory(const std::string& directory) {
   return false;
 }
 
+/// The most bytes a name in a directory may have (NAME_MAX of the file
+/// systems in use).
+constexpr std::size_t kMostNameBytes = 255;
+
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -43,15 +49,28 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& destName, const CheckedFile& source, Overwrite overwrite)
-    : destName_(destName), overwrite_(overwrite) {
-  const auto [directory, base] = SplitPath(destName);
+AtomicFile::AtomicFile(const Destination& dest, const CheckedFile& source, Overwrite overwrite)
+    : folder_(dest.InFolder()),
+      destName_(dest.Name()),
+      shown_(dest.Shown()),
+      overwrite_(overwrite) {
+  if (dest.IsStandardOutput()) {
+    OpenStandardOutput(source);
+  } else if (folder_ != nullptr) {
+    OpenInFolder(*folder_, source);
+  } else {
+    OpenPath(source);
+  }
+}
+
+void AtomicFile::OpenPath(const CheckedFile& source) {
+  const auto [directory, base] = SplitPath(destName_);
   mode_t mode = 0666 & ~CurrentUmask();
   if (overwrite_ == Overwrite::No) {
     // Any name counts, a dangling link or a FIFO too; nothing is opened.
     struct stat status {};
-    if (sys::Active().lstat(destName.c_str(), &status) == 0) throw ExistsError({destName});
-  } else if (file_.OpenExistingForWriting(destName)) {
+    if (sys::Active().lstat(destName_.c_str(), &status) == 0) throw ExistsError({destName_});
+  } else if (file_.OpenExistingForWriting(destName_)) {
     if (file_.IsSameFileAs(source)) {
       file_.CloseQuietly();
       throw SameFileError();
@@ -68,6 +87,30 @@ AtomicFile::AtomicFile(const std::string& destName, const CheckedFile& source, O
   CreateTemporary(directory, base, mode);
 }
 
+void AtomicFile::OpenInFolder(const Folder& folder, const CheckedFile& source) {
+  mode_t mode = 0666 & ~CurrentUmask();
+  // Looked at, never opened: opening a FIFO or a device may wait or act,
+  // and a link may lead anywhere.
+  if (const std::optional<struct stat> there = folder.Entry(destName_)) {
+    if (overwrite_ == Overwrite::No) throw ExistsError({shown_});
+    if (S_ISDIR(there->st_mode)) throw IoErrorForErrno(EISDIR, shown_);
+    if (S_ISREG(there->st_mode)) {
+      const struct stat from = source.Status();
+      if (there->st_dev == from.st_dev && there->st_ino == from.st_ino) throw SameFileError();
+      mode = there->st_mode & 07777;
+    }
+  }
+  CreateTemporary({}, destName_, mode);
+}
+
+void AtomicFile::OpenStandardOutput(const CheckedFile& source) {
+  file_.OpenStandardOutput();
+  if (file_.IsSameFileAs(source)) {
+    file_.CloseQuietly();
+    throw SameFileError();
+  }
+}
+
 void AtomicFile::CreateTemporary(const std::string& directory, const std::string& base,
                                  mode_t mode) {
   std::random_device seed;
@@ -75,21 +118,47 @@ void AtomicFile::CreateTemporary(const std::string& directory, const std::string
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   // The name starts with a dot so that the half-written file stays out of
   // ordinary listings; a taken name (another writer's) is simply skipped.
+  // Of a long name only as much is kept as lets the temporary one fit the
+  // 255 bytes of a name.
+  constexpr std::size_t kSuffix = 8;
+  constexpr std::size_t kAdded = 1 + 1 + kSuffix + std::string_view(".part").size();
+  const std::string kept = base.substr(0, kMostNameBytes - kAdded);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix(8, ' ');
+    std::string suffix(kSuffix, ' ');
     for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
-    std::string name = directory + "/." + base + "." + suffix + ".part";
-    if (file_.CreateNew(name, mode)) {
-      tempName_ = std::move(name);
+    std::string name = "." + kept + "." + suffix + ".part";
+    if (folder_ != nullptr ? file_.CreateNewIn(*folder_, name, mode)
+                           : file_.CreateNew(directory + "/" + name, mode)) {
+      tempName_ = folder_ != nullptr ? std::move(name) : directory + "/" + name;
       return;
     }
   }
-  throw IoError(IoCodeForErrno(EEXIST, directory));
+  throw IoErrorForErrno(EEXIST, folder_ != nullptr ? folder_->Path() : directory);
+}
+
+int AtomicFile::Rename() const {
+  if (folder_ != nullptr) {
+    const int dir = folder_->Descriptor();
+    const auto rename =
+        overwrite_ == Overwrite::Yes ? sys::Active().renameat : sys::Active().renameatNoReplace;
+    return rename(dir, tempName_.c_str(), dir, destName_.c_str());
+  }
+  const auto rename =
+      overwrite_ == Overwrite::Yes ? sys::Active().rename : sys::Active().renameNoReplace;
+  return rename(tempName_.c_str(), destName_.c_str());
+}
+
+void AtomicFile::RemoveTemporary() const noexcept {
+  if (folder_ != nullptr) {
+    sys::Active().unlinkat(folder_->Descriptor(), tempName_.c_str(), 0);
+  } else {
+    sys::Active().unlink(tempName_.c_str());
+  }
 }
 
 AtomicFile::~AtomicFile() {
   file_.CloseQuietly();
-  if (!committed_ && !tempName_.empty()) sys::Active().unlink(tempName_.c_str());
+  if (!committed_ && !tempName_.empty()) RemoveTemporary();
 }
 
 void AtomicFile::Commit() {
@@ -100,11 +169,9 @@ void AtomicFile::Commit() {
   }
   if (overwrite_ == Overwrite::Yes) file_.Sync();
   file_.Close();
-  const auto rename =
-      overwrite_ == Overwrite::Yes ? sys::Active().rename : sys::Active().renameNoReplace;
-  if (rename(tempName_.c_str(), destName_.c_str()) != 0) {
-    if (errno == EEXIST) throw ExistsError({destName_});
-    throw IoError(IoCodeForErrno(errno, destName_));
+  if (Rename() != 0) {
+    if (errno == EEXIST) throw ExistsError({shown_});
+    throw IoErrorForErrno(errno, shown_);
   }
   committed_ = true;
 }

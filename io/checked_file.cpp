@@ -32,7 +32,7 @@ CheckedFile& CheckedFile::operator=(CheckedFile&& other) noexcept {
   return *this;
 }
 
-void CheckedFile::Fail(int error) const { throw IoError(IoCodeForErrno(error, path_)); }
+void CheckedFile::Fail(int error) const { throw IoErrorForErrno(error, path_); }
 
 void CheckedFile::RequireOpen() const {
   if (fd_ < 0) throw IoError(103);
@@ -102,6 +102,33 @@ bool CheckedFile::CreateNew(const std::string& path, mode_t mode) {
   }
   Adopt(fd, path);
   return true;
+}
+
+bool CheckedFile::CreateNewIn(const Folder& folder, const std::string& name, mode_t mode) {
+  CloseQuietly();
+  path_ = folder.PathOf(name);
+  const int fd = sys::Active().openat(folder.Descriptor(), name.c_str(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    Fail(errno);
+  }
+  if (sys::Active().fchmod(fd, mode) != 0) {
+    const int error = errno;
+    sys::Active().close(fd);
+    sys::Active().unlinkat(folder.Descriptor(), name.c_str(), 0);
+    Fail(error);
+  }
+  Adopt(fd, path_);
+  return true;
+}
+
+void CheckedFile::OpenStandardOutput() {
+  CloseQuietly();
+  path_.assign(1, '-');  // how a command line names it
+  const int fd = sys::Active().fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) Fail(errno);
+  fd_ = fd;
 }
 
 void CheckedFile::Truncate(std::int64_t length) {

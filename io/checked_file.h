@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "folder.h"
 #include "io_codes.h"
 
 namespace tolvane {
@@ -38,6 +39,14 @@ class CheckedFile {
   /// gets exactly mode, whatever the umask. Returns false, opening nothing,
   /// when the name is taken.
   bool CreateNew(const std::string& path, mode_t mode);
+  /// As CreateNew(), the entry name of folder, made from the folder's open
+  /// descriptor: whatever happens to the folder's path meanwhile, the file
+  /// is made in that very folder.
+  bool CreateNewIn(const Folder& folder, const std::string& name, mode_t mode);
+  /// A handle of its own on the program's standard output, as the shell
+  /// opened it (a terminal, a pipe, a file being appended to): writes go
+  /// where that descriptor goes. Raises 103 when it is closed.
+  void OpenStandardOutput();
 
   bool IsOpen() const noexcept { return fd_ >= 0; }
 

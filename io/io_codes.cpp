@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "sys_calls.h"
 
@@ -46,6 +47,10 @@ int IoCodeForErrno(int error, const std::string& path) {
     default:
       return 1000 + error;
   }
+}
+
+IoError IoErrorForErrno(int error, const std::string& path, std::string name) {
+  return IoError(IoCodeForErrno(error, path), error, std::move(name));
 }
 
 }  // namespace tolvane

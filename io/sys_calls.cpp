@@ -16,6 +16,14 @@ int RenameNoReplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
+int OpenAt(int dirfd, const char* name, int flags, mode_t mode) {
+  return ::openat(dirfd, name, flags, mode);
+}
+
+int RenameAtNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+  return ::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE);
+}
+
 }  // namespace
 
 Calls& Active() {
@@ -36,6 +44,12 @@ Calls& Active() {
       .rename = &::rename,
       .renameNoReplace = &RenameNoReplace,
       .close = &::close,
+      .openat = &OpenAt,
+      .mkdirat = &::mkdirat,
+      .fstatat = &::fstatat,
+      .renameat = &::renameat,
+      .renameatNoReplace = &RenameAtNoReplace,
+      .unlinkat = &::unlinkat,
   };
   return calls;
 }

@@ -31,6 +31,16 @@ struct Calls {
   /// rename that fails with EEXIST, changing nothing, when to exists.
   int (*renameNoReplace)(const char* from, const char* to);
   int (*close)(int fd);
+  /// The calls relative to an open directory, by which everything saved
+  /// into a folder is made: a name never leads out of the directory
+  /// through a link on the way.
+  int (*openat)(int dirfd, const char* name, int flags, mode_t mode);
+  int (*mkdirat)(int dirfd, const char* name, mode_t mode);
+  int (*fstatat)(int dirfd, const char* name, struct stat* status, int flags);
+  int (*renameat)(int fromDir, const char* from, int toDir, const char* to);
+  /// renameat that fails with EEXIST, changing nothing, when to exists.
+  int (*renameatNoReplace)(int fromDir, const char* from, int toDir, const char* to);
+  int (*unlinkat)(int dirfd, const char* name, int flags);
 };
 
 /// The table in force. The defaults are the real system calls.

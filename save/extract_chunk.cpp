@@ -24,7 +24,7 @@ void ExtractWith(ScanState& state, const std::string& sourceName,
 }
 
 std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField lengthField,
-                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       const Destination& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop) {
   if (offset < 0) throw IoError(131);
   std::uint8_t header[8];  // the tag and the length field
@@ -47,7 +47,7 @@ std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField len
 }
 
 std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t size,
-                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       const Destination& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop) {
   if (offset < 0) throw IoError(131);
   const std::int64_t there = std::clamp<std::int64_t>(source.Size() - offset, 0, size);
@@ -59,7 +59,7 @@ std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t si
 }
 
 std::int64_t CopySoundFrom(ByteSource& bytes, const CheckedFile& file, const FindPlace& place,
-                           const std::string& destName, AtomicFile::Overwrite overwrite,
+                           const Destination& destName, AtomicFile::Overwrite overwrite,
                            const std::atomic<bool>* stop) {
   constexpr std::size_t kBlock = 256 * 1024;
   AtomicFile dest(destName, file, overwrite);
@@ -87,7 +87,7 @@ const std::atomic<bool>& StopOrNever(const std::atomic<bool>* stop) {
 }
 
 std::int64_t WriteFind(const CheckedFile& source, const FindPlace& place, FindWriter& writer,
-                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       const Destination& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop, ByteSource* inside) {
   AtomicFile dest(destName, source, overwrite);
   const std::int64_t written = writer.Write(place, inside, dest.File(), stop);
@@ -96,14 +96,14 @@ std::int64_t WriteFind(const CheckedFile& source, const FindPlace& place, FindWr
 }
 
 std::int64_t CopyFind(CheckedFile& source, const FindPlace& place, LengthField length,
-                      const std::string& destName, AtomicFile::Overwrite overwrite,
+                      const Destination& destName, AtomicFile::Overwrite overwrite,
                       const std::atomic<bool>* stop) {
   return place.sound ? CopySound(source, place.offset, place.sound->size, destName, overwrite, stop)
                      : CopyChunk(source, place.offset, length, destName, overwrite, stop);
 }
 
 std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
-                          const std::string& destName, const std::atomic<bool>* stop) {
+                          const Destination& destName, const std::atomic<bool>* stop) {
   std::int64_t written = 0;
   ExtractWith(
       state, sourceName, [&] { return std::int64_t{state.Waves.WavePositions(waveNumber)}; },
@@ -115,7 +115,7 @@ std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int w
 }
 
 std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, const FindPlace& place,
-                            LengthField length, const std::string& destName,
+                            LengthField length, const Destination& destName,
                             const std::atomic<bool>* stop, const Unpackers* unpackers) {
   std::int64_t written = 0;
   ExtractWith(

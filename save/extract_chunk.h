@@ -21,7 +21,9 @@ namespace tolvane {
 ///
 /// The copy commits on success (AtomicFile): whatever fails, an existing
 /// destName is unchanged and no partial file is left, unless destName is
-/// not a regular file (a FIFO, /dev/stdout), which is written directly.
+/// not a regular file (a FIFO, /dev/stdout) or standard output, which is
+/// written directly; an entry of a folder is never written through
+/// anything at its name (see AtomicFile).
 /// Errors: the source cannot be opened (IoError); waveNumber outside
 /// 1..1000 (RangeError); fewer than 4 + 4 + length bytes from the offset,
 /// also when the source shrinks during the copy (IoError 100); a negative
@@ -32,7 +34,7 @@ namespace tolvane {
 /// the copy ends with Interrupted, leaving the destination as an error does.
 /// Memory use is bounded whatever the length.
 std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int waveNumber,
-                          const std::string& destName, const std::atomic<bool>* stop = nullptr);
+                          const Destination& destName, const std::atomic<bool>* stop = nullptr);
 
 /// The copy itself, for callers that keep the source open over several
 /// chunks: the chunk at offset of the open source to destName, as
@@ -40,7 +42,7 @@ std::int64_t ExtractChunk(ScanState& state, const std::string& sourceName, int w
 /// The length field is read as lengthField says; overwrite says whether an
 /// existing destName may be replaced. Returns the bytes written, 8 + the length.
 std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField lengthField,
-                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       const Destination& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop);
 
 /// The frame of every extraction: opens sourceName as state.SourceFile, asks
@@ -60,7 +62,7 @@ void ExtractWith(ScanState& state, const std::string& sourceName,
 /// A find inside streams is read from their decoded bytes, the streams
 /// opened again by unpackers.
 std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, const FindPlace& place,
-                            LengthField length, const std::string& destName,
+                            LengthField length, const Destination& destName,
                             const std::atomic<bool>* stop = nullptr,
                             const Unpackers* unpackers = nullptr);
 
@@ -69,7 +71,7 @@ std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, con
 /// decoded, to destName as CopySound copies them: as far as bytes holds
 /// them, committed on success, Interrupted once stop is set.
 std::int64_t CopySoundFrom(ByteSource& bytes, const CheckedFile& file, const FindPlace& place,
-                           const std::string& destName, AtomicFile::Overwrite overwrite,
+                           const Destination& destName, AtomicFile::Overwrite overwrite,
                            const std::atomic<bool>* stop);
 
 /// stop, or a flag that is never set.
@@ -80,7 +82,7 @@ const std::atomic<bool>& StopOrNever(const std::atomic<bool>* stop);
 /// runs past the end of the source (a truncated find) is copied as far as
 /// the source holds it. Returns the bytes written.
 std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t size,
-                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       const Destination& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop);
 
 /// What writer writes of the find at place (read from inside when it lies
@@ -88,13 +90,13 @@ std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t si
 /// is (source is the file the find is in, which destName must not be).
 /// Returns the bytes written.
 std::int64_t WriteFind(const CheckedFile& source, const FindPlace& place, FindWriter& writer,
-                       const std::string& destName, AtomicFile::Overwrite overwrite,
+                       const Destination& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop, ByteSource* inside = nullptr);
 
 /// The find at place of the open source to destName: a sound its
 /// recognizer bounded by CopySound, else its chunk by CopyChunk.
 std::int64_t CopyFind(CheckedFile& source, const FindPlace& place, LengthField length,
-                      const std::string& destName, AtomicFile::Overwrite overwrite,
+                      const Destination& destName, AtomicFile::Overwrite overwrite,
                       const std::atomic<bool>* stop);
 
 }  // namespace tolvane

@@ -295,7 +295,7 @@ RepairPlan PlanRepair(ByteSource& bytes, std::int64_t offset) {
   return plan;
 }
 
-RepairSizes SaveRepaired(CheckedFile& source, std::int64_t offset, const std::string& destName,
+RepairSizes SaveRepaired(CheckedFile& source, std::int64_t offset, const Destination& destName,
                          AtomicFile::Overwrite overwrite, const std::atomic<bool>* stop) {
   if (offset < 0) throw IoError(131);
   const std::unique_ptr<ByteSource> bytes = FileOrigin(source, source.Size()).NewReader();
@@ -313,7 +313,7 @@ RepairSizes SaveRepaired(CheckedFile& source, std::int64_t offset, const std::st
 }
 
 RepairSizes ExtractRepairedAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
-                              const std::string& destName, const std::atomic<bool>* stop) {
+                              const Destination& destName, const std::atomic<bool>* stop) {
   RepairSizes sizes;
   ExtractWith(
       state, sourceName, [offset] { return offset; },

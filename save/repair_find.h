@@ -68,12 +68,12 @@ RepairPlan PlanRepair(ByteSource& bytes, std::int64_t offset);
 /// whatever fails, an existing destName is unchanged and no partial file is
 /// left; overwrite and stop as there. Errors as PlanRepair's, and as
 /// CopyChunk's for the destination.
-RepairSizes SaveRepaired(CheckedFile& source, std::int64_t offset, const std::string& destName,
+RepairSizes SaveRepaired(CheckedFile& source, std::int64_t offset, const Destination& destName,
                          AtomicFile::Overwrite overwrite, const std::atomic<bool>* stop);
 
 /// SaveRepaired from sourceName, opened as state.SourceFile for the call and
 /// closed whatever happens.
 RepairSizes ExtractRepairedAt(ScanState& state, const std::string& sourceName, std::int64_t offset,
-                              const std::string& destName, const std::atomic<bool>* stop = nullptr);
+                              const Destination& destName, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace tolvane

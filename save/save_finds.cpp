@@ -1,17 +1,21 @@
 #include "save_finds.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
+#include "base/percent_escape.h"
 #include "engine/layered_source.h"
 #include "extract_chunk.h"
-#include "io/sys_calls.h"
+#include "io/folder.h"
 
 namespace tolvane {
 namespace {
+
+/// The most bytes of a name in a folder (NAME_MAX of the file systems in use).
+constexpr std::size_t kMostNameBytes = 255;
+/// The most bytes of a member's name in the name it is saved under: the
+/// rest is left to the stem.
+constexpr std::size_t kMostMemberBytes = 200;
 
 std::string Stem(const std::string& sourceName) {
   const auto slash = sourceName.find_last_of('/');
@@ -20,24 +24,19 @@ std::string Stem(const std::string& sourceName) {
   return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
-void MakeDirectory(const std::string& directory) {
-  if (sys::Active().mkdir(directory.c_str(), 0777) == 0) return;
-  const int error = errno;
-  struct stat status {};
-  if (error == EEXIST && sys::Active().stat(directory.c_str(), &status) == 0 &&
-      S_ISDIR(status.st_mode)) {
-    return;
-  }
-  throw IoError(error == EEXIST ? IoCodeForErrno(ENOTDIR) : IoCodeForErrno(error, directory));
-}
-
-std::vector<std::string> TakenNames(const std::vector<SavedFind>& finds) {
+std::vector<std::string> TakenNames(const Folder& folder, const std::vector<SavedFind>& finds,
+                                    const std::vector<std::string>& names) {
   std::vector<std::string> taken;
-  for (const SavedFind& find : finds) {
-    struct stat status {};
-    if (sys::Active().lstat(find.path.c_str(), &status) == 0) taken.push_back(find.path);
+  for (std::size_t i = 0; i < finds.size(); ++i) {
+    if (folder.Entry(names[i])) taken.push_back(finds[i].path);
   }
   return taken;
+}
+
+/// sourceName's stem, escaped and cut between characters to what fits
+/// beside tail in one name, then tail.
+std::string StemWith(const std::string& sourceName, const std::string& tail) {
+  return PercentEscaped(Stem(sourceName), {}, kMostNameBytes - tail.size()) + tail;
 }
 
 }  // namespace
@@ -47,7 +46,7 @@ std::string FindFileName(const std::string& sourceName, std::int64_t number, std
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, "-%04lld-%llx", static_cast<long long>(number),
                 static_cast<unsigned long long>(offset));
-  return Stem(sourceName) + suffix + std::string(extension);
+  return StemWith(sourceName, suffix + std::string(extension));
 }
 
 std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
@@ -58,17 +57,17 @@ std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
   if (named == place.layers.rend()) {
     return FindFileName(sourceName, place.number, place.offset, extension);
   }
-  // The last component, as ZIP writers on any system separate them; kept
-  // well within the 255 bytes of a file name.
-  std::string member = *named->member;
-  if (const auto slash = member.find_last_of("/\\"); slash != std::string::npos) {
-    member.erase(0, slash + 1);
+  // The last component, as ZIP writers on any system separate them,
+  // without the extension it may end with, which is added whole.
+  std::string_view member = *named->member;
+  if (const auto slash = member.find_last_of("/\\"); slash != std::string_view::npos) {
+    member.remove_prefix(slash + 1);
   }
-  member.resize(std::min<std::size_t>(member.size(), 200));
+  if (member.ends_with(extension)) member.remove_suffix(extension.size());
   char number[32];
   std::snprintf(number, sizeof number, "-%04lld-", static_cast<long long>(place.number));
-  return Stem(sourceName) + number + member +
-         (member.ends_with(extension) ? std::string() : std::string(extension));
+  return StemWith(sourceName,
+                  number + PercentEscaped(member, {}, kMostMemberBytes) + std::string(extension));
 }
 
 std::string FindPath(const std::string& directory, const std::string& sourceName,
@@ -89,14 +88,20 @@ std::string_view SavedExtension(const ChosenFinds& chosen, const FindPlace& plac
 }
 
 std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
-                                  const std::string& directory) {
+                                  const Folder& folder) {
   std::vector<FindPlace> taken;
   for (const FindPlace& place : chosen.places) {
-    const std::string path = PlacePath(directory, sourceName, place, SavedExtension(chosen, place));
-    struct stat status {};
-    if (sys::Active().lstat(path.c_str(), &status) == 0) taken.push_back(place);
+    if (folder.Entry(PlaceFileName(sourceName, place, SavedExtension(chosen, place)))) {
+      taken.push_back(place);
+    }
   }
   return taken;
+}
+
+std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
+                                  const std::string& directory) {
+  const std::optional<Folder> folder = Folder::Open(directory);
+  return folder ? TakenFinds(sourceName, chosen, *folder) : std::vector<FindPlace>();
 }
 
 ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& left) {
@@ -121,21 +126,27 @@ ChosenFinds StoredFindNumbers(const WaveTable& waves) {
 void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
                const std::string& directory, AtomicFile::Overwrite overwrite,
                SaveObserver& observer, const std::atomic<bool>* stop) {
+  const Folder folder = Folder::Make(directory);
+  SaveFinds(state, sourceName, chosen, folder, overwrite, observer, stop);
+}
+
+void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
+               const Folder& folder, AtomicFile::Overwrite overwrite, SaveObserver& observer,
+               const std::atomic<bool>* stop) {
   WithMemoryError([&] {
     std::vector<SavedFind> finds;
+    std::vector<std::string> names;
     finds.reserve(chosen.places.size());
+    names.reserve(chosen.places.size());
     for (const FindPlace& place : chosen.places) {
-      finds.push_back({place.number,
-                       place.offset,
-                       place.layers,
-                       PlacePath(directory, sourceName, place, SavedExtension(chosen, place)),
-                       0,
-                       {},
-                       {}});
+      names.push_back(PlaceFileName(sourceName, place, SavedExtension(chosen, place)));
+      finds.push_back(
+          {place.number, place.offset, place.layers, folder.PathOf(names.back()), 0, {}, {}});
     }
-    MakeDirectory(directory);
     if (overwrite == AtomicFile::Overwrite::No) {
-      if (auto taken = TakenNames(finds); !taken.empty()) throw ExistsError(std::move(taken));
+      if (auto taken = TakenNames(folder, finds, names); !taken.empty()) {
+        throw ExistsError(std::move(taken));
+      }
     }
 
     CheckedFile& source = state.SourceFile;
@@ -148,6 +159,7 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     std::optional<LayeredSource> layered;
     for (std::size_t i = 0; i < finds.size(); ++i) {
       SavedFind& find = finds[i];
+      const Destination dest(folder, names[i]);
       try {
         const FindPlace& place = chosen.places[i];
         if (!place.layers.empty()) {
@@ -155,17 +167,17 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
             layered.reset();
             layered.emplace(source, place.layers, *chosen.unpackers, StopOrNever(stop));
           }
-          find.size = chosen.writer != nullptr ? WriteFind(source, place, *chosen.writer, find.path,
-                                                           overwrite, stop, &layered->Bytes())
-                                               : CopySoundFrom(layered->Bytes(), source, place,
-                                                               find.path, overwrite, stop);
+          find.size = chosen.writer != nullptr
+                          ? WriteFind(source, place, *chosen.writer, dest, overwrite, stop,
+                                      &layered->Bytes())
+                          : CopySoundFrom(layered->Bytes(), source, place, dest, overwrite, stop);
         } else if (chosen.writer != nullptr) {
-          find.size = WriteFind(source, place, *chosen.writer, find.path, overwrite, stop);
+          find.size = WriteFind(source, place, *chosen.writer, dest, overwrite, stop);
         } else if (chosen.repair && Repairable(place)) {
-          find.repair = SaveRepaired(source, find.offset, find.path, overwrite, stop);
+          find.repair = SaveRepaired(source, find.offset, dest, overwrite, stop);
           find.size = find.repair->sizeAfter;
         } else {
-          find.size = CopyFind(source, place, chosen.length, find.path, overwrite, stop);
+          find.size = CopyFind(source, place, chosen.length, dest, overwrite, stop);
         }
         bytes += find.size;
       } catch (const Error& error) {

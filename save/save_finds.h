@@ -16,6 +16,7 @@
 #include "finds/find_place.h"
 #include "finds/find_writer.h"
 #include "io/atomic_file.h"
+#include "io/folder.h"
 #include "plugin/find_sink.h"
 #include "plugin/unpacker.h"
 #include "repair_find.h"
@@ -26,8 +27,12 @@ namespace tolvane {
 /// "<stem>-<number, 4 digits>-<offset in lower-case hex><extension>". The stem is
 /// the last component of sourceName without its last extension ("a/game.pak"
 /// gives "game", "x.tar.gz" gives "x.tar"); a name that starts with its only
-/// dot (".hidden") keeps it whole. The result never holds a "/", so it
-/// always names an entry of the directory it is put in.
+/// dot (".hidden") keeps it whole. In the stem, control bytes (below 0x20,
+/// 0x7F) and bytes that are not valid UTF-8 are written "%XX", and it is cut
+/// between characters as far as needed for the whole name to fit in 255
+/// bytes: the number, the offset and the extension are always whole. The
+/// result never holds a "/", so it always names an entry of the directory
+/// it is put in.
 std::string FindFileName(const std::string& sourceName, std::int64_t number, std::int64_t offset,
                          std::string_view extension = ".wav");
 
@@ -38,7 +43,9 @@ std::string FindPath(const std::string& directory, const std::string& sourceName
 /// FindFileName's name for place, except that a find inside a member of a
 /// container (the innermost that names its bytes) is named after it:
 /// "<stem>-<number>-<member's last component>", extension added unless the
-/// name ends with it already ("game-0003-rocket.wav").
+/// name ends with it already ("game-0003-rocket.wav"). The member's part is
+/// escaped as the stem is and cut between characters to at most 200 bytes
+/// before the extension, which is kept whole; the stem gives way to fit 255.
 std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
                           std::string_view extension);
 
@@ -67,9 +74,13 @@ ChosenFinds StoredFindNumbers(const WaveTable& waves);
 /// format's, else ".wav".
 std::string_view SavedExtension(const ChosenFinds& chosen, const FindPlace& place);
 
-/// The finds of chosen whose names are taken in directory already (an
-/// entry of any kind), in chosen's order: what a run that skips existing
-/// files leaves alone, or what a run that replaces them overwrites.
+/// The finds of chosen whose names are taken in folder already (an entry
+/// of any kind, a link too), in chosen's order: what a run that skips
+/// existing files leaves alone, or what a run that replaces them replaces.
+std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
+                                  const Folder& folder);
+/// The same in the folder directory names, if there is one (none are taken
+/// in a folder that is not there yet).
 std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
                                   const std::string& directory);
 
@@ -102,13 +113,15 @@ class SaveObserver {
 };
 
 /// Copies the chunks of the finds chosen out of sourceName, opened once,
-/// into directory, each named by FindFileName. directory is created (as mkdir does,
-/// with the usual permissions) when it is missing.
+/// into folder, each named by PlaceFileName. Every file is made from the
+/// folder's descriptor (AtomicFile's entries of a Folder): whatever has a
+/// find's name (a link to anything, a FIFO, a device) is never opened or
+/// written through, only replaced with Overwrite::Yes.
 ///
 /// Before anything is written: with Overwrite::No, names that are taken
 /// already raise ExistsError listing every one of them (a name that appears
 /// later keeps its file and fails that find alone); the source cannot be
-/// opened, or directory cannot be made: IoError.
+/// opened: IoError.
 /// Then each find is copied as ExtractChunk copies one, or repaired as
 /// SaveRepaired writes one (committed on success, so a failure leaves no
 /// partial file); a find that fails is
@@ -116,6 +129,12 @@ class SaveObserver {
 /// stop, when given, is read between the blocks of every copy: once it is
 /// set the whole run ends with Interrupted, the file under way removed.
 /// On return or error SourceFile is closed.
+void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
+               const Folder& folder, AtomicFile::Overwrite overwrite, SaveObserver& observer,
+               const std::atomic<bool>* stop = nullptr);
+
+/// The same into the folder directory names, made first (Folder::Make)
+/// when missing: raises IoError before anything else when it cannot be.
 void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFinds& chosen,
                const std::string& directory, AtomicFile::Overwrite overwrite,
                SaveObserver& observer, const std::atomic<bool>* stop = nullptr);

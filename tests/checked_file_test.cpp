@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/errors.h"
+#include "base/explain.h"
 #include "io/file_holes.h"
 #include "io/sys_calls.h"
 #include "support/temp_dir.h"
@@ -93,6 +94,40 @@ TEST(CheckedFileTest, AFullDiskGivesCode101) {
   CheckedFile file;
   ASSERT_TRUE(file.OpenExistingForWriting("/dev/full"));
   EXPECT_EQ(IoCodeOf([&] { file.WriteExact("RIFF", 4); }), 101);
+}
+
+TEST(CheckedFileTest, AFullDiskAndAFileSizeLimitShareCode101ButAreExplainedApart) {
+  struct Case {
+    int error;
+    std::string explanation;
+  };
+  const Case cases[] = {
+      {ENOSPC, "out.wav: no space left on the device"},
+      {EDQUOT, "out.wav: no space left on the device"},
+      {EFBIG, "out.wav: the file is larger than the file-size limit allows"},
+  };
+  static int injected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    injected = c.error;
+    sys::Calls calls = sys::Active();
+    calls.write = [](int, const void*, std::size_t) -> ssize_t {
+      errno = injected;
+      return -1;
+    };
+    const sys::ScopedSysCalls scoped(calls);
+    CheckedFile out;
+    ASSERT_TRUE(out.CreateNew(dir.Path("out.wav"), 0600));
+    try {
+      out.WriteExact("RIFF", 4);
+      ADD_FAILURE() << "the write did not fail";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.Code(), 101);
+      EXPECT_EQ(MessageText(error.what()), "Kapazität der Diskette/Festplatte erschöpft.");
+      EXPECT_EQ(Explain(error, {dir.Path("in.bin"), "out.wav"}), c.explanation);
+    }
+  }
 }
 
 TEST(CheckedFileTest, InjectedSystemFailuresMapThroughTheTable) {

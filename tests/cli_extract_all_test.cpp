@@ -11,8 +11,10 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "io/sys_calls.h"
+#include "samples/wave_builder.h"
 #include "save/save_finds.h"
 #include "support/cli_run.h"
+#include "support/planted.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
 #include "support/temp_dir.h"
@@ -163,6 +165,16 @@ TEST(CliExtractAllTest, AFullTargetLeavesNoPartialFileAndTheManifestSaysWhichFin
   EXPECT_EQ(Listing(out), (std::vector<std::string>{"pack-0001-4.wav", "pack-0003-1b6c.wav"}))
       << "no partial file";
   EXPECT_EQ(ReadAll(out + "/pack-0003-1b6c.wav"), WaveOfSize(2008, 'c'));
+  // In words: the limit, not a full disk.
+  const auto text = testing::RunProgram(
+      "prlimit", {"--fsize=4096", "--", TOLVANE_CLI, "extract", "--numbers", "2", file, out});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(
+      text.err.find("tolvane-cli: " + out +
+                    "/pack-0002-3f4.wav: the file is larger than the file-size limit allows\n"),
+      std::string::npos)
+      << text.err;
+  EXPECT_EQ(Listing(out), (std::vector<std::string>{"pack-0001-4.wav", "pack-0003-1b6c.wav"}));
 }
 
 TEST(CliExtractAllTest, AFolderThatCannotBeMadeIsNamedWithTheCause) {
@@ -303,11 +315,128 @@ TEST(CliExtractAllTest, WrongUsageExitsWith2NamingTheFaultAndWritesNothing) {
   }
 }
 
+TEST(CliExtractAllTest, WhatIsAtAFindsNameIsKeptOrReplacedButNeverWrittenThrough) {
+  const auto bytes = testing::NestedAndOverlappingWaves();
+  const std::vector<std::uint8_t> first(bytes.begin() + 4, bytes.begin() + 44);
+  for (const testing::Planted& planted : testing::PlantedEntries()) {
+    SCOPED_TRACE(planted.what);
+    TempDir dir;
+    TempDir aside;
+    const std::string file = dir.Write("pack.bin", bytes);
+    const std::string out = dir.Path("out");
+    fs::create_directory(out);
+    const std::string name = out + "/pack-0001-4.wav";
+    planted.make(name, aside);
+    const std::string was = testing::EntryAt(name);
+    const auto leadsTo = testing::EntriesIn(aside.Path(""));
+
+    const auto kept = RunCli({"extract", "--all", file, out});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("these files exist (--force replaces them):\n  " + name + "\n"),
+              std::string::npos)
+        << kept.err;
+    EXPECT_EQ(testing::EntriesIn(out), std::vector<std::string>{"pack-0001-4.wav: " + was});
+
+    const auto replaced = RunCli({"extract", "--all", "--force", file, out});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    // Read only as a regular file: a FIFO left there would block the read.
+    EXPECT_EQ(testing::EntryAt(name), "file: " + std::string(first.begin(), first.end()));
+    EXPECT_EQ(Listing(out).size(), 4U);
+    EXPECT_EQ(testing::EntriesIn(aside.Path("")), leadsTo) << "what it led to is untouched";
+  }
+}
+
+TEST(CliExtractAllTest, ALinkAtAFolderNameBelowDirIsRefusedByNameAndNotFollowed) {
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "without --force");
+    TempDir dir;
+    TempDir elsewhere;
+    const auto wave = Cat({Bytes("lead"), WaveOfSize(1008, 'a')});
+    fs::create_directories(dir.Path("in/sub"));
+    dir.Write("in/sub/pack.bin", wave);
+    dir.Write("in/top.bin", wave);
+    const std::string out = dir.Path("out");
+    fs::create_directory(out);
+    fs::create_symlink(elsewhere.Path(""), out + "/sub");
+    std::vector<std::string> args{"extract", "--all", dir.Path("in"), out};
+    if (force) args.insert(args.begin() + 1, "--force");
+    const auto result = RunCli(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("tolvane-cli: " + out +
+                              "/sub: is a symbolic link, which saving never follows\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(elsewhere.Names().empty()) << "nothing made through the link";
+    EXPECT_EQ(ReadAll(out + "/top.bin/top-0001-4.wav"), WaveOfSize(1008, 'a'))
+        << "the other file's finds are saved";
+  }
+}
+
+/// A ZIP entry of data stored as it is, under name: its local header and
+/// its bytes, which is all a search for entries looks at.
+std::vector<std::uint8_t> StoredEntry(const std::string& name,
+                                      const std::vector<std::uint8_t>& data) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const std::uint8_t byte : data) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+  }
+  const auto size = static_cast<std::int32_t>(data.size());
+  return Cat({Bytes("PK\3\4"), testing::Le16(10), testing::Le16(0), testing::Le16(0),
+              testing::Le32(0), testing::Le32(static_cast<std::int32_t>(~crc)), testing::Le32(size),
+              testing::Le32(size), testing::Le16(static_cast<std::uint16_t>(name.size())),
+              testing::Le16(0), Bytes(name), data});
+}
+
+TEST(CliExtractAllTest, NamesAreCutToFitBetweenCharactersAndEscaped) {
+  TempDir dir;
+  // A file's name of 250 bytes: the stem gives way to the number and offset.
+  const std::string longName =
+      dir.Write(std::string(246, 'f') + ".bin", testing::NestedAndOverlappingWaves());
+  const std::string out = dir.Path("out");
+  const auto plain = RunCli({"extract", "--all", longName, out});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const auto names = Listing(out);
+  ASSERT_EQ(names.size(), 4U);
+  EXPECT_NE(std::find(names.begin(), names.end(), std::string(244, 'f') + "-0001-4.wav"),
+            names.end())
+      << ::testing::PrintToString(names);
+  for (const std::string& name : names) EXPECT_LE(name.size(), 255U) << name;
+
+  // Members with a long name, control bytes and bytes that are not UTF-8,
+  // in a file with a stem of 46 bytes.
+  const auto wave = samples::ToneWave(440, 0.01, 8000);
+  const std::string zip = dir.Write(
+      std::string(46, 's') + ".zip",
+      Cat({StoredEntry("sounds/" + std::string(200, 'm'), wave),
+           StoredEntry("sfx/bad\nname\x1b[31m.wav", wave), StoredEntry("\xff\xfex.wav", wave)}));
+  const std::string members = dir.Path("members");
+  const auto deep = RunCli({"extract", "--all", "--deep", zip, members});
+  ASSERT_EQ(deep.status, 0) << deep.err;
+  const auto saved = Listing(members);
+  for (const std::string& part :
+       {"-" + std::string(200, 'm') + ".wav", std::string("-bad%0Aname%1B[31m.wav"),
+        std::string("-%FF%FEx.wav")}) {
+    SCOPED_TRACE(part);
+    const auto named = std::find_if(saved.begin(), saved.end(),
+                                    [&](const std::string& name) { return name.ends_with(part); });
+    ASSERT_NE(named, saved.end()) << ::testing::PrintToString(saved);
+    EXPECT_TRUE(named->starts_with(std::string(45, 's'))) << *named;
+    EXPECT_EQ(ReadAll(members + "/" + *named), wave);
+  }
+  for (const std::string& name : saved) {
+    EXPECT_LE(name.size(), 255U) << name;
+    EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20;
+    })) << name;
+  }
+}
+
 int stopSignal = 0;
 
 TEST(CliExtractAllTest, ASignalStopsTheRunWith130KeepingTheFinishedFiles) {
   for (const auto& [signal, unlimited] : std::vector<std::pair<int, bool>>{
-           {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}}) {
+           {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}, {SIGPIPE, false}}) {
     SCOPED_TRACE(::testing::Message() << signal << (unlimited ? " --unlimited" : ""));
     TempDir dir;
     const std::string file = dir.Write("pack.bin", testing::NestedAndOverlappingWaves());

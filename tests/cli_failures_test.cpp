@@ -88,15 +88,19 @@ TEST(CliFailuresTest, ASignalDuringASearchOrACopyLeavesNothingBehind) {
     const char* method;
     Call call;
     int nth;
+    int signal;
   } cases[] = {
-      {"original", Call::Read, 2},   // in the search
-      {"original", Call::Write, 1},  // in the copy, after the search
-      {"alternate", Call::Write, 1},
+      {"original", Call::Read, 2, SIGTERM},   // in the search
+      {"original", Call::Write, 1, SIGTERM},  // in the copy, after the search
+      {"alternate", Call::Write, 1, SIGTERM},
+      // A pipe the command writes to (its report, a folder's other files)
+      // was closed by its reader.
+      {"original", Call::Write, 1, SIGPIPE},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << c.method << (c.call == Call::Read ? " read " : " write ") << c.nth);
-    const testing::SignalAtCall at(c.call, c.nth, SIGTERM);
+    SCOPED_TRACE(::testing::Message() << c.method << (c.call == Call::Read ? " read " : " write ")
+                                      << c.nth << " " << strsignal(c.signal));
+    const testing::SignalAtCall at(c.call, c.nth, c.signal);
     const auto result = RunInProcess({"extract", "--method", c.method, file, "1", dest});
     ASSERT_TRUE(at.Raised());
     EXPECT_EQ(result.status, 130) << result.err;

@@ -123,21 +123,28 @@ void WaitForTheStop(const ScanState& state) {
   testing::WaitUntil([&] { return state.StopRequested.load(); });
 }
 
+int raised = 0;
+
 TEST(OrderedRunsTest, ASignalStopsTheRunningTasksAndStartsNoMore) {
   // Tasks after the first wait for the stop: the run ends only if it comes.
   const OrderedTask task = [](std::size_t index, ScanState& state, std::ostream&, std::ostream&) {
     if (index == 0) return 0;
-    if (index == 1) std::raise(SIGINT);  // while task 2 may run beside it
+    if (index == 1) std::raise(raised);  // while task 2 may run beside it
     WaitForTheStop(state);
     return 130;
   };
-  std::ostringstream out;
-  std::ostringstream err;
-  const std::vector<int> statuses = RunInOrder(100, 2, task, out, err);
-  ASSERT_GE(statuses.size(), 2U);
-  EXPECT_LE(statuses.size(), 3U) << "no task starts after the stop";
-  EXPECT_EQ(statuses[0], 0);
-  EXPECT_EQ(statuses[1], 130);
+  for (const auto& [signal, pipe] :
+       {std::pair{SIGINT, OnBrokenPipe::End}, std::pair{SIGPIPE, OnBrokenPipe::Stop}}) {
+    SCOPED_TRACE(strsignal(signal));
+    raised = signal;
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<int> statuses = RunInOrder(100, 2, task, out, err, pipe);
+    ASSERT_GE(statuses.size(), 2U);
+    EXPECT_LE(statuses.size(), 3U) << "no task starts after the stop";
+    EXPECT_EQ(statuses[0], 0);
+    EXPECT_EQ(statuses[1], 130);
+  }
 }
 
 TEST(OrderedRunsTest, AnErrorATaskRaisesEndsTheRunAndIsRaisedAgain) {

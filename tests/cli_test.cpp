@@ -228,6 +228,12 @@ TEST(CliTest, ExtractCopiesTheChosenFind) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(ReadAll(dest), second);
   EXPECT_EQ(result.out, "find 2 at offset 16 -> " + dest + " (13 bytes)\n");
+  // "-" is standard output: the find alone goes there, the line to stderr.
+  const auto piped = RunCli({"extract", file, "2", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(std::vector<std::uint8_t>(piped.out.begin(), piped.out.end()), second);
+  EXPECT_EQ(piped.err, "find 2 at offset 16 -> - (13 bytes)\n");
+  EXPECT_FALSE(std::filesystem::exists("-")) << "no file of that name";
 
   for (const char* number : {"0", "3"}) {
     for (const auto& args : {std::vector<std::string>{"extract", file, number, dir.Path("x.wav")},

@@ -27,10 +27,16 @@ using testing::TempDir;
 using Data = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 TEST(FindFileNameTest, StemFourDigitNumberAndHexOffset) {
   struct Case {
     std::string source;
-    int number;
+    std::int64_t number;
     std::int64_t offset;
     std::string name;
   };
@@ -42,9 +48,21 @@ TEST(FindFileNameTest, StemFourDigitNumberAndHexOffset) {
       {"dir/.hidden", 3, 16, ".hidden-0003-10.wav"},
       {"trailing.", 2, 10, "trailing-0002-a.wav"},
       {"\xc3\xa4rger.bin", 5, 4096, "\xc3\xa4rger-0005-1000.wav"},
+      // Control bytes and bytes that are not UTF-8 are escaped.
+      {"pa\tck\x1b[2J\nx.bin", 1, 4, "pa%09ck%1B[2J%0Ax-0001-4.wav"},
+      {"\xff\xc3(\xc3\xa4.bin", 1, 4, "%FF%C3(\xc3\xa4-0001-4.wav"},
+      // A name of 250 bytes: the stem gives way, between characters, so
+      // that the number, the offset and the extension fit in 255.
+      {Repeat("\xc3\xa4", 123) + ".bin", 1, 4, Repeat("\xc3\xa4", 122) + "-0001-4.wav"},
+      {"x" + Repeat("\xc3\xa4", 122) + ".bin", 1, 4, "x" + Repeat("\xc3\xa4", 121) + "-0001-4.wav"},
+      {std::string(243, 'y') + "\n.bin", 1, 4, std::string(243, 'y') + "-0001-4.wav"},
+      {std::string(250, 'a'), 1099511627776, 0x7fffffffffffffff,
+       std::string(220, 'a') + "-1099511627776-7fffffffffffffff.wav"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FindFileName(c.source, c.number, c.offset), c.name) << c.source;
+    const std::string name = FindFileName(c.source, c.number, c.offset);
+    EXPECT_EQ(name, c.name) << c.source;
+    EXPECT_LE(name.size(), 255U) << c.source;
   }
 }
 
@@ -53,6 +71,7 @@ TEST(FindFileNameTest, AFindInsideAMemberIsNamedAfterTheInnermostMember) {
     StreamLayers layers;
     std::string extension;
     std::string name;
+    std::string source = "dir/game.pak";
   };
   const StreamLayer gzip{9, "gzip", std::nullopt};
   const Case cases[] = {
@@ -66,10 +85,30 @@ TEST(FindFileNameTest, AFindInsideAMemberIsNamedAfterTheInnermostMember) {
       {{{5, "zip", std::string(300, 'n') + ".wav"}},
        ".wav",
        "game-0003-" + std::string(200, 'n') + ".wav"},
+      // Escaped as the stem is, cut between characters and escapes.
+      {{{5, "zip", "sfx/boom\n\x1b[31m.wav"}}, ".wav", "game-0003-boom%0A%1B[31m.wav"},
+      {{{5, "zip",
+         "\xff\xfe"
+         "x.wav"}},
+       ".wav",
+       "game-0003-%FF%FEx.wav"},
+      {{{5, "zip", std::string(199, 'm') + "\n"}},
+       ".wav",
+       "game-0003-" + std::string(199, 'm') + ".wav"},
+      {{{5, "zip", Repeat("\xc3\xbc", 101)}},
+       ".wav",
+       "game-0003-" + Repeat("\xc3\xbc", 100) + ".wav"},
+      // A stem of 46 bytes and a member of 200: the stem gives way.
+      {{{5, "zip", "sounds/" + std::string(200, 'm')}},
+       ".wav",
+       std::string(45, 's') + "-0003-" + std::string(200, 'm') + ".wav",
+       std::string(46, 's') + ".zip"},
   };
   for (const Case& c : cases) {
     const FindPlace place{3, 0x1f, SoundSpan{SoundFormat::Wave, 10}, c.layers};
-    EXPECT_EQ(PlaceFileName("dir/game.pak", place, c.extension), c.name) << c.name;
+    const std::string name = PlaceFileName(c.source, place, c.extension);
+    EXPECT_EQ(name, c.name) << c.name;
+    EXPECT_LE(name.size(), 255U) << c.name;
   }
 }
 
@@ -198,10 +237,10 @@ TEST(SaveFindsTest, ADirectoryThatCannotBeMadeWritesNothing) {
   EXPECT_FALSE(fs::exists(saving.out));
 }
 
-/// Find 2's name, where a file is planted while it is committed, and the
+/// Find 2's path, where a file is planted while it is committed, and the
 /// real call that the injected one ends in.
 std::string planted;
-int (*realRenameNoReplace)(const char*, const char*) = nullptr;
+int (*realRenameNoReplace)(int, const char*, int, const char*) = nullptr;
 
 TEST(SaveFindsTest, AFindThatFailsLeavesNoFileAndTheOthersAreSaved) {
   struct Case {
@@ -223,9 +262,9 @@ TEST(SaveFindsTest, AFindThatFailsLeavesNoFileAndTheOthersAreSaved) {
        "Kapazität der Diskette/Festplatte erschöpft"},
       {"a file of find 2's name appears while it is written",
        [](sys::Calls& calls) {
-         calls.renameNoReplace = [](const char* from, const char* to) {
-           if (to == planted) std::ofstream(to) << "planted";
-           return realRenameNoReplace(from, to);
+         calls.renameatNoReplace = [](int fromDir, const char* from, int toDir, const char* to) {
+           if (to == fs::path(planted).filename()) std::ofstream(planted) << "planted";
+           return realRenameNoReplace(fromDir, from, toDir, to);
          };
        },
        "Datei existiert bereits: "},
@@ -234,7 +273,7 @@ TEST(SaveFindsTest, AFindThatFailsLeavesNoFileAndTheOthersAreSaved) {
     SCOPED_TRACE(c.name);
     Saving saving(testing::NestedAndOverlappingWaves());
     planted = saving.PathOf(2);
-    realRenameNoReplace = sys::Active().renameNoReplace;
+    realRenameNoReplace = sys::Active().renameatNoReplace;
     sys::Calls calls = sys::Active();
     c.inject(calls);
     {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "save/save_finds.h"
+#include "support/planted.h"
 #include "support/ui_program.h"
 
 namespace tolvane::testing {
@@ -179,6 +180,31 @@ TEST_F(SaveAllTest, TakenNamesAreReplacedSkippedOrLeftAsTheUserChooses) {
             : QStringList();
     EXPECT_EQ(dialogs.summaries, summaries);
     EXPECT_TRUE(dialogs.errors.empty());
+  }
+}
+
+TEST_F(SaveAllTest, WhatIsAtATakenNameIsReplacedNeverWrittenThrough) {
+  Open(source);
+  const std::string folder = dir.Path("sounds");
+  const Data bytes = NestedAndOverlappingWaves();
+  const std::int64_t at = program.State().Waves.WavePositions(3);
+  const Data third(bytes.begin() + at, bytes.begin() + at + 8 + bytes[at + 4]);
+  for (const Planted& planted : PlantedEntries()) {
+    SCOPED_TRACE(planted.what);
+    TempDir aside;
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    const std::string taken = PathOf(folder, 3);
+    planted.make(taken, aside);
+    const auto leadsTo = EntriesIn(aside.Path(""));
+    dialogs.summaries.clear();
+    dialogs.takenAnswers.push_back(Dialogs::Taken::Replace);
+    SaveAll(folder);
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(dialogs.summaries,
+              QStringList({QString::fromStdString("Saved 4 of 4 finds in " + folder + ".")}));
+    EXPECT_EQ(EntryAt(taken), "file: " + std::string(third.begin(), third.end()));
+    EXPECT_EQ(EntriesIn(aside.Path("")), leadsTo) << "what it led to is untouched";
   }
 }
 

@@ -21,7 +21,8 @@ class ListedFinds::EngineSink final : public FindSink {
 };
 
 SearchChoice SearchScope::Choice() const {
-  SearchChoice choice{allFormats ? FormatSet::All() : FormatSet::Only(SoundFormat::Wave)};
+  SearchChoice choice{allFormats ? FormatSet::All() : FormatSet::Only(SoundFormat::Wave),
+                      std::nullopt};
   if (compressed) choice.deep.emplace();
   return choice;
 }

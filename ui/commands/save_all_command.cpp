@@ -95,7 +95,9 @@ void SaveAllCommand::Save(ChosenFinds finds) {
   const std::string source = openDialog_.LocalFileName();
   const std::size_t total = finds.places.size();
   AtomicFile::Overwrite overwrite = AtomicFile::Overwrite::No;
-  const std::vector<FindPlace> taken = TakenFinds(source, finds, directory);
+  // Opened once: what is looked at and what is written are in one folder.
+  const tolvane::Folder target = tolvane::Folder::Make(directory);
+  const std::vector<FindPlace> taken = TakenFinds(source, finds, target);
   if (!taken.empty()) {
     switch (dialogs_.AskTaken(&owner_, *folder, static_cast<int>(taken.size()),
                               static_cast<int>(total))) {
@@ -118,7 +120,7 @@ void SaveAllCommand::Save(ChosenFinds finds) {
     const ShownWhile saving(*window_);
     tally.emplace(*window_, static_cast<int>(finds.places.size()), saved_);
     try {
-      SaveFinds(state_, source, finds, directory, overwrite, *tally, &window_->StopRequested());
+      SaveFinds(state_, source, finds, target, overwrite, *tally, &window_->StopRequested());
     } catch (const Interrupted&) {
       stopped = true;
     }
