@@ -450,16 +450,7 @@ TEST(ModuleFormatsTest, DamagedModulesGiveSoundAnswers) {
             static_cast<std::uint8_t>(random());
       }
       bytes.resize(bytes.size() - random() % std::min<std::size_t>(bytes.size(), 64));
-      for (const auto& recognizer : recognizers) {
-        for (std::size_t offset = 0; offset < bytes.size(); ++offset) {
-          if (!SignatureMatches(*recognizer, bytes, offset)) continue;
-          CountingBytes source(bytes);
-          const auto o = static_cast<std::int64_t>(offset);
-          const auto extent = recognizer->Recognize(source, o);
-          ASSERT_TRUE(KeepsPromises(extent, o, source.Size())) << c.name;
-          EXPECT_LE(source.Reads(), 16 + source.Size() / 4) << c.name;
-        }
-      }
+      ExpectSoundAnswersEverywhere(recognizers, bytes, c.name, 16);
     }
   }
 }

@@ -52,4 +52,19 @@ bool SignatureMatches(const SoundRecognizer& recognizer, const std::vector<std::
          << broken << ": size " << extent->size << " at offset " << offset << " of " << size;
 }
 
+void ExpectSoundAnswersEverywhere(const Recognizers& recognizers,
+                                  const std::vector<std::uint8_t>& bytes, const std::string& name,
+                                  std::int64_t slack) {
+  for (const auto& recognizer : recognizers) {
+    for (std::size_t offset = 0; offset < bytes.size(); ++offset) {
+      if (!SignatureMatches(*recognizer, bytes, offset)) continue;
+      CountingBytes source(bytes);
+      const auto o = static_cast<std::int64_t>(offset);
+      const auto extent = recognizer->Recognize(source, o);
+      ASSERT_TRUE(KeepsPromises(extent, o, source.Size())) << name;
+      EXPECT_LE(source.Reads(), slack + source.Size() / 4) << name;
+    }
+  }
+}
+
 }  // namespace tolvane::testing

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "plugin/sound_recognizer.h"
@@ -47,5 +48,12 @@ bool SignatureMatches(const SoundRecognizer& recognizer, const std::vector<std::
 /// exactly to its end, Truncated not within it. A nullopt keeps them all.
 ::testing::AssertionResult KeepsPromises(const std::optional<SoundExtent>& extent,
                                          std::int64_t offset, std::int64_t size);
+
+/// Asks every recognizer at every offset where one of its signatures
+/// matches bytes (damaged on purpose): each answer keeps its promises, and
+/// no answer reads more than slack + a quarter of the bytes in reads.
+void ExpectSoundAnswersEverywhere(const Recognizers& recognizers,
+                                  const std::vector<std::uint8_t>& bytes, const std::string& name,
+                                  std::int64_t slack);
 
 }  // namespace tolvane::testing

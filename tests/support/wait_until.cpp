@@ -1,12 +1,13 @@
 #include "support/wait_until.h"
 
-#include <chrono>
 #include <thread>
 
 namespace tolvane::testing {
 
 void WaitUntil(const std::function<bool()>& condition) {
-  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // No deadline and no sleep: the wait ends when the condition holds, how
+  // slowly the machine gets there decides nothing.
+  while (!condition()) std::this_thread::yield();
 }
 
 }  // namespace tolvane::testing
