@@ -11,6 +11,7 @@
 
 #include "base/sound_format.h"
 #include "catalog/recognizers.h"
+#include "catalog/unpackers.h"
 #include "plugin/sound_recognizer.h"
 
 namespace tolvane {
@@ -32,6 +33,16 @@ inline std::vector<Signature> SignaturesOf(FormatSet formats) {
   std::vector<Signature> signatures;
   for (const auto& recognizer : MakeRecognizers(formats)) {
     for (const auto& signature : recognizer->Signatures()) signatures.push_back(signature);
+  }
+  return signatures;
+}
+
+/// What a deep search scans for: every format's signatures and then every
+/// unpacker's, as its walk numbers them.
+inline std::vector<Signature> DeepSignatures() {
+  std::vector<Signature> signatures = SignaturesOf(FormatSet::All());
+  for (const auto& unpacker : MakeUnpackers()) {
+    for (const auto& signature : unpacker->Signatures()) signatures.push_back(signature);
   }
   return signatures;
 }

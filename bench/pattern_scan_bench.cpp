@@ -28,8 +28,7 @@ BENCHMARK(BM_Find<tolvane::FindRiffWave>)->Name("BM_FindRiffWave");
 BENCHMARK(BM_Find<tolvane::FindRiff>)->Name("BM_FindRiff");
 
 /// The prefilter of a choice of formats: their signatures at once.
-void BM_SignatureScan(benchmark::State& state, tolvane::FormatSet formats) {
-  const auto signatures = tolvane::SignaturesOf(formats);
+void BM_SignatureScan(benchmark::State& state, std::vector<tolvane::Signature> signatures) {
   const tolvane::SignatureScan scan(signatures);
   const auto block = RandomBlock();
   std::size_t candidates = 0;
@@ -45,8 +44,9 @@ void BM_SignatureScan(benchmark::State& state, tolvane::FormatSet formats) {
   }
   tolvane::ReportBlockScans(state, signatures.size(), candidates);
 }
-BENCHMARK_CAPTURE(BM_SignatureScan, all, tolvane::FormatSet::All());
-BENCHMARK_CAPTURE(BM_SignatureScan, all_but_mp3, tolvane::AllButMp3());
+BENCHMARK_CAPTURE(BM_SignatureScan, all, tolvane::SignaturesOf(tolvane::FormatSet::All()));
+BENCHMARK_CAPTURE(BM_SignatureScan, all_but_mp3, tolvane::SignaturesOf(tolvane::AllButMp3()));
+BENCHMARK_CAPTURE(BM_SignatureScan, deep, tolvane::DeepSignatures());
 
 }  // namespace
 

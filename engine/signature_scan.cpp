@@ -1,6 +1,7 @@
 #include "signature_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <bitset>
 #include <cstdint>
@@ -60,47 +61,63 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m
                           Lookup512(_mm512_loadu_si512(data + 1), table + 4));
 }
 
-/// The signatures that match the four bytes at data, all compared at once:
-/// no branch for a chance byte to mispredict.
+/// The signatures that match the four bytes at data, all compared at once
+/// (16 to a vector, as many vectors as the scan has signatures): no branch
+/// for a chance byte to mispredict.
 __attribute__((target("avx512f"), always_inline)) inline SignatureBits ConfirmAvx512(
-    const std::uint8_t* data, const SignatureWords& words) {
+    const std::uint8_t* data, const SignatureWords& words, std::size_t vectors) {
   const __m512i word = _mm512_set1_epi32(static_cast<int>(Word(data)));
   SignatureBits matched = 0;
-  for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+  for (std::size_t v = 0; v < vectors; ++v) {
     const __mmask16 lanes = _mm512_cmpeq_epi32_mask(
-        _mm512_and_si512(word, _mm512_loadu_si512(words.masks.data() + 16 * quarter)),
-        _mm512_loadu_si512(words.bytes.data() + 16 * quarter));
-    matched |= SignatureBits{lanes} << (16 * quarter);
+        _mm512_and_si512(word, _mm512_loadu_si512(words.masks.data() + 16 * v)),
+        _mm512_loadu_si512(words.bytes.data() + 16 * v));
+    matched |= SignatureBits{lanes} << (16 * v);
   }
   return matched & ~(words.refusedThird[data[2]] | words.refusedFourth[data[3]]);
 }
 
+/// 64 positions whose first three bytes pass the buckets: bit k for
+/// position at + k.
+struct PassingBytes {
+  std::size_t at;
+  std::uint64_t positions;
+};
+
 template <class Keep>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t CollectAvx512(
     const std::uint8_t* data, std::size_t positions, const std::uint8_t* exact,
-    const SignatureWords& words, const Keep& keep) {
+    const SignatureWords& words, std::size_t vectors, const Keep& keep) {
   __m512i table[12];
   for (int k = 0; k < 12; ++k) table[k] = _mm512_loadu_si512(exact + 64 * k);
+  // The prefilter runs over a stretch first and the full compares (and the
+  // calls to keep) follow: a call in the vector loop would make the
+  // compiler spill the twelve tables around every passing step.
+  constexpr std::size_t kMostPassing = 64;
+  std::array<PassingBytes, kMostPassing> passing;
   std::size_t i = 0;
-  // Two vectors a step, tested together: candidates are rare.
-  for (; i + 128 <= positions; i += 128) {
-    __m512i low = Buckets512(data + i, table);
-    __m512i high = Buckets512(data + i + 64, table);
-    if (_mm512_test_epi8_mask(_mm512_or_si512(low, high), _mm512_or_si512(low, high)) == 0)
-      continue;
-    // Where the first two bytes pass, the third is looked up too: with
-    // many signatures in few buckets, the pairs of a bucket's first and
-    // second bytes that no signature has pass some twice as often as those
-    // that one has, and a position costs far more passed on than looked up.
-    low = _mm512_and_si512(low, Lookup512(_mm512_loadu_si512(data + i + 2), table + 8));
-    high = _mm512_and_si512(high, Lookup512(_mm512_loadu_si512(data + i + 66), table + 8));
-    const std::uint64_t lowMask = _mm512_test_epi8_mask(low, low);
-    const std::uint64_t highMask = _mm512_test_epi8_mask(high, high);
-    for (const auto& [half, halfMask] :
-         {std::pair{std::size_t{0}, lowMask}, std::pair{std::size_t{64}, highMask}}) {
-      for (std::uint64_t mask = halfMask; mask != 0; mask &= mask - 1) {
-        const std::size_t at = i + half + static_cast<std::size_t>(std::countr_zero(mask));
-        if (const SignatureBits matched = ConfirmAvx512(data + at, words);
+  while (i + 128 <= positions) {
+    std::size_t count = 0;
+    // Two vectors a step, tested together: candidates are rare.
+    for (; i + 128 <= positions && count + 2 <= kMostPassing; i += 128) {
+      __m512i low = Buckets512(data + i, table);
+      __m512i high = Buckets512(data + i + 64, table);
+      if (_mm512_test_epi8_mask(_mm512_or_si512(low, high), _mm512_or_si512(low, high)) == 0)
+        continue;
+      // Where the first two bytes pass, the third is looked up too: with
+      // many signatures in few buckets, the pairs of a bucket's first and
+      // second bytes that no signature has pass some twice as often as those
+      // that one has, and a position costs far more passed on than looked up.
+      low = _mm512_and_si512(low, Lookup512(_mm512_loadu_si512(data + i + 2), table + 8));
+      high = _mm512_and_si512(high, Lookup512(_mm512_loadu_si512(data + i + 66), table + 8));
+      passing[count] = {i, _mm512_test_epi8_mask(low, low)};
+      passing[count + 1] = {i + 64, _mm512_test_epi8_mask(high, high)};
+      count += 2;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      for (std::uint64_t mask = passing[k].positions; mask != 0; mask &= mask - 1) {
+        const std::size_t at = passing[k].at + static_cast<std::size_t>(std::countr_zero(mask));
+        if (const SignatureBits matched = ConfirmAvx512(data + at, words, vectors);
             matched != 0 && !keep(at, matched)) {
           return at + 1;
         }
@@ -163,6 +180,7 @@ SignatureScan::SignatureScan(const std::vector<Signature>& signatures, Vectors v
     throw std::invalid_argument("SignatureScan: too many signatures");
   }
   words_.bytes.fill(1);  // masked by 0: no word matches
+  vectors_ = (signatures.size() + 15) / 16;
   for (std::size_t s = 0; s < signatures.size(); ++s) {
     const Signature& signature = signatures[s];
     const std::uint32_t mask = Word(signature.mask.data());
@@ -254,7 +272,7 @@ std::size_t SignatureScan::Collect(const std::uint8_t* data, std::size_t positio
 #if defined(__x86_64__)
   const auto confirm = [this](const std::uint8_t* at) { return Confirm(at); };
   if (path_ == Path::Avx512) {
-    i = CollectAvx512(data, positions, exact_.data(), words_, keep);
+    i = CollectAvx512(data, positions, exact_.data(), words_, vectors_, keep);
   } else if (path_ == Path::Avx2) {
     i = CollectAvx2(data, positions, nibbles_.data(), confirm, keep);
   }

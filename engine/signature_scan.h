@@ -69,6 +69,8 @@ class SignatureScan {
   /// The vector path Collect() takes, as the processor and the caller allow.
   enum class Path { Avx512, Avx2, Plain } path_ = Path::Plain;
   SignatureWords words_;
+  /// How many vectors of 16 words the full compare needs.
+  std::size_t vectors_ = 0;
   /// The signatures of each of the 8 buckets, as bits.
   std::array<SignatureBits, 8> bucketMembers_{};
   /// The prefilter's tables: bit b of an entry is set when a signature of

@@ -86,38 +86,44 @@ std::vector<std::pair<std::size_t, SignatureBits>> PlainMatches(
 class SignatureScanPaths : public ::testing::TestWithParam<SignatureScan::Vectors> {};
 
 TEST_P(SignatureScanPaths, FindWhatThePlainCompareFindsAtEveryPosition) {
-  const std::vector<Signature> signatures = SoundSignatures();
-  const SignatureScan scan(signatures, GetParam());
-  for (unsigned seed = 1; seed <= 20; ++seed) {
-    Data data = RandomBytes(3000 + seed * 37, seed);
-    // Plant signatures everywhere, the first and the last positions and
-    // vector edges included.
-    std::mt19937 random(seed);
-    for (std::size_t at :
-         {std::size_t{0}, std::size_t{31}, std::size_t{63}, std::size_t{64}, data.size() - 4,
-          static_cast<std::size_t>(random() % (data.size() - 4))}) {
-      const Signature& signature = signatures[random() % signatures.size()];
-      for (std::size_t k = 0; k < 4; ++k) {
-        data[at + k] = static_cast<std::uint8_t>((signature.bytes[k] & signature.mask[k]) |
-                                                 (data[at + k] & ~signature.mask[k]));
+  // Every slot of the compare used, and one signature past its first
+  // vector; inputs long enough that the prefilter's stretches end before
+  // the data does.
+  for (const std::size_t count : {std::size_t{17}, SignatureScan::kMaxSignatures}) {
+    std::vector<Signature> signatures = SoundSignatures();
+    signatures.resize(count);
+    const SignatureScan scan(signatures, GetParam());
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      Data data = RandomBytes(3000 + seed * 397, seed);
+      // Plant signatures everywhere, the first and the last positions and
+      // vector edges included.
+      std::mt19937 random(seed);
+      for (std::size_t at :
+           {std::size_t{0}, std::size_t{31}, std::size_t{63}, std::size_t{64}, data.size() - 4,
+            static_cast<std::size_t>(random() % (data.size() - 4))}) {
+        const Signature& signature = signatures[random() % signatures.size()];
+        for (std::size_t k = 0; k < 4; ++k) {
+          data[at + k] = static_cast<std::uint8_t>((signature.bytes[k] & signature.mask[k]) |
+                                                   (data[at + k] & ~signature.mask[k]));
+        }
       }
-    }
-    const std::size_t positions = data.size() - 3;
-    // Collected in batches as small as one match, and all at once.
-    for (const std::size_t most : {std::size_t{1}, std::size_t{3}, positions}) {
-      std::vector<std::pair<std::size_t, SignatureBits>> found;
-      std::vector<SignatureScan::Match> batch;
-      for (std::size_t from = 0; from < positions;) {
-        batch.clear();
-        const std::size_t looked =
-            from + scan.Collect(data.data() + from, positions - from, batch, most);
-        for (const SignatureScan::Match& match : batch)
-          found.emplace_back(from + match.position, match.signatures);
-        ASSERT_GT(looked, from);
-        from = looked;
+      const std::size_t positions = data.size() - 3;
+      // Collected in batches as small as one match, and all at once.
+      for (const std::size_t most : {std::size_t{1}, std::size_t{3}, positions}) {
+        std::vector<std::pair<std::size_t, SignatureBits>> found;
+        std::vector<SignatureScan::Match> batch;
+        for (std::size_t from = 0; from < positions;) {
+          batch.clear();
+          const std::size_t looked =
+              from + scan.Collect(data.data() + from, positions - from, batch, most);
+          for (const SignatureScan::Match& match : batch)
+            found.emplace_back(from + match.position, match.signatures);
+          ASSERT_GT(looked, from);
+          from = looked;
+        }
+        EXPECT_EQ(found, PlainMatches(signatures, data, positions))
+            << count << " signatures, seed " << seed << ", most " << most;
       }
-      EXPECT_EQ(found, PlainMatches(signatures, data, positions))
-          << "seed " << seed << ", most " << most;
     }
   }
 }
