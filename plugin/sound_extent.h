@@ -44,6 +44,10 @@ struct SoundExtent {
   /// cheaply ("vorbis", "opus", "flac", "speex" in Ogg; "layer 3" in MPEG;
   /// "aifc" ...); empty otherwise.
   std::string codec;
+  /// The name the sound's own bytes or its container give it (a module's
+  /// title, a MIDI sequence's name, a WAD lump's name, a bank's sample
+  /// name), in printable ASCII; empty when they give none.
+  std::string name;
   /// Oddities met on the way, in words for a person ("page 12: CRC
   /// mismatch", "no terminator block: ends at the last whole block").
   std::vector<std::string> notes;

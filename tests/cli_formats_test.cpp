@@ -7,6 +7,7 @@
 #include "cli/json.h"
 #include "samples/wave_builder.h"
 #include "support/cli_run.h"
+#include "support/field_bytes.h"
 #include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
@@ -83,6 +84,55 @@ TEST(CliFormatsTest, EachSoundIsListedWithItsFormatAndExactSizeAndSavedByteForBy
   const std::string dest = archive.dir.Path("one.w64");
   ASSERT_EQ(RunCli({"extract", "--formats", "aiff,w64", archive.path, "2", dest}).status, 0);
   EXPECT_EQ(ReadAll(dest), ReadAll(archive.sounds[2].path));
+}
+
+// A sound whose bytes name it is listed by that name (JSON lines and text)
+// and saved under it, byte for byte; one unnamed beside it keeps its offset.
+TEST(CliFormatsTest, ANamedSoundIsListedAndSavedUnderItsName) {
+  using testing::B16;
+  using testing::B32;
+  using testing::Bytes;
+  const TempDir dir;
+  // Standard MIDI Files of one track: a note, opened by the track's name or not.
+  const auto smf = [](const std::vector<std::uint8_t>& opening) {
+    const std::vector<std::uint8_t> events = testing::Cat(
+        {opening, {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}});
+    return testing::Cat({Bytes("MThd"), B32(6), B16(0), B16(1), B16(96), Bytes("MTrk"),
+                         B32(events.size()), events});
+  };
+  const std::vector<std::uint8_t> named =
+      smf(testing::Cat({{0x00, 0xFF, 0x03, 0x07}, Bytes("Level 1")}));
+  const std::vector<std::uint8_t> unnamed = smf({});
+  const std::string path = dir.Write(
+      "game.pak", testing::Cat({samples::JunkBytes(301, 5), named, samples::JunkBytes(77, 6),
+                                unnamed, samples::JunkBytes(9, 7)}));
+  const std::int64_t unnamedAt = 301 + static_cast<std::int64_t>(named.size()) + 77;
+
+  const std::vector<cli::Json> lines = ScanLines({"--formats", "midi", path});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].at("offset"), 301);
+  EXPECT_EQ(lines[0].at("size"), named.size());
+  EXPECT_EQ(lines[0].value("name", ""), "Level 1");
+  EXPECT_EQ(lines[1].at("offset"), unnamedAt);
+  EXPECT_EQ(lines[1].at("size"), unnamed.size());
+  EXPECT_FALSE(lines[1].contains("name")) << lines[1];
+
+  const auto text = RunCli({"scan", "--formats", "midi", path});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\tmidi\t" + std::to_string(named.size()) + " bytes\tname Level 1\n"),
+            std::string::npos)
+      << text.out;
+
+  const std::string out = dir.Path("out");
+  const auto all = RunCli({"extract", "--formats", "midi", "--all", "--json", path, out});
+  ASSERT_EQ(all.status, 0) << all.err;
+  const cli::Json manifest = cli::Json::parse(all.out);
+  EXPECT_EQ(manifest.at("finds").at(0).value("name", ""), "Level 1");
+  EXPECT_EQ(ReadAll(out + "/game-0001-Level 1.mid"), named);
+  char unnamedFile[64];
+  std::snprintf(unnamedFile, sizeof unnamedFile, "/game-0002-%llx.mid",
+                static_cast<unsigned long long>(unnamedAt));
+  EXPECT_EQ(ReadAll(out + unnamedFile), unnamed);
 }
 
 TEST(CliFormatsTest, WaveAloneIsTheClassicSearchAndAnUnknownNameIsWrongUsage) {

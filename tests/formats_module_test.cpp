@@ -45,6 +45,7 @@ struct XmSample {
 
 struct XmFields {
   std::string tag = "Extended Module: ";
+  std::string title = "tolvane";
   std::uint16_t version = 0x0104;
   std::uint16_t orders = 2;
   std::uint16_t channels = 4;
@@ -95,7 +96,7 @@ ByteVector Xm(const XmFields& f = {}) {
     orders[i] = static_cast<std::uint8_t>(i);
   }
   ByteVector bytes = Cat({Bytes(f.tag),
-                          Text("tolvane", 20),
+                          Text(f.title, 20),
                           {0x1A},
                           Text("FastTracker v2.00", 20),
                           L16(f.version),
@@ -138,6 +139,7 @@ ByteVector SilentCompressed(std::uint32_t count) {
 
 struct ItFields {
   std::string tag = "IMPM";
+  std::string title = "tolvane";
   std::uint8_t firstPan = 32;
   std::uint8_t firstVolume = 64;
   std::string message = "made by hand";
@@ -231,7 +233,7 @@ ByteVector It(const ItFields& f = {}) {
   }
   if (f.firstSampleAt) headerAt[0] = *f.firstSampleAt;
   ByteVector bytes = Cat({Bytes(f.tag),
-                          Text("tolvane", 26),
+                          Text(f.title, 26),
                           {0x04, 0x10},
                           L16(orders),
                           L16(instruments),
@@ -272,6 +274,8 @@ ByteVector It(const ItFields& f = {}) {
 struct Expected {
   std::int64_t size;
   SoundEnd end = SoundEnd::Exact;
+  /// The title, as the find is named.
+  std::string name = "tolvane";
 };
 
 struct Case {
@@ -301,6 +305,11 @@ std::vector<Case> Cases() {
       // XM: the header's size, each pattern's header and data, each
       // instrument's header, sample headers and data.
       {"xm of two samples", F::Xm, xm, Expected{SizeOf(xm)}},
+      {"xm titled in full, blanks after", F::Xm, Xm({.title = "Twenty letters long "}),
+       Expected{SizeOf(xm), {}, "Twenty letters long"}},
+      {"xm titled with bytes beyond ASCII", F::Xm, Xm({.title = "caf\xE9\x01"}),
+       Expected{SizeOf(xm), {}, "caf??"}},
+      {"xm untitled", F::Xm, Xm({.title = ""}), Expected{SizeOf(xm), {}, ""}},
       {"xm, lower-case tag", F::Xm, Xm({.tag = "Extended module: "}), Expected{SizeOf(xm)}},
       {"xm without instruments", F::Xm, Xm({.instruments = {}}),
        Expected{SizeOf(Xm({.instruments = {}}))}},
@@ -318,6 +327,8 @@ std::vector<Case> Cases() {
       {"extended instrument", F::Xm, Xm({.tag = "Extended Instrument: "}), std::nullopt},
       // IT: the end of its farthest block.
       {"it", F::It, it, Expected{SizeOf(it)}},
+      {"it titled in full", F::It, It({.title = "Twenty-six letters, no NUL"}),
+       Expected{SizeOf(it), {}, "Twenty-six letters, no NUL"}},
       {"it, sample data before the other blocks", F::It, It({.dataFirst = true}),
        Expected{SizeOf(It({.dataFirst = true}))}},
       {"it without a message", F::It, It({.special = 0}), Expected{SizeOf(it)}},
@@ -355,6 +366,7 @@ TEST(ModuleFormatsTest, EachCaseEndsWhereItsTablesSay) {
     if (!extent) continue;
     EXPECT_EQ(extent->size, c.expected->size);
     EXPECT_EQ(extent->end, c.expected->end);
+    EXPECT_EQ(extent->name, c.expected->name);
     const std::span<const std::uint8_t> there = std::span(bytes).subspan(before.size());
     for (const std::size_t held :
          {std::size_t{4}, std::size_t{30}, std::size_t{200}, there.size()}) {
@@ -369,6 +381,7 @@ TEST(ModuleFormatsTest, EachCaseEndsWhereItsTablesSay) {
 struct OpenMptView {
   bool loaded = false;
   std::string type;
+  std::string title;
   int samples = 0;
   int instruments = 0;
   int patterns = 0;
@@ -390,6 +403,7 @@ OpenMptView ViewOf(const ByteVector& bytes) {
     return text;
   };
   view.type = metadata("type");
+  view.title = metadata("title");
   view.warnings = metadata("warnings");
   view.samples = openmpt_module_get_num_samples(module);
   view.instruments = openmpt_module_get_num_instruments(module);
@@ -432,6 +446,7 @@ TEST(ModuleFormatsTest, LibopenmptLoadsEachHandBuiltModuleAsBuilt) {
     ASSERT_TRUE(extent);
     EXPECT_EQ(extent->size, SizeOf(module.bytes));
     EXPECT_EQ(extent->end, SoundEnd::Exact);
+    EXPECT_EQ(extent->name, whole.title);
   }
 }
 

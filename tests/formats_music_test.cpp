@@ -46,6 +46,18 @@ ByteVector MTrk(std::optional<std::uint32_t> length = std::nullopt) {
   return BeChunk("MTrk", kTrackEvents, length);
 }
 
+/// A track of kTrackEvents after the events given, at tick 0 or later.
+ByteVector MTrkAfter(const ByteVector& first) {
+  return BeChunk("MTrk", Cat({first, kTrackEvents}));
+}
+
+/// A meta event at tick 0 of the type, its text's length as given or the text's.
+ByteVector Meta(std::uint8_t type, const std::string& text,
+                std::optional<std::uint8_t> length = std::nullopt) {
+  return Cat({{0x00, 0xFF, type, length.value_or(static_cast<std::uint8_t>(text.size()))},
+              Bytes(text)});
+}
+
 /// A format 1 file of two tracks: 14 + 2 * 27 = 68 bytes.
 ByteVector TwoTracks() { return Cat({MThd(1, 2), MTrk(), MTrk()}); }
 
@@ -168,6 +180,7 @@ struct Expected {
   SoundEnd end = SoundEnd::Exact;
   std::string codec = "";
   bool noted = false;
+  std::string name = "";
 };
 
 struct Case {
@@ -189,6 +202,24 @@ std::vector<Case> Cases() {
       // Standard MIDI Files: the header, then the tracks it announces.
       {"smf of two tracks", F::Midi, TwoTracks(), Expected{68}},
       {"smf format 0", F::Midi, smf0, Expected{41}},
+      // Named by the sequence or track name among the first track's events
+      // at tick 0, never by a later track's or one after a note.
+      {"smf named", F::Midi, Cat({MThd(1, 2), MTrkAfter(Meta(3, "Level 1")), MTrk()}),
+       Expected{68 + 11, {}, "", false, "Level 1"}},
+      {"smf named after its copyright and a sysex", F::Midi,
+       Cat({MThd(0, 1),
+            MTrkAfter(Cat({Meta(2, "(c) 1994"), {0x00, 0xF0, 0x02, 0x7E, 0xF7}, Meta(3, "E1M1")}))}),
+       Expected{41 + 12 + 5 + 8, {}, "", false, "E1M1"}},
+      {"smf named in its second track only", F::Midi,
+       Cat({MThd(1, 2), MTrk(), MTrkAfter(Meta(3, "Bass"))}), Expected{68 + 8}},
+      {"smf, its name after a note", F::Midi,
+       Cat({MThd(0, 1), MTrkAfter(Cat({{0x00, 0x90, 0x3C, 0x40}, Meta(3, "Late")}))}),
+       Expected{41 + 4 + 8}},
+      {"smf, its name later than tick 0", F::Midi,
+       Cat({MThd(0, 1), MTrkAfter(Cat({{0x10, 0xFF, 0x03, 0x04}, Bytes("Late")}))}),
+       Expected{41 + 8}},
+      {"smf, its name's length past the track's start", F::Midi,
+       Cat({MThd(0, 1), MTrkAfter(Meta(3, "x", 250))}), Expected{41 + 5}},
       {"smf format 2 of three", F::Midi, Cat({MThd(2, 3), MTrk(), MTrk(), MTrk()}),
        Expected{14 + 3 * 27}},
       {"smf at 25 frames a second", F::Midi, Cat({MThd(0, 1, 0xE728), MTrk()}), Expected{41}},
@@ -336,6 +367,7 @@ TEST(MusicFormatsTest, EachCaseEndsWhereItsFieldsSay) {
     EXPECT_EQ(extent->end, c.expected->end);
     EXPECT_EQ(extent->codec, c.expected->codec);
     EXPECT_EQ(!extent->notes.empty(), c.expected->noted);
+    EXPECT_EQ(extent->name, c.expected->name);
     // The quick look of the engine's reading threads lets it through,
     // whatever they hold of it.
     const std::span<const std::uint8_t> there = std::span(bytes).subspan(before.size());
