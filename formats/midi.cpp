@@ -12,6 +12,7 @@
 #include "extents.h"
 #include "format_recognizers.h"
 #include "iff_form.h"
+#include "wad_directory.h"
 
 namespace tolvane {
 namespace {
@@ -90,11 +91,30 @@ class MidiRecognizer final : public SoundRecognizer {
  public:
   SoundFormat Format() const override { return SoundFormat::Midi; }
 
+  /// Its tags, and a WAD's, whose directory names the music in its lumps.
   std::vector<Signature> Signatures() const override {
-    return {TagSignature("MThd"), TagSignature("RIFF")};
+    std::vector<Signature> signatures = WadSignatures();
+    signatures.push_back(TagSignature("MThd"));
+    signatures.push_back(TagSignature("RIFF"));
+    return signatures;
   }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
+    return SoundOrWad(source, offset, &Music,
+                      [](ByteSource& bytes, std::int64_t at, std::int64_t) { return Music(bytes, at); });
+  }
+
+  /// The header's fields, or a RIFF's form type, as far as bytes reach:
+  /// every RIFF WAVE's candidate stops here.
+  bool MayStart(std::span<const std::uint8_t> bytes) const override {
+    if (IsWadTag(bytes.data())) return WadMayStart(bytes);
+    if (HasTag(bytes.data(), "RIFF")) return bytes.size() < 12 || HasTag(bytes.data() + 8, "RMID");
+    return bytes.size() < kHeaderSize || IsHeader(bytes.data());
+  }
+
+ private:
+  // The file or RIFF RMID at offset, wherever it lies.
+  static std::optional<SoundExtent> Music(ByteSource& source, std::int64_t offset) {
     std::array<std::uint8_t, kHeaderSize> header;
     if (!ReadFully(source, offset, header)) return std::nullopt;
     if (HasTag(header.data(), "RIFF")) return Rmid(source, offset, header);
@@ -102,14 +122,6 @@ class MidiRecognizer final : public SoundRecognizer {
     return Tracks(source, offset, Be16(header.data() + 10));
   }
 
-  /// The header's fields, or a RIFF's form type, as far as bytes reach:
-  /// every RIFF WAVE's candidate stops here.
-  bool MayStart(std::span<const std::uint8_t> bytes) const override {
-    if (HasTag(bytes.data(), "RIFF")) return bytes.size() < 12 || HasTag(bytes.data() + 8, "RMID");
-    return bytes.size() < kHeaderSize || IsHeader(bytes.data());
-  }
-
- private:
   // The chunks after the header up to the end of the last of tracks "MTrk"
   // chunks, named by the first track. Each step moves forward by at least a
   // chunk header.

@@ -34,6 +34,8 @@ inline const char* SoundEndName(SoundEnd end) {
   return "";
 }
 
+struct InnerSound;
+
 /// A sound that starts at a candidate position.
 struct SoundExtent {
   /// Bytes from its first byte to one past its last: pad bytes and trailing
@@ -58,6 +60,20 @@ struct SoundExtent {
   /// Whether nothing bounds it but the end of the source (an AU sound of
   /// unknown size): a search ends it where the next find starts.
   bool endsAtNextFind = false;
+  /// The sounds of this format that a directory inside it lists (a WAD's
+  /// lumps), in the order of their offsets, when it is no sound itself but
+  /// only that directory (onlyInner): each is a find of its own, and no
+  /// candidate of the format inside size is looked at: the directory
+  /// decides.
+  std::vector<InnerSound> inner;
+  bool onlyInner = false;
+};
+
+/// A sound a directory lists.
+struct InnerSound {
+  /// Where it starts, from the start of the extent that lists it.
+  std::int64_t at = 0;
+  SoundExtent extent;
 };
 
 }  // namespace tolvane

@@ -11,6 +11,7 @@
 #include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
+#include "support/wad_bytes.h"
 
 namespace tolvane {
 namespace {
@@ -86,23 +87,26 @@ TEST(CliFormatsTest, EachSoundIsListedWithItsFormatAndExactSizeAndSavedByteForBy
   EXPECT_EQ(ReadAll(dest), ReadAll(archive.sounds[2].path));
 }
 
-// A sound whose bytes name it is listed by that name (JSON lines and text)
-// and saved under it, byte for byte; one unnamed beside it keeps its offset.
-TEST(CliFormatsTest, ANamedSoundIsListedAndSavedUnderItsName) {
+/// A Standard MIDI File of one track that plays a note, opened by the
+/// events given (a name, or none).
+std::vector<std::uint8_t> Smf(const std::vector<std::uint8_t>& opening) {
   using testing::B16;
   using testing::B32;
   using testing::Bytes;
+  const std::vector<std::uint8_t> events = testing::Cat(
+      {opening, {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}});
+  return testing::Cat(
+      {Bytes("MThd"), B32(6), B16(0), B16(1), B16(96), Bytes("MTrk"), B32(events.size()), events});
+}
+
+// A sound whose bytes name it is listed by that name (JSON lines and text)
+// and saved under it, byte for byte; one unnamed beside it keeps its offset.
+TEST(CliFormatsTest, ANamedSoundIsListedAndSavedUnderItsName) {
+  using testing::Bytes;
   const TempDir dir;
-  // Standard MIDI Files of one track: a note, opened by the track's name or not.
-  const auto smf = [](const std::vector<std::uint8_t>& opening) {
-    const std::vector<std::uint8_t> events = testing::Cat(
-        {opening, {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}});
-    return testing::Cat({Bytes("MThd"), B32(6), B16(0), B16(1), B16(96), Bytes("MTrk"),
-                         B32(events.size()), events});
-  };
   const std::vector<std::uint8_t> named =
-      smf(testing::Cat({{0x00, 0xFF, 0x03, 0x07}, Bytes("Level 1")}));
-  const std::vector<std::uint8_t> unnamed = smf({});
+      Smf(testing::Cat({{0x00, 0xFF, 0x03, 0x07}, Bytes("Level 1")}));
+  const std::vector<std::uint8_t> unnamed = Smf({});
   const std::string path = dir.Write(
       "game.pak", testing::Cat({samples::JunkBytes(301, 5), named, samples::JunkBytes(77, 6),
                                 unnamed, samples::JunkBytes(9, 7)}));
@@ -133,6 +137,82 @@ TEST(CliFormatsTest, ANamedSoundIsListedAndSavedUnderItsName) {
   std::snprintf(unnamedFile, sizeof unnamedFile, "/game-0002-%llx.mid",
                 static_cast<unsigned long long>(unnamedAt));
   EXPECT_EQ(ReadAll(out + unnamedFile), unnamed);
+}
+
+// A Doom-engine WAD at an odd offset, alone, in a ZIP and in a gzip stream:
+// its sound, score and MIDI lumps are found by their lumps' names, in the
+// order of their offsets, and saved byte for byte under those names; a
+// sound that only lies among a palette's bytes is none, as the directory says.
+TEST(CliFormatsTest, AWadsLumpsAreFoundAndSavedByTheirNames) {
+  using testing::Bytes;
+  using testing::L16;
+  using testing::L32;
+  using testing::Run;
+  const std::vector<std::uint8_t> sound = testing::Cat(
+      {{3, 0}, L16(11025), L32(32 + 8), Run(16, 0x90), {0x90, 0xA0, 0xB0, 0xA0, 0x90, 0x70, 0x60, 0x70},
+       Run(16, 0x70)});
+  const std::vector<std::uint8_t> score = testing::Cat(
+      {Bytes("MUS\x1A"), L16(7), L16(18), L16(1), L16(0), L16(1), L16(0), L16(30),
+       {0x90, 0xBC, 0x7F, 0x46, 0x00, 0x3C, 0x60}});
+  const std::vector<testing::Lump> lumps{{"PLAYPAL", testing::Cat({Run(33, 5), sound, Run(7, 5)})},
+                                         {"DSPISTOL", sound},
+                                         {"D_E1M1", score},
+                                         {"S_START", {}},
+                                         {"D_RUNNIN", Smf({})}};
+  const std::vector<std::uint8_t> wad = testing::Wad(lumps, "IWAD");
+  struct Expected {
+    std::string name;
+    std::int64_t at;  // in the WAD
+    std::vector<std::uint8_t> bytes;
+    std::string extension;
+  };
+  const std::vector<Expected> expected{
+      {"DSPISTOL", static_cast<std::int64_t>(testing::WadLumpOffset(lumps, 1)), sound, ".dmx"},
+      {"D_E1M1", static_cast<std::int64_t>(testing::WadLumpOffset(lumps, 2)), score, ".mus"},
+      {"D_RUNNIN", static_cast<std::int64_t>(testing::WadLumpOffset(lumps, 4)), Smf({}), ".mid"}};
+
+  const TempDir dir;
+  const std::string path =
+      dir.Write("doom.bin", testing::Cat({samples::JunkBytes(301, 8), wad, samples::JunkBytes(9, 9)}));
+  const std::string wadPath = dir.Write("doom.wad", wad);
+  const auto pack = testing::RunProgram(
+      "/bin/sh", {"-c", "cd '" + dir.Path("") +
+                            "' && zip -q doom.zip doom.wad && gzip -c doom.bin > doom.gz"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  struct Container {
+    std::string path;
+    std::int64_t wadAt;  // in the innermost bytes
+    std::string codec;   // of the one layer around the finds, if any
+  };
+  for (const Container& container : {Container{path, 301, ""},
+                                     Container{dir.Path("doom.zip"), 0, "zip"},
+                                     Container{dir.Path("doom.gz"), 301, "gzip"}}) {
+    SCOPED_TRACE(container.path);
+    const std::vector<cli::Json> lines =
+        ScanLines({"--formats", "all", "--deep", container.path});
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(lines[i].at("offset"), container.wadAt + expected[i].at);
+      EXPECT_EQ(lines[i].at("size"), expected[i].bytes.size());
+      EXPECT_EQ(lines[i].value("name", ""), expected[i].name);
+      if (!container.codec.empty()) {
+        EXPECT_EQ(lines[i].at("layers").at(0).at("codec"), container.codec);
+      }
+    }
+    const std::string out = dir.Path("out-" + container.codec);
+    const auto all =
+        RunCli({"extract", "--formats", "all", "--deep", "--all", container.path, out});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const std::string stem = container.path.substr(container.path.rfind('/'),
+                                                   container.path.rfind('.') - container.path.rfind('/'));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      char number[32];
+      std::snprintf(number, sizeof number, "-%04zu-", i + 1);
+      EXPECT_EQ(ReadAll(out + stem + number + expected[i].name + expected[i].extension),
+                expected[i].bytes)
+          << expected[i].name;
+    }
+  }
 }
 
 TEST(CliFormatsTest, WaveAloneIsTheClassicSearchAndAnUnknownNameIsWrongUsage) {

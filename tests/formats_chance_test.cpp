@@ -51,8 +51,13 @@ std::vector<Find> FindAll(const ByteVector& bytes, std::map<SoundFormat, int>* a
         matched = matched || signature.Matches(&bytes[at]);
       if (!matched) continue;
       if (asked != nullptr) ++(*asked)[recognizer->Format()];
-      if (!recognizer->Recognize(source, static_cast<std::int64_t>(at))) continue;
-      finds.push_back({at, recognizer->Format()});
+      const auto extent = recognizer->Recognize(source, static_cast<std::int64_t>(at));
+      if (!extent) continue;
+      // A directory is no find; the sounds it lists are.
+      if (!extent->onlyInner) finds.push_back({at, recognizer->Format()});
+      for (const InnerSound& inner : extent->inner) {
+        finds.push_back({at + static_cast<std::size_t>(inner.at), recognizer->Format()});
+      }
       EXPECT_TRUE(recognizer->MayStart(std::span(bytes).subspan(at)))
           << FormatName(recognizer->Format()) << " at " << at;
     }
@@ -92,6 +97,10 @@ std::vector<Planting> Plantings() {
       {"xmi directory", {{0, Bytes("FORM")}, {8, Bytes("XDIRINFO")}}},
       {"xmi sequence", {{0, Bytes("FORM")}, {8, Bytes("XMID")}}},
       {"mus tag", {{0, Bytes("MUS\x1A")}}},
+      {"wad tag", {{0, Bytes("IWAD")}}},
+      {"wad header", {{0, Cat({Bytes("PWAD"), L32(3), L32(12)})}}},
+      {"wad header and a sound lump's entry", {{0, Cat({Bytes("PWAD"), L32(1), L32(12), L32(28),
+                                                          L32(104), Bytes("DSPISTOL")})}}},
       {"dmx header", {{0, {3, 0, 0x11, 0x2B}}}},
       {"dmx header and lead-in", {{0, Cat({{3, 0, 0x11, 0x2B}, L32(1000), Run(17, 0x80)})}}},
       {"dmx of zeros", {{0, Cat({{3, 0, 0x11, 0x2B}, L32(300), Run(308)})}}},

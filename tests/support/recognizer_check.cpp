@@ -47,7 +47,20 @@ bool SignatureMatches(const SoundRecognizer& recognizer, const std::vector<std::
   } else if (extent->end == SoundEnd::Truncated && extent->size < available) {
     broken = "a truncated sound that the source holds whole";
   }
-  if (broken == nullptr) return ::testing::AssertionSuccess();
+  if (broken == nullptr) {
+    // The sounds a directory lists lie inside it, in order, each whole.
+    std::int64_t previous = -1;
+    for (const InnerSound& inner : extent->inner) {
+      if (inner.at <= previous || inner.at + inner.extent.size > extent->size ||
+          inner.extent.end != SoundEnd::Exact || !KeepsPromises(inner.extent, offset + inner.at, size)) {
+        return ::testing::AssertionFailure()
+               << "a listed sound at " << inner.at << " of size " << inner.extent.size
+               << " that is not whole inside the directory's " << extent->size << " bytes";
+      }
+      previous = inner.at;
+    }
+    return ::testing::AssertionSuccess();
+  }
   return ::testing::AssertionFailure()
          << broken << ": size " << extent->size << " at offset " << offset << " of " << size;
 }
