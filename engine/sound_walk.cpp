@@ -124,7 +124,13 @@ bool SoundWalk::TryCandidate(std::int64_t offset, SignatureBits matched) {
     // A recognizer reading a stream stopped inside it sees it end early.
     if (state_.StopRequested) return false;
     if (!extent) continue;
-    if (!DeliverWaiting(offset)) return false;
+    const std::int64_t start = offset - extent->lead;
+    // Its header lies among bytes that are a find already, or were
+    // searched decoded as a stream.
+    if (extent->lead > 0 && start < std::max({deliveredUntil_, decodedUntil_, waiting_.NextStart()})) {
+      continue;
+    }
+    if (!DeliverWaiting(start)) return false;
     if (extent->onlyInner) {
       // The same bytes may be the directory of sounds of other formats too
       // (a WAD's music beside its digital sounds).
@@ -135,10 +141,10 @@ bool SoundWalk::TryCandidate(std::int64_t offset, SignatureBits matched) {
     if (extent->endsAtNextFind) {
       // Delivered once the next find or stream (or the end) bounds it;
       // the alternate walk goes on after its header to meet that.
-      waiting_.Hold({offset, index, std::move(*extent)});
+      waiting_.Hold({start, index, std::move(*extent)});
       return true;
     }
-    return Deliver(offset, index, *extent);
+    return Deliver(start, index, *extent);
   }
   if (!directories.empty()) return DeliverDirectories(offset, directories);
   for (OwnerBits asked = owners.unpackers; asked != 0; asked &= asked - 1) {
@@ -167,6 +173,7 @@ void SoundWalk::ResumeAfter(std::int64_t end) {
 }
 
 bool SoundWalk::Keep(std::int64_t offset, SoundFormat format, const SoundExtent& extent) {
+  deliveredUntil_ = std::max(deliveredUntil_, offset + extent.size);
   const std::uint64_t count = sink_.Count(offset);
   observer_.Found(count);
   observer_.Pump();

@@ -97,6 +97,8 @@ class SoundWalk {
   std::int64_t resumeAt_ = 0;
   /// Where the last stream decoded at this level ends.
   std::int64_t decodedUntil_ = 0;
+  /// Where the farthest find delivered at this level ends.
+  std::int64_t deliveredUntil_ = 0;
   WaitingFind waiting_;
 };
 

@@ -36,11 +36,17 @@ inline const char* SoundEndName(SoundEnd end) {
 
 struct InnerSound;
 
-/// A sound that starts at a candidate position.
+/// A sound that starts at a candidate position, or lead bytes before it.
 struct SoundExtent {
   /// Bytes from its first byte to one past its last: pad bytes and trailing
   /// tags that belong to it included. Always > 0.
   std::int64_t size = 0;
+  /// How many of its bytes lie before the candidate position, for a format
+  /// whose tag lies inside its header (a ProTracker module's at 1080): it
+  /// starts at the candidate - lead, never before the source's start, and
+  /// a search takes it only where it starts at or after the end of the
+  /// find before it.
+  std::int64_t lead = 0;
   SoundEnd end = SoundEnd::Exact;
   /// What the headers say it is inside its format, when they say it
   /// cheaply ("vorbis", "opus", "flac", "speex" in Ogg; "layer 3" in MPEG;

@@ -8,6 +8,7 @@
 #include "samples/wave_builder.h"
 #include "support/cli_run.h"
 #include "support/field_bytes.h"
+#include "support/module_bytes.h"
 #include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
@@ -139,10 +140,62 @@ TEST(CliFormatsTest, ANamedSoundIsListedAndSavedUnderItsName) {
   EXPECT_EQ(ReadAll(out + unnamedFile), unnamed);
 }
 
-// A Doom-engine WAD at an odd offset, alone, in a ZIP and in a gzip stream:
-// its sound, score and MIDI lumps are found by their lumps' names, in the
-// order of their offsets, and saved byte for byte under those names; a
-// sound that only lies among a palette's bytes is none, as the directory says.
+/// A sound a deep search must find and save.
+struct Expected {
+  std::string name;
+  std::int64_t at;  // where it starts in the bytes packed
+  std::vector<std::uint8_t> bytes;
+  std::string extension;
+};
+
+/// bytes at offset 301 among random bytes in a file of their own, as the one
+/// member of a ZIP, and in a gzip stream of that file: each searched with
+/// --formats all --deep finds exactly the sounds expected, in their order,
+/// by name, and extract --all saves each byte for byte under its name.
+void ExpectFoundAndSavedInEveryContainer(const std::vector<std::uint8_t>& bytes,
+                                         const std::vector<Expected>& expected) {
+  const TempDir dir;
+  const std::string path =
+      dir.Write("game.bin", testing::Cat({samples::JunkBytes(301, 8), bytes, samples::JunkBytes(9, 9)}));
+  dir.Write("game.dat", bytes);
+  const auto pack = testing::RunProgram(
+      "/bin/sh", {"-c", "cd '" + dir.Path("") +
+                            "' && zip -q game.zip game.dat && gzip -c game.bin > game.gz"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  struct Container {
+    std::string path;
+    std::int64_t at;    // where bytes lie in the innermost bytes
+    std::string codec;  // of the one layer around the finds, if any
+  };
+  for (const Container& container : {Container{path, 301, ""},
+                                     Container{dir.Path("game.zip"), 0, "zip"},
+                                     Container{dir.Path("game.gz"), 301, "gzip"}}) {
+    SCOPED_TRACE(container.path);
+    const std::vector<cli::Json> lines = ScanLines({"--formats", "all", "--deep", container.path});
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(lines[i].at("offset"), container.at + expected[i].at);
+      EXPECT_EQ(lines[i].at("size"), expected[i].bytes.size());
+      EXPECT_EQ(lines[i].value("name", ""), expected[i].name);
+      if (!container.codec.empty()) {
+        EXPECT_EQ(lines[i].at("layers").at(0).at("codec"), container.codec);
+      }
+    }
+    const std::string out = dir.Path("out-" + container.codec);
+    const auto all = RunCli({"extract", "--formats", "all", "--deep", "--all", container.path, out});
+    ASSERT_EQ(all.status, 0) << all.err;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      char number[32];
+      std::snprintf(number, sizeof number, "/game-%04zu-", i + 1);
+      EXPECT_EQ(ReadAll(out + number + expected[i].name + expected[i].extension), expected[i].bytes)
+          << expected[i].name;
+    }
+  }
+}
+
+// A Doom-engine WAD: its sound, score and MIDI lumps are found by their
+// lumps' names, in the order of their offsets; a sound that only lies among
+// a palette's bytes is none, as the directory says.
 TEST(CliFormatsTest, AWadsLumpsAreFoundAndSavedByTheirNames) {
   using testing::Bytes;
   using testing::L16;
@@ -159,60 +212,18 @@ TEST(CliFormatsTest, AWadsLumpsAreFoundAndSavedByTheirNames) {
                                          {"D_E1M1", score},
                                          {"S_START", {}},
                                          {"D_RUNNIN", Smf({})}};
-  const std::vector<std::uint8_t> wad = testing::Wad(lumps, "IWAD");
-  struct Expected {
-    std::string name;
-    std::int64_t at;  // in the WAD
-    std::vector<std::uint8_t> bytes;
-    std::string extension;
-  };
-  const std::vector<Expected> expected{
-      {"DSPISTOL", static_cast<std::int64_t>(testing::WadLumpOffset(lumps, 1)), sound, ".dmx"},
-      {"D_E1M1", static_cast<std::int64_t>(testing::WadLumpOffset(lumps, 2)), score, ".mus"},
-      {"D_RUNNIN", static_cast<std::int64_t>(testing::WadLumpOffset(lumps, 4)), Smf({}), ".mid"}};
+  const auto at = [&](std::size_t i) { return static_cast<std::int64_t>(testing::WadLumpOffset(lumps, i)); };
+  ExpectFoundAndSavedInEveryContainer(testing::Wad(lumps, "IWAD"),
+                                      {{"DSPISTOL", at(1), sound, ".dmx"},
+                                       {"D_E1M1", at(2), score, ".mus"},
+                                       {"D_RUNNIN", at(4), Smf({}), ".mid"}});
+}
 
-  const TempDir dir;
-  const std::string path =
-      dir.Write("doom.bin", testing::Cat({samples::JunkBytes(301, 8), wad, samples::JunkBytes(9, 9)}));
-  const std::string wadPath = dir.Write("doom.wad", wad);
-  const auto pack = testing::RunProgram(
-      "/bin/sh", {"-c", "cd '" + dir.Path("") +
-                            "' && zip -q doom.zip doom.wad && gzip -c doom.bin > doom.gz"});
-  ASSERT_EQ(pack.status, 0) << pack.err;
-  struct Container {
-    std::string path;
-    std::int64_t wadAt;  // in the innermost bytes
-    std::string codec;   // of the one layer around the finds, if any
-  };
-  for (const Container& container : {Container{path, 301, ""},
-                                     Container{dir.Path("doom.zip"), 0, "zip"},
-                                     Container{dir.Path("doom.gz"), 301, "gzip"}}) {
-    SCOPED_TRACE(container.path);
-    const std::vector<cli::Json> lines =
-        ScanLines({"--formats", "all", "--deep", container.path});
-    ASSERT_EQ(lines.size(), expected.size() + 1);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(lines[i].at("offset"), container.wadAt + expected[i].at);
-      EXPECT_EQ(lines[i].at("size"), expected[i].bytes.size());
-      EXPECT_EQ(lines[i].value("name", ""), expected[i].name);
-      if (!container.codec.empty()) {
-        EXPECT_EQ(lines[i].at("layers").at(0).at("codec"), container.codec);
-      }
-    }
-    const std::string out = dir.Path("out-" + container.codec);
-    const auto all =
-        RunCli({"extract", "--formats", "all", "--deep", "--all", container.path, out});
-    ASSERT_EQ(all.status, 0) << all.err;
-    const std::string stem = container.path.substr(container.path.rfind('/'),
-                                                   container.path.rfind('.') - container.path.rfind('/'));
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      char number[32];
-      std::snprintf(number, sizeof number, "-%04zu-", i + 1);
-      EXPECT_EQ(ReadAll(out + stem + number + expected[i].name + expected[i].extension),
-                expected[i].bytes)
-          << expected[i].name;
-    }
-  }
+// A ProTracker module, whose tag lies 1080 bytes into it, is found where its
+// header starts, named by its title.
+TEST(CliFormatsTest, AModuleIsFoundWhereItsHeaderStarts) {
+  const std::vector<std::uint8_t> mod = testing::Mod();
+  ExpectFoundAndSavedInEveryContainer(mod, {{"tolvane", 0, mod, ".mod"}});
 }
 
 TEST(CliFormatsTest, WaveAloneIsTheClassicSearchAndAnUnknownNameIsWrongUsage) {

@@ -25,7 +25,8 @@ namespace {
 FormatSet ChanceFormats() {
   FormatSet formats;
   for (const SoundFormat format : {SoundFormat::Midi, SoundFormat::Xmi, SoundFormat::Mus,
-                                   SoundFormat::Dmx, SoundFormat::Xm, SoundFormat::It}) {
+                                   SoundFormat::Dmx, SoundFormat::Xm, SoundFormat::It,
+                                   SoundFormat::Mod}) {
     formats.Add(format);
   }
   return formats;
@@ -107,6 +108,10 @@ std::vector<Planting> Plantings() {
       {"xm tag", {{0, Bytes("Extended Module: ")}}},
       {"xm tag and version", {{0, Bytes("Extended Module: ")}, {37, {0x1A}}, {58, L16(0x0104)}}},
       {"it tag", {{0, Bytes("IMPM")}}},
+      {"mod tag", {{0, Bytes("M.K.")}}},
+      {"mod tag and empty cells", {{0, Cat({Bytes("8CHN"), Run(64)})}}},
+      {"mod song and orders before its tag and cells",
+       {{0, Cat({{1, 127}, Run(128), Bytes("M.K."), Run(64)})}}},
       {"it channels", {{0, Bytes("IMPM")}, {64, Cat({pans, volumes})}}},
   };
 }
@@ -154,7 +159,8 @@ TEST(ChanceBytesTest, ProgramsAndLibrariesHoldNoSound) {
   EXPECT_GT(scanned, std::size_t{1} << 20);
   // The recognizers' own tags are among them: each was asked.
   for (const SoundFormat format : {SoundFormat::Midi, SoundFormat::Xmi, SoundFormat::Mus,
-                                   SoundFormat::Dmx, SoundFormat::Xm, SoundFormat::It}) {
+                                   SoundFormat::Dmx, SoundFormat::Xm, SoundFormat::It,
+                                   SoundFormat::Mod}) {
     EXPECT_GT(asked[format], 0) << FormatName(format);
   }
 }
