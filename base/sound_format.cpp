@@ -31,6 +31,7 @@ constexpr std::array<FormatNames, kSoundFormats> kNames{{
     {"dmx", ".dmx"},
     {"xm", ".xm"},
     {"it", ".it"},
+    {"mod", ".mod"},
 }};
 
 }  // namespace

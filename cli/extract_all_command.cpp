@@ -128,6 +128,7 @@ void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
   for (const SavedFind& find : outcome.finds) {
     Json entry{{"number", find.number}, {"offset", find.offset}};
     if (!find.layers.empty()) entry["address"] = AddressText(find.layers, find.offset);
+    if (!find.name.empty()) entry["name"] = find.name;
     entry.update(Json{{"path", find.path}, {"size", find.size}, {"error", ErrorJson(find.error)}});
     if (options.repair) entry["repair"] = RepairJson(find.repair);
     finds.push_back(std::move(entry));

@@ -67,7 +67,7 @@ int ExtractWithTable(const Options& options, std::ostream& out, std::ostream& er
   const InterruptAsStop interrupt(&state.StopRequested, OnBrokenPipe::Stop);
   const int number = SearchForChosenFind(options, state, err);
   SaveChosenFind(
-      options, state, {number, state.Waves.WavePositions(number), std::nullopt, {}},
+      options, state, {number, state.Waves.WavePositions(number), std::nullopt, {}, {}},
       [&] { return ExtractChunk(state, file, number, dest, &state.StopRequested); },
       ReportTo(options, out, err));
   return Flushed(out, err, 0);

@@ -29,7 +29,7 @@ int RunPlay(const Options& options, std::ostream& out, std::ostream& err) {
                    &plugins.AllUnpackers());
   } else {
     const int number = SearchForChosenFind(options, state, err);
-    place = {number, state.Waves.WavePositions(number), std::nullopt, {}};
+    place = {number, state.Waves.WavePositions(number), std::nullopt, {}, {}};
     ExtractChunk(state, file, number, copy.Path(), &state.StopRequested);
   }
   MediaPlayer player;

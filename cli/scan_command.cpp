@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "console_observer.h"
 #include "find_report.h"
+#include "finds/find_place.h"
 #include "folder_runs.h"
 #include "interrupt_as_stop.h"
 #include "json.h"
@@ -123,6 +124,7 @@ class StreamedFinds final : public FindSink {
   bool KeepSound(std::uint64_t number, const Find& find) {
     const SoundExtent& extent = *find.extent;
     const bool deep = find.layers != nullptr && !find.layers->empty();
+    const std::string name = NameOf(find);
     std::optional<SoundReport> report;
     if (!details_.empty()) {
       // Opened at the first find, once the search has found the file fit to
@@ -147,6 +149,7 @@ class StreamedFinds final : public FindSink {
       line["size"] = extent.size;
       line["end"] = SoundEndName(extent.end);
       if (!extent.codec.empty()) line["codec"] = extent.codec;
+      if (!name.empty()) line["name"] = name;
       if (!extent.notes.empty()) line["notes"] = extent.notes;
       if (report) AddSoundDetails(line, *report);
       out_ << JsonLine(line) << "\n";
@@ -157,6 +160,7 @@ class StreamedFinds final : public FindSink {
            << "\t" << FormatName(find.format) << (extent.codec.empty() ? "" : " " + extent.codec)
            << "\t" << extent.size << " bytes"
            << (extent.end == SoundEnd::Exact ? "" : std::string(", ") + SoundEndName(extent.end));
+      if (!name.empty()) out_ << "\tname " << Printable(name);
       if (report) out_ << "\t" << SoundDetailColumns(*report);
       for (const std::string& note : extent.notes) out_ << "; " << Printable(note);
       if (report && !report->facts.playable) out_ << "; " << Printable(report->facts.reason);

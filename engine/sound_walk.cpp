@@ -116,6 +116,7 @@ bool SoundWalk::TryCandidate(std::int64_t offset, SignatureBits matched) {
   // Its bytes were searched decoded, as the stream they lie in.
   if (offset < decodedUntil_) return true;
   const CandidateOwners owners = signatures_.OwnersOf(matched);
+  std::vector<Answer> directories;
   for (OwnerBits asked = owners.recognizers; asked != 0; asked &= asked - 1) {
     const auto index = static_cast<std::size_t>(std::countr_zero(asked));
     if (offset < skipUntil_[index]) continue;
@@ -123,15 +124,29 @@ bool SoundWalk::TryCandidate(std::int64_t offset, SignatureBits matched) {
     // A recognizer reading a stream stopped inside it sees it end early.
     if (state_.StopRequested) return false;
     if (!extent) continue;
-    if (!DeliverWaiting(offset)) return false;
+    const std::int64_t start = offset - extent->lead;
+    // Its header lies among bytes that are a find already, or were
+    // searched decoded as a stream.
+    if (extent->lead > 0 && start < std::max({deliveredUntil_, decodedUntil_, waiting_.NextStart()})) {
+      continue;
+    }
+    if (!DeliverWaiting(start)) return false;
+    if (extent->onlyInner) {
+      // The same bytes may be the directory of sounds of other formats too
+      // (a WAD's music beside its digital sounds).
+      directories.push_back({index, std::move(*extent)});
+      continue;
+    }
+    if (!directories.empty()) continue;  // a directory's start is no sound
     if (extent->endsAtNextFind) {
       // Delivered once the next find or stream (or the end) bounds it;
       // the alternate walk goes on after its header to meet that.
-      waiting_.Hold({offset, index, std::move(*extent)});
+      waiting_.Hold({start, index, std::move(*extent)});
       return true;
     }
-    return Deliver(offset, index, *extent);
+    return Deliver(start, index, *extent);
   }
+  if (!directories.empty()) return DeliverDirectories(offset, directories);
   for (OwnerBits asked = owners.unpackers; asked != 0; asked &= asked - 1) {
     const Unpacker& unpacker = *level_.deep->search.unpackers[std::countr_zero(asked)];
     if (const std::unique_ptr<FoundStream> stream =
@@ -144,16 +159,50 @@ bool SoundWalk::TryCandidate(std::int64_t offset, SignatureBits matched) {
 
 bool SoundWalk::Deliver(std::int64_t offset, std::size_t index, const SoundExtent& extent) {
   const SoundFormat format = recognizers_[index]->Format();
+  if (!Keep(offset, format, extent)) return false;
+  const std::int64_t end = offset + extent.size;
+  if (FoundOnceWhole(format)) skipUntil_[index] = end;
+  ResumeAfter(end);
+  return true;
+}
+
+void SoundWalk::ResumeAfter(std::int64_t end) {
+  if (!jumps_) return;
+  sink_.Resuming(end);
+  resumeAt_ = end;
+}
+
+bool SoundWalk::Keep(std::int64_t offset, SoundFormat format, const SoundExtent& extent) {
+  deliveredUntil_ = std::max(deliveredUntil_, offset + extent.size);
   const std::uint64_t count = sink_.Count(offset);
   observer_.Found(count);
   observer_.Pump();
-  if (!sink_.Keep(count, Find{offset, format, &extent, &level_.layers, &source_})) return false;
-  const std::int64_t end = offset + extent.size;
-  if (FoundOnceWhole(format)) skipUntil_[index] = end;
-  if (jumps_) {
-    sink_.Resuming(end);
-    resumeAt_ = end;
+  return sink_.Keep(count, Find{offset, format, &extent, &level_.layers, &source_});
+}
+
+bool SoundWalk::DeliverDirectories(std::int64_t offset, const std::vector<Answer>& directories) {
+  // Their sounds in the order of their offsets, whatever their formats.
+  struct Listed {
+    std::int64_t at;
+    SoundFormat format;
+    const SoundExtent* extent;
+  };
+  std::vector<Listed> listed;
+  std::int64_t end = offset;
+  for (const Answer& answer : directories) {
+    const SoundFormat format = recognizers_[answer.recognizer]->Format();
+    for (const InnerSound& inner : answer.extent.inner) {
+      listed.push_back({offset + inner.at, format, &inner.extent});
+    }
+    end = std::max(end, offset + answer.extent.size);
+    skipUntil_[answer.recognizer] = offset + answer.extent.size;
   }
+  std::stable_sort(listed.begin(), listed.end(),
+                   [](const Listed& a, const Listed& b) { return a.at < b.at; });
+  for (const Listed& sound : listed) {
+    if (!Keep(sound.at, sound.format, *sound.extent)) return false;
+  }
+  ResumeAfter(end);
   return true;
 }
 

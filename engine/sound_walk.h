@@ -49,9 +49,23 @@ class SoundWalk {
   /// and goes into the first stream one of them finds. Returns whether the
   /// search goes on.
   bool TryCandidate(std::int64_t offset, SignatureBits matched);
+  /// A recognizer's answer at a candidate.
+  struct Answer {
+    std::size_t recognizer;
+    SoundExtent extent;
+  };
   /// Counts and keeps a find of the recognizer at index; the alternate walk
   /// goes on after its end. Returns whether the search goes on.
   bool Deliver(std::int64_t offset, std::size_t index, const SoundExtent& extent);
+  /// Counts and keeps one find. Returns whether the search goes on.
+  bool Keep(std::int64_t offset, SoundFormat format, const SoundExtent& extent);
+  /// Delivers the sounds that directories at offset list (SoundExtent::
+  /// onlyInner), of every format in the order of their offsets; inside
+  /// each, its format's candidates are passed over. Returns whether the
+  /// search goes on.
+  bool DeliverDirectories(std::int64_t offset, const std::vector<Answer>& directories);
+  /// The alternate walk goes on at end, past a find.
+  void ResumeAfter(std::int64_t end);
   /// Delivers the find that waits for its end, cut where a find or stream
   /// at next starts inside it. Returns whether the search goes on.
   bool DeliverWaiting(std::int64_t next = std::numeric_limits<std::int64_t>::max());
@@ -83,6 +97,8 @@ class SoundWalk {
   std::int64_t resumeAt_ = 0;
   /// Where the last stream decoded at this level ends.
   std::int64_t decodedUntil_ = 0;
+  /// Where the farthest find delivered at this level ends.
+  std::int64_t deliveredUntil_ = 0;
   WaitingFind waiting_;
 };
 

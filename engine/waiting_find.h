@@ -23,6 +23,10 @@ class WaitingFind {
     SoundExtent extent;
   };
 
+  /// The first position a find after the one held may start at: past the
+  /// held one's first byte; 0 when none is held.
+  std::int64_t NextStart() const { return held_ ? held_->offset + 1 : 0; }
+
   /// Holds a find, after the one held before was taken.
   void Hold(Held find) { held_ = std::move(find); }
 

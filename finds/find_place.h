@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/sound_format.h"
 #include "base/stream_address.h"
@@ -28,7 +29,15 @@ struct FindPlace {
   std::optional<SoundSpan> sound;
   /// The streams around it, outermost first; empty in the file's own bytes.
   StreamLayers layers;
+  /// What it is called: NameOf() the find. Empty when nothing names it.
+  std::string name;
 };
+
+/// The name a find is listed and saved under: the one its own bytes or its
+/// container give it (SoundExtent::name: a module's title, a lump's or a
+/// sample's name), else the path of the innermost member around it that
+/// names its bytes (a ZIP member's, as stored). Empty when none does.
+std::string NameOf(const Find& find);
 
 /// The place of a find as a search delivers it.
 FindPlace PlaceOf(std::uint64_t number, const Find& find);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "base/byte_source.h"
@@ -59,6 +60,18 @@ inline bool IsFourCc(const std::uint8_t* p) {
     if (p[i] < 0x20 || p[i] > 0x7E) return false;
   }
   return true;
+}
+
+/// The text of a fixed-size name field of size bytes at p (a title, a lump
+/// or sample name): up to its first NUL, trailing blanks dropped, each byte
+/// outside printable ASCII written '?'. Empty for a field of blanks or NULs.
+inline std::string NameField(const std::uint8_t* p, std::size_t size) {
+  std::string name(reinterpret_cast<const char*>(p), std::find(p, p + size, 0) - p);
+  for (char& c : name) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
 }
 
 /// The signature of sounds that start with a four-character tag.

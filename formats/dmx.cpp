@@ -9,6 +9,7 @@
 #include "extents.h"
 #include "format_recognizers.h"
 #include "forward_reader.h"
+#include "wad_directory.h"
 
 namespace tolvane {
 namespace {
@@ -42,6 +43,7 @@ class DmxRecognizer final : public SoundRecognizer {
 
   /// 03 00, then the rate's low byte and a high byte that its range has:
   /// the fourth byte, 00 for most numbers 3 in programs, is refused there.
+  /// And a WAD's tags, whose directory names the sounds in its lumps.
   std::vector<Signature> Signatures() const override {
     Signature signature{{0x03, 0x00, 0, 0}, {0xFF, 0xFF, 0, 0}};
     for (unsigned value = 0; value < 256; ++value) {
@@ -49,10 +51,32 @@ class DmxRecognizer final : public SoundRecognizer {
         signature.refusedFourth[value / 64] |= std::uint64_t{1} << value % 64;
       }
     }
-    return {signature};
+    std::vector<Signature> signatures = WadSignatures();
+    signatures.push_back(signature);
+    return signatures;
   }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
+    return SoundOrWad(source, offset, &Sound, &Lump);
+  }
+
+  /// The header, the lead-in and, where bytes reach, the lead-out.
+  bool MayStart(std::span<const std::uint8_t> bytes) const override {
+    if (IsWadTag(bytes.data())) return WadMayStart(bytes);
+    if (bytes.size() < kHeaderSize) {
+      return bytes.size() < 4 ||
+             (Le16(bytes.data() + 2) >= kMinRate && Le16(bytes.data() + 2) <= kMaxRate);
+    }
+    if (!PlausibleHeader(bytes.data())) return false;
+    if (bytes.size() < kHeaderSize + kPad + 1) return true;
+    if (!IsLead(bytes.subspan(kHeaderSize, kPad + 1))) return false;
+    const std::uint64_t size = kHeaderSize + std::uint64_t{Le32(bytes.data() + 4)};
+    return bytes.size() < size || IsLead(bytes.subspan(size - kPad - 1, kPad + 1));
+  }
+
+ private:
+  // A sound at offset outside a WAD's directory: only its leads vouch for it.
+  static std::optional<SoundExtent> Sound(ByteSource& source, std::int64_t offset) {
     std::array<std::uint8_t, kHeaderSize + kPad + 1> head;
     if (!ReadFully(source, offset, head) || !PlausibleHeader(head.data()) ||
         !IsLead(std::span(head).subspan(kHeaderSize))) {
@@ -70,20 +94,18 @@ class DmxRecognizer final : public SoundRecognizer {
     return WalkedExtent(size, SoundEnd::Exact);
   }
 
-  /// The header, the lead-in and, where bytes reach, the lead-out.
-  bool MayStart(std::span<const std::uint8_t> bytes) const override {
-    if (bytes.size() < kHeaderSize) {
-      return bytes.size() < 4 ||
-             (Le16(bytes.data() + 2) >= kMinRate && Le16(bytes.data() + 2) <= kMaxRate);
-    }
-    if (!PlausibleHeader(bytes.data())) return false;
-    if (bytes.size() < kHeaderSize + kPad + 1) return true;
-    if (!IsLead(bytes.subspan(kHeaderSize, kPad + 1))) return false;
-    const std::uint64_t size = kHeaderSize + std::uint64_t{Le32(bytes.data() + 4)};
-    return bytes.size() < size || IsLead(bytes.subspan(size - kPad - 1, kPad + 1));
+  // A sound lump of size bytes at offset, which a WAD's directory vouches
+  // for: its header fits, and its samples end within the lump (a writer
+  // may pad a lump), whatever pads them.
+  static std::optional<SoundExtent> Lump(ByteSource& source, std::int64_t offset,
+                                         std::int64_t lumpSize) {
+    std::array<std::uint8_t, kHeaderSize> head;
+    if (!ReadFully(source, offset, head) || !PlausibleHeader(head.data())) return std::nullopt;
+    const auto size = static_cast<std::int64_t>(kHeaderSize + Le32(head.data() + 4));
+    if (size > lumpSize) return std::nullopt;
+    return WalkedExtent(size, SoundEnd::Exact);
   }
 
- private:
   // Whether every sample between the leads is the leads' one value: no
   // sound, as zeroed tables in programs are.
   static bool Silent(ByteSource& source, std::int64_t offset, std::int64_t size, std::uint8_t first,

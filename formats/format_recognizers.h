@@ -25,5 +25,6 @@ std::unique_ptr<SoundRecognizer> MakeMusRecognizer();
 std::unique_ptr<SoundRecognizer> MakeDmxRecognizer();
 std::unique_ptr<SoundRecognizer> MakeXmRecognizer();
 std::unique_ptr<SoundRecognizer> MakeItRecognizer();
+std::unique_ptr<SoundRecognizer> MakeModRecognizer();
 
 }  // namespace tolvane

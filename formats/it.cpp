@@ -17,6 +17,7 @@ namespace tolvane {
 namespace {
 
 constexpr std::size_t kHeaderSize = 192;
+constexpr std::size_t kTitleSize = 26;  // after "IMPM"
 // OpenMPT's limits, which are Impulse Tracker's (99 instruments and
 // samples, 200 patterns) and more.
 constexpr std::uint16_t kMaxInstruments = 255;
@@ -126,6 +127,21 @@ class ItRecognizer final : public SoundRecognizer {
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
     std::array<std::uint8_t, kHeaderSize> header;
     if (!ReadFully(source, offset, header) || !PlausibleHeader(header.data())) return std::nullopt;
+    std::optional<SoundExtent> extent = Walk(source, offset, header);
+    if (extent) extent->name = NameField(header.data() + 4, kTitleSize);
+    return extent;
+  }
+
+  /// The header, as far as bytes reach.
+  bool MayStart(std::span<const std::uint8_t> bytes) const override {
+    return bytes.size() < kHeaderSize || PlausibleHeader(bytes.data());
+  }
+
+ private:
+  // The module of header at offset, walked through its tables to the end
+  // of the farthest block they point at.
+  static std::optional<SoundExtent> Walk(ByteSource& source, std::int64_t offset,
+                                         const std::array<std::uint8_t, kHeaderSize>& header) {
     const std::uint16_t orders = Le16(header.data() + 32);
     const std::uint16_t instruments = Le16(header.data() + 34);
     const std::uint16_t samples = Le16(header.data() + 36);
@@ -163,12 +179,6 @@ class ItRecognizer final : public SoundRecognizer {
     return ClaimedExtent(source, offset, static_cast<std::uint64_t>(blocks.End()));
   }
 
-  /// The header, as far as bytes reach.
-  bool MayStart(std::span<const std::uint8_t> bytes) const override {
-    return bytes.size() < kHeaderSize || PlausibleHeader(bytes.data());
-  }
-
- private:
   // Each block below: false where the offset or the block's own bytes say
   // it is none of the module's.
 

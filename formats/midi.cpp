@@ -2,13 +2,17 @@
 // big-endian and unpadded, with chunks of other types among them that
 // readers skip. Also a RIFF "RMID" whose "data" chunk holds one: the find is
 // then the whole RIFF.
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "byte_fields.h"
 #include "extents.h"
 #include "format_recognizers.h"
 #include "iff_form.h"
+#include "wad_directory.h"
 
 namespace tolvane {
 namespace {
@@ -32,19 +36,85 @@ bool IsHeader(const std::uint8_t* p) {
   return (high == 0xE8 || high == 0xE7 || high == 0xE3 || high == 0xE2) && low != 0;
 }
 
+/// The bytes of a track's start that are looked through for its name: the
+/// name comes among the first events, before any note.
+constexpr std::size_t kNameSearch = 256;
+
+/// A MIDI variable-length number at p[pos...end), at most four bytes; moves
+/// pos past it. nullopt when it runs past end or over four bytes.
+std::optional<std::uint32_t> VariableLength(const std::uint8_t* p, std::size_t& pos,
+                                            std::size_t end) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4 && pos < end; ++i) {
+    const std::uint8_t byte = p[pos++];
+    value = value << 7 | (byte & 0x7F);
+    if ((byte & 0x80) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+/// The name of the sequence (format 0 or 1) or of the first track, from
+/// the first "sequence or track name" meta event among the events at tick
+/// 0 that open the track's bytes; empty when a note or any other event comes
+/// first.
+std::string TrackName(std::span<const std::uint8_t> bytes) {
+  const std::size_t end = bytes.size();
+  for (std::size_t pos = 0; pos < end;) {
+    const std::optional<std::uint32_t> delta = VariableLength(bytes.data(), pos, end);
+    if (!delta || *delta != 0 || pos + 1 >= end) return {};
+    const std::uint8_t status = bytes[pos++];
+    std::uint8_t type = 0;
+    if (status == 0xFF) {
+      type = bytes[pos++];
+    } else if (status != 0xF0 && status != 0xF7) {
+      return {};
+    }
+    const std::optional<std::uint32_t> length = VariableLength(bytes.data(), pos, end);
+    if (!length || *length > end - pos) return {};
+    if (status == 0xFF && type == 0x03) return NameField(bytes.data() + pos, *length);
+    pos += *length;
+  }
+  return {};
+}
+
 /// What a RIFF RMID must hold before its "data" chunk can: the form type
 /// and the chunk's header and MThd chunk.
 constexpr std::uint32_t kMinRmidLength = 4 + kChunkHeaderSize + kHeaderSize;
+
+/// Where the first track's events lie in the source.
+struct FirstTrack {
+  std::int64_t at = -1;  // none
+  std::uint32_t length = 0;
+};
 
 class MidiRecognizer final : public SoundRecognizer {
  public:
   SoundFormat Format() const override { return SoundFormat::Midi; }
 
+  /// Its tags, and a WAD's, whose directory names the music in its lumps.
   std::vector<Signature> Signatures() const override {
-    return {TagSignature("MThd"), TagSignature("RIFF")};
+    std::vector<Signature> signatures = WadSignatures();
+    signatures.push_back(TagSignature("MThd"));
+    signatures.push_back(TagSignature("RIFF"));
+    return signatures;
   }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
+    return SoundOrWad(source, offset, &Music,
+                      [](ByteSource& bytes, std::int64_t at, std::int64_t) { return Music(bytes, at); });
+  }
+
+  /// The header's fields, or a RIFF's form type, as far as bytes reach:
+  /// every RIFF WAVE's candidate stops here.
+  bool MayStart(std::span<const std::uint8_t> bytes) const override {
+    if (IsWadTag(bytes.data())) return WadMayStart(bytes);
+    if (HasTag(bytes.data(), "RIFF")) return bytes.size() < 12 || HasTag(bytes.data() + 8, "RMID");
+    return bytes.size() < kHeaderSize || IsHeader(bytes.data());
+  }
+
+ private:
+  // The file or RIFF RMID at offset, wherever it lies.
+  static std::optional<SoundExtent> Music(ByteSource& source, std::int64_t offset) {
     std::array<std::uint8_t, kHeaderSize> header;
     if (!ReadFully(source, offset, header)) return std::nullopt;
     if (HasTag(header.data(), "RIFF")) return Rmid(source, offset, header);
@@ -52,18 +122,24 @@ class MidiRecognizer final : public SoundRecognizer {
     return Tracks(source, offset, Be16(header.data() + 10));
   }
 
-  /// The header's fields, or a RIFF's form type, as far as bytes reach:
-  /// every RIFF WAVE's candidate stops here.
-  bool MayStart(std::span<const std::uint8_t> bytes) const override {
-    if (HasTag(bytes.data(), "RIFF")) return bytes.size() < 12 || HasTag(bytes.data() + 8, "RMID");
-    return bytes.size() < kHeaderSize || IsHeader(bytes.data());
-  }
-
- private:
   // The chunks after the header up to the end of the last of tracks "MTrk"
-  // chunks. Each step moves forward by at least a chunk header.
+  // chunks, named by the first track. Each step moves forward by at least a
+  // chunk header.
   static std::optional<SoundExtent> Tracks(ByteSource& source, std::int64_t offset,
                                            std::uint16_t tracks) {
+    FirstTrack first;
+    std::optional<SoundExtent> extent = TrackExtent(source, offset, tracks, first);
+    if (extent && first.at >= 0) {
+      std::array<std::uint8_t, kNameSearch> start;
+      const std::size_t got = source.ReadAt(
+          first.at, start.data(), std::min<std::size_t>(start.size(), first.length));
+      extent->name = TrackName(std::span(start.data(), got));
+    }
+    return extent;
+  }
+
+  static std::optional<SoundExtent> TrackExtent(ByteSource& source, std::int64_t offset,
+                                                std::uint16_t tracks, FirstTrack& first) {
     std::int64_t pos = kHeaderSize;  // from offset
     std::int64_t lastTrackEnd = 0;
     for (std::uint16_t found = 0; found < tracks;) {
@@ -79,6 +155,10 @@ class MidiRecognizer final : public SoundRecognizer {
         return WalkedExtent(lastTrackEnd, SoundEnd::Exact,
                             std::to_string(found) + " of " + std::to_string(tracks) +
                                 " tracks, then bytes that are no chunk");
+      }
+      if (track && found == 0) {
+        first = {offset + pos + static_cast<std::int64_t>(kChunkHeaderSize),
+                 Be32(chunk.data() + 4)};
       }
       pos += static_cast<std::int64_t>(kChunkHeaderSize) + Be32(chunk.data() + 4);
       if (!SourceHolds(source, offset, pos)) {

@@ -7,6 +7,7 @@
 #include "byte_fields.h"
 #include "extents.h"
 #include "format_recognizers.h"
+#include "wad_directory.h"
 
 namespace tolvane {
 namespace {
@@ -37,9 +38,29 @@ class MusRecognizer final : public SoundRecognizer {
  public:
   SoundFormat Format() const override { return SoundFormat::Mus; }
 
-  std::vector<Signature> Signatures() const override { return {TagSignature("MUS\x1A")}; }
+  /// Its tag, and a WAD's, whose directory names the scores in its lumps.
+  std::vector<Signature> Signatures() const override {
+    std::vector<Signature> signatures = WadSignatures();
+    signatures.push_back(TagSignature("MUS\x1A"));
+    return signatures;
+  }
 
   std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
+    return SoundOrWad(source, offset, &Score,
+                      [](ByteSource& bytes, std::int64_t at, std::int64_t) { return Score(bytes, at); });
+  }
+
+  /// The header and the instruments, as far as bytes reach.
+  bool MayStart(std::span<const std::uint8_t> bytes) const override {
+    if (IsWadTag(bytes.data())) return WadMayStart(bytes);
+    if (bytes.size() < kHeaderSize) return true;
+    if (!PlausibleHeader(bytes.data())) return false;
+    return InstrumentsFit(bytes.first(std::min<std::size_t>(bytes.size(), Le16(bytes.data() + 6))));
+  }
+
+ private:
+  // The score at offset, wherever it lies.
+  static std::optional<SoundExtent> Score(ByteSource& source, std::int64_t offset) {
     std::array<std::uint8_t, kHeaderSize + 2 * kInstruments> head{};
     const std::size_t got = source.ReadAt(offset, head.data(), head.size());
     if (got < kHeaderSize || !PlausibleHeader(head.data())) return std::nullopt;
@@ -49,14 +70,6 @@ class MusRecognizer final : public SoundRecognizer {
     return ClaimedExtent(source, offset, scoreStart + std::uint64_t{Le16(head.data() + 4)});
   }
 
-  /// The header and the instruments, as far as bytes reach.
-  bool MayStart(std::span<const std::uint8_t> bytes) const override {
-    if (bytes.size() < kHeaderSize) return true;
-    if (!PlausibleHeader(bytes.data())) return false;
-    return InstrumentsFit(bytes.first(std::min<std::size_t>(bytes.size(), Le16(bytes.data() + 6))));
-  }
-
- private:
   // Whether the instruments that lie in head after the header are all ones
   // MIDI has.
   static bool InstrumentsFit(std::span<const std::uint8_t> head) {

@@ -20,6 +20,7 @@ constexpr std::string_view kLowerTag = "Extended module: ";
 // The tag, name, 0x1A, tracker name and version; the header's size and
 // fields up to the order table, which the size counts from its own offset.
 constexpr std::size_t kHeaderStart = 60;
+constexpr std::size_t kTitleSize = 20;  // after the tag
 constexpr std::size_t kFields = 20;
 constexpr std::uint16_t kVersion = 0x0104;
 // FastTracker 2 writes at most 32 channels and 128 instruments; OpenMPT
@@ -77,8 +78,11 @@ class XmRecognizer final : public SoundRecognizer {
       if (!Instrument(source, offset, walk)) return std::nullopt;
     }
     const std::int64_t available = source.Size() - offset;
-    if (walk.cut) return WalkedExtent(std::max(walk.pos, available), SoundEnd::Truncated);
-    return ClaimedExtent(source, offset, static_cast<std::uint64_t>(walk.pos));
+    std::optional<SoundExtent> extent =
+        walk.cut ? WalkedExtent(std::max(walk.pos, available), SoundEnd::Truncated)
+                 : ClaimedExtent(source, offset, static_cast<std::uint64_t>(walk.pos));
+    if (extent) extent->name = NameField(header.data() + kTag.size(), kTitleSize);
+    return extent;
   }
 
   /// The header, as far as bytes reach.

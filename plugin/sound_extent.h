@@ -34,16 +34,28 @@ inline const char* SoundEndName(SoundEnd end) {
   return "";
 }
 
-/// A sound that starts at a candidate position.
+struct InnerSound;
+
+/// A sound that starts at a candidate position, or lead bytes before it.
 struct SoundExtent {
   /// Bytes from its first byte to one past its last: pad bytes and trailing
   /// tags that belong to it included. Always > 0.
   std::int64_t size = 0;
+  /// How many of its bytes lie before the candidate position, for a format
+  /// whose tag lies inside its header (a ProTracker module's at 1080): it
+  /// starts at the candidate - lead, never before the source's start, and
+  /// a search takes it only where it starts at or after the end of the
+  /// find before it.
+  std::int64_t lead = 0;
   SoundEnd end = SoundEnd::Exact;
   /// What the headers say it is inside its format, when they say it
   /// cheaply ("vorbis", "opus", "flac", "speex" in Ogg; "layer 3" in MPEG;
   /// "aifc" ...); empty otherwise.
   std::string codec;
+  /// The name the sound's own bytes or its container give it (a module's
+  /// title, a MIDI sequence's name, a WAD lump's name, a bank's sample
+  /// name), in printable ASCII; empty when they give none.
+  std::string name;
   /// Oddities met on the way, in words for a person ("page 12: CRC
   /// mismatch", "no terminator block: ends at the last whole block").
   std::vector<std::string> notes;
@@ -54,6 +66,20 @@ struct SoundExtent {
   /// Whether nothing bounds it but the end of the source (an AU sound of
   /// unknown size): a search ends it where the next find starts.
   bool endsAtNextFind = false;
+  /// The sounds of this format that a directory inside it lists (a WAD's
+  /// lumps), in the order of their offsets, when it is no sound itself but
+  /// only that directory (onlyInner): each is a find of its own, and no
+  /// candidate of the format inside size is looked at: the directory
+  /// decides.
+  std::vector<InnerSound> inner;
+  bool onlyInner = false;
+};
+
+/// A sound a directory lists.
+struct InnerSound {
+  /// Where it starts, from the start of the extent that lists it.
+  std::int64_t at = 0;
+  SoundExtent extent;
 };
 
 }  // namespace tolvane

@@ -51,23 +51,18 @@ std::string FindFileName(const std::string& sourceName, std::int64_t number, std
 
 std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
                           std::string_view extension) {
-  const auto named =
-      std::find_if(place.layers.rbegin(), place.layers.rend(),
-                   [](const StreamLayer& layer) { return layer.member.has_value(); });
-  if (named == place.layers.rend()) {
-    return FindFileName(sourceName, place.number, place.offset, extension);
-  }
+  if (place.name.empty()) return FindFileName(sourceName, place.number, place.offset, extension);
   // The last component, as ZIP writers on any system separate them,
   // without the extension it may end with, which is added whole.
-  std::string_view member = *named->member;
-  if (const auto slash = member.find_last_of("/\\"); slash != std::string_view::npos) {
-    member.remove_prefix(slash + 1);
+  std::string_view name = place.name;
+  if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
   }
-  if (member.ends_with(extension)) member.remove_suffix(extension.size());
+  if (name.ends_with(extension)) name.remove_suffix(extension.size());
   char number[32];
   std::snprintf(number, sizeof number, "-%04lld-", static_cast<long long>(place.number));
   return StemWith(sourceName,
-                  number + PercentEscaped(member, {}, kMostMemberBytes) + std::string(extension));
+                  number + PercentEscaped(name, {}, kMostMemberBytes) + std::string(extension));
 }
 
 std::string FindPath(const std::string& directory, const std::string& sourceName,
@@ -118,7 +113,7 @@ ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& lef
 ChosenFinds StoredFindNumbers(const WaveTable& waves) {
   ChosenFinds chosen{{}, kTableRules.length};
   for (int number = 1; number <= waves.StoredFinds(); ++number) {
-    chosen.places.push_back({number, waves.WavePositions(number), std::nullopt, {}});
+    chosen.places.push_back({number, waves.WavePositions(number), std::nullopt, {}, {}});
   }
   return chosen;
 }
@@ -141,7 +136,7 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     for (const FindPlace& place : chosen.places) {
       names.push_back(PlaceFileName(sourceName, place, SavedExtension(chosen, place)));
       finds.push_back(
-          {place.number, place.offset, place.layers, folder.PathOf(names.back()), 0, {}, {}});
+          {place.number, place.offset, place.layers, place.name, folder.PathOf(names.back()), 0, {}, {}});
     }
     if (overwrite == AtomicFile::Overwrite::No) {
       if (auto taken = TakenNames(folder, finds, names); !taken.empty()) {

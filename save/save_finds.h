@@ -40,12 +40,13 @@ std::string FindFileName(const std::string& sourceName, std::int64_t number, std
 std::string FindPath(const std::string& directory, const std::string& sourceName,
                      std::int64_t number, std::int64_t offset, std::string_view extension = ".wav");
 
-/// FindFileName's name for place, except that a find inside a member of a
-/// container (the innermost that names its bytes) is named after it:
-/// "<stem>-<number>-<member's last component>", extension added unless the
-/// name ends with it already ("game-0003-rocket.wav"). The member's part is
-/// escaped as the stem is and cut between characters to at most 200 bytes
-/// before the extension, which is kept whole; the stem gives way to fit 255.
+/// FindFileName's name for place, except that a find with a name (its
+/// FindPlace::name: a lump's, a title, a ZIP member's) is named after it:
+/// "<stem>-<number>-<name's last component>", extension added unless the
+/// name ends with it already ("game-0003-rocket.wav", "doom-0007-DSPISTOL.dmx").
+/// The name's part is escaped as the stem is and cut between characters to
+/// at most 200 bytes before the extension, which is kept whole; the stem
+/// gives way to fit 255.
 std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
                           std::string_view extension);
 
@@ -93,6 +94,8 @@ struct SavedFind {
   std::int64_t offset = 0;
   /// As FindPlace::layers.
   StreamLayers layers;
+  /// As FindPlace::name.
+  std::string name;
   std::string path;
   /// Bytes written: 8 + the chunk's length, the sound's size, or when
   /// repaired its new size; 0 when it failed.

@@ -83,6 +83,7 @@ TEST(CliDeepTest, EveryWaveInADeflatedArchiveIsFoundAtItsMember) {
     EXPECT_EQ(line.at("layers").at(0).at("offset"), entry);
     EXPECT_EQ(line.at("layers").at(0).at("codec"), "zip");
     EXPECT_EQ(line.at("address"), AddressText({{entry, "zip", member}}, 0));
+    EXPECT_EQ(line.value("name", ""), member) << "named by its member";
     EXPECT_EQ(line.at("size"), std::filesystem::file_size(game.dir.Path("tree/" + member)));
     EXPECT_EQ(line.at("end"), "exact");
   }
@@ -198,6 +199,7 @@ TEST(CliDeepTest, ExtractAllSavesEachMembersWaveAsUnzipUnpacksIt) {
     const std::string base = member.substr(member.find_last_of('/') + 1);
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "/game-%04d-", find.at("number").get<int>());
+    EXPECT_EQ(find.value("name", ""), member);
     EXPECT_EQ(find.at("path"), out + prefix + base);
     EXPECT_EQ(ReadAll(out + prefix + base), ReadAll(game.dir.Path("unzipped/" + member))) << member;
   }

@@ -7,9 +7,12 @@
 #include "cli/json.h"
 #include "samples/wave_builder.h"
 #include "support/cli_run.h"
+#include "support/field_bytes.h"
+#include "support/module_bytes.h"
 #include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
+#include "support/wad_bytes.h"
 
 namespace tolvane {
 namespace {
@@ -83,6 +86,144 @@ TEST(CliFormatsTest, EachSoundIsListedWithItsFormatAndExactSizeAndSavedByteForBy
   const std::string dest = archive.dir.Path("one.w64");
   ASSERT_EQ(RunCli({"extract", "--formats", "aiff,w64", archive.path, "2", dest}).status, 0);
   EXPECT_EQ(ReadAll(dest), ReadAll(archive.sounds[2].path));
+}
+
+/// A Standard MIDI File of one track that plays a note, opened by the
+/// events given (a name, or none).
+std::vector<std::uint8_t> Smf(const std::vector<std::uint8_t>& opening) {
+  using testing::B16;
+  using testing::B32;
+  using testing::Bytes;
+  const std::vector<std::uint8_t> events = testing::Cat(
+      {opening, {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}});
+  return testing::Cat(
+      {Bytes("MThd"), B32(6), B16(0), B16(1), B16(96), Bytes("MTrk"), B32(events.size()), events});
+}
+
+// A sound whose bytes name it is listed by that name (JSON lines and text)
+// and saved under it, byte for byte; one unnamed beside it keeps its offset.
+TEST(CliFormatsTest, ANamedSoundIsListedAndSavedUnderItsName) {
+  using testing::Bytes;
+  const TempDir dir;
+  const std::vector<std::uint8_t> named =
+      Smf(testing::Cat({{0x00, 0xFF, 0x03, 0x07}, Bytes("Level 1")}));
+  const std::vector<std::uint8_t> unnamed = Smf({});
+  const std::string path = dir.Write(
+      "game.pak", testing::Cat({samples::JunkBytes(301, 5), named, samples::JunkBytes(77, 6),
+                                unnamed, samples::JunkBytes(9, 7)}));
+  const std::int64_t unnamedAt = 301 + static_cast<std::int64_t>(named.size()) + 77;
+
+  const std::vector<cli::Json> lines = ScanLines({"--formats", "midi", path});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].at("offset"), 301);
+  EXPECT_EQ(lines[0].at("size"), named.size());
+  EXPECT_EQ(lines[0].value("name", ""), "Level 1");
+  EXPECT_EQ(lines[1].at("offset"), unnamedAt);
+  EXPECT_EQ(lines[1].at("size"), unnamed.size());
+  EXPECT_FALSE(lines[1].contains("name")) << lines[1];
+
+  const auto text = RunCli({"scan", "--formats", "midi", path});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\tmidi\t" + std::to_string(named.size()) + " bytes\tname Level 1\n"),
+            std::string::npos)
+      << text.out;
+
+  const std::string out = dir.Path("out");
+  const auto all = RunCli({"extract", "--formats", "midi", "--all", "--json", path, out});
+  ASSERT_EQ(all.status, 0) << all.err;
+  const cli::Json manifest = cli::Json::parse(all.out);
+  EXPECT_EQ(manifest.at("finds").at(0).value("name", ""), "Level 1");
+  EXPECT_EQ(ReadAll(out + "/game-0001-Level 1.mid"), named);
+  char unnamedFile[64];
+  std::snprintf(unnamedFile, sizeof unnamedFile, "/game-0002-%llx.mid",
+                static_cast<unsigned long long>(unnamedAt));
+  EXPECT_EQ(ReadAll(out + unnamedFile), unnamed);
+}
+
+/// A sound a deep search must find and save.
+struct Expected {
+  std::string name;
+  std::int64_t at;  // where it starts in the bytes packed
+  std::vector<std::uint8_t> bytes;
+  std::string extension;
+};
+
+/// bytes at offset 301 among random bytes in a file of their own, as the one
+/// member of a ZIP, and in a gzip stream of that file: each searched with
+/// --formats all --deep finds exactly the sounds expected, in their order,
+/// by name, and extract --all saves each byte for byte under its name.
+void ExpectFoundAndSavedInEveryContainer(const std::vector<std::uint8_t>& bytes,
+                                         const std::vector<Expected>& expected) {
+  const TempDir dir;
+  const std::string path =
+      dir.Write("game.bin", testing::Cat({samples::JunkBytes(301, 8), bytes, samples::JunkBytes(9, 9)}));
+  dir.Write("game.dat", bytes);
+  const auto pack = testing::RunProgram(
+      "/bin/sh", {"-c", "cd '" + dir.Path("") +
+                            "' && zip -q game.zip game.dat && gzip -c game.bin > game.gz"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  struct Container {
+    std::string path;
+    std::int64_t at;    // where bytes lie in the innermost bytes
+    std::string codec;  // of the one layer around the finds, if any
+  };
+  for (const Container& container : {Container{path, 301, ""},
+                                     Container{dir.Path("game.zip"), 0, "zip"},
+                                     Container{dir.Path("game.gz"), 301, "gzip"}}) {
+    SCOPED_TRACE(container.path);
+    const std::vector<cli::Json> lines = ScanLines({"--formats", "all", "--deep", container.path});
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(lines[i].at("offset"), container.at + expected[i].at);
+      EXPECT_EQ(lines[i].at("size"), expected[i].bytes.size());
+      EXPECT_EQ(lines[i].value("name", ""), expected[i].name);
+      if (!container.codec.empty()) {
+        EXPECT_EQ(lines[i].at("layers").at(0).at("codec"), container.codec);
+      }
+    }
+    const std::string out = dir.Path("out-" + container.codec);
+    const auto all = RunCli({"extract", "--formats", "all", "--deep", "--all", container.path, out});
+    ASSERT_EQ(all.status, 0) << all.err;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      char number[32];
+      std::snprintf(number, sizeof number, "/game-%04zu-", i + 1);
+      EXPECT_EQ(ReadAll(out + number + expected[i].name + expected[i].extension), expected[i].bytes)
+          << expected[i].name;
+    }
+  }
+}
+
+// A Doom-engine WAD: its sound, score and MIDI lumps are found by their
+// lumps' names, in the order of their offsets; a sound that only lies among
+// a palette's bytes is none, as the directory says.
+TEST(CliFormatsTest, AWadsLumpsAreFoundAndSavedByTheirNames) {
+  using testing::Bytes;
+  using testing::L16;
+  using testing::L32;
+  using testing::Run;
+  const std::vector<std::uint8_t> sound = testing::Cat(
+      {{3, 0}, L16(11025), L32(32 + 8), Run(16, 0x90), {0x90, 0xA0, 0xB0, 0xA0, 0x90, 0x70, 0x60, 0x70},
+       Run(16, 0x70)});
+  const std::vector<std::uint8_t> score = testing::Cat(
+      {Bytes("MUS\x1A"), L16(7), L16(18), L16(1), L16(0), L16(1), L16(0), L16(30),
+       {0x90, 0xBC, 0x7F, 0x46, 0x00, 0x3C, 0x60}});
+  const std::vector<testing::Lump> lumps{{"PLAYPAL", testing::Cat({Run(33, 5), sound, Run(7, 5)})},
+                                         {"DSPISTOL", sound},
+                                         {"D_E1M1", score},
+                                         {"S_START", {}},
+                                         {"D_RUNNIN", Smf({})}};
+  const auto at = [&](std::size_t i) { return static_cast<std::int64_t>(testing::WadLumpOffset(lumps, i)); };
+  ExpectFoundAndSavedInEveryContainer(testing::Wad(lumps, "IWAD"),
+                                      {{"DSPISTOL", at(1), sound, ".dmx"},
+                                       {"D_E1M1", at(2), score, ".mus"},
+                                       {"D_RUNNIN", at(4), Smf({}), ".mid"}});
+}
+
+// A ProTracker module, whose tag lies 1080 bytes into it, is found where its
+// header starts, named by its title.
+TEST(CliFormatsTest, AModuleIsFoundWhereItsHeaderStarts) {
+  const std::vector<std::uint8_t> mod = testing::Mod();
+  ExpectFoundAndSavedInEveryContainer(mod, {{"tolvane", 0, mod, ".mod"}});
 }
 
 TEST(CliFormatsTest, WaveAloneIsTheClassicSearchAndAnUnknownNameIsWrongUsage) {

@@ -25,7 +25,8 @@ namespace {
 FormatSet ChanceFormats() {
   FormatSet formats;
   for (const SoundFormat format : {SoundFormat::Midi, SoundFormat::Xmi, SoundFormat::Mus,
-                                   SoundFormat::Dmx, SoundFormat::Xm, SoundFormat::It}) {
+                                   SoundFormat::Dmx, SoundFormat::Xm, SoundFormat::It,
+                                   SoundFormat::Mod}) {
     formats.Add(format);
   }
   return formats;
@@ -51,8 +52,13 @@ std::vector<Find> FindAll(const ByteVector& bytes, std::map<SoundFormat, int>* a
         matched = matched || signature.Matches(&bytes[at]);
       if (!matched) continue;
       if (asked != nullptr) ++(*asked)[recognizer->Format()];
-      if (!recognizer->Recognize(source, static_cast<std::int64_t>(at))) continue;
-      finds.push_back({at, recognizer->Format()});
+      const auto extent = recognizer->Recognize(source, static_cast<std::int64_t>(at));
+      if (!extent) continue;
+      // A directory is no find; the sounds it lists are.
+      if (!extent->onlyInner) finds.push_back({at, recognizer->Format()});
+      for (const InnerSound& inner : extent->inner) {
+        finds.push_back({at + static_cast<std::size_t>(inner.at), recognizer->Format()});
+      }
       EXPECT_TRUE(recognizer->MayStart(std::span(bytes).subspan(at)))
           << FormatName(recognizer->Format()) << " at " << at;
     }
@@ -92,12 +98,20 @@ std::vector<Planting> Plantings() {
       {"xmi directory", {{0, Bytes("FORM")}, {8, Bytes("XDIRINFO")}}},
       {"xmi sequence", {{0, Bytes("FORM")}, {8, Bytes("XMID")}}},
       {"mus tag", {{0, Bytes("MUS\x1A")}}},
+      {"wad tag", {{0, Bytes("IWAD")}}},
+      {"wad header", {{0, Cat({Bytes("PWAD"), L32(3), L32(12)})}}},
+      {"wad header and a sound lump's entry", {{0, Cat({Bytes("PWAD"), L32(1), L32(12), L32(28),
+                                                          L32(104), Bytes("DSPISTOL")})}}},
       {"dmx header", {{0, {3, 0, 0x11, 0x2B}}}},
       {"dmx header and lead-in", {{0, Cat({{3, 0, 0x11, 0x2B}, L32(1000), Run(17, 0x80)})}}},
       {"dmx of zeros", {{0, Cat({{3, 0, 0x11, 0x2B}, L32(300), Run(308)})}}},
       {"xm tag", {{0, Bytes("Extended Module: ")}}},
       {"xm tag and version", {{0, Bytes("Extended Module: ")}, {37, {0x1A}}, {58, L16(0x0104)}}},
       {"it tag", {{0, Bytes("IMPM")}}},
+      {"mod tag", {{0, Bytes("M.K.")}}},
+      {"mod tag and empty cells", {{0, Cat({Bytes("8CHN"), Run(64)})}}},
+      {"mod song and orders before its tag and cells",
+       {{0, Cat({{1, 127}, Run(128), Bytes("M.K."), Run(64)})}}},
       {"it channels", {{0, Bytes("IMPM")}, {64, Cat({pans, volumes})}}},
   };
 }
@@ -145,7 +159,8 @@ TEST(ChanceBytesTest, ProgramsAndLibrariesHoldNoSound) {
   EXPECT_GT(scanned, std::size_t{1} << 20);
   // The recognizers' own tags are among them: each was asked.
   for (const SoundFormat format : {SoundFormat::Midi, SoundFormat::Xmi, SoundFormat::Mus,
-                                   SoundFormat::Dmx, SoundFormat::Xm, SoundFormat::It}) {
+                                   SoundFormat::Dmx, SoundFormat::Xm, SoundFormat::It,
+                                   SoundFormat::Mod}) {
     EXPECT_GT(asked[format], 0) << FormatName(format);
   }
 }

@@ -15,26 +15,12 @@
 
 #include "catalog/recognizers.h"
 #include "support/field_bytes.h"
+#include "support/module_bytes.h"
 #include "support/recognizer_check.h"
 #include "support/temp_dir.h"
 
 namespace tolvane::testing {
 namespace {
-
-/// text, cut or padded with zero bytes to size.
-ByteVector Text(const std::string& text, std::size_t size) {
-  ByteVector bytes(text.begin(), text.end());
-  bytes.resize(size, 0);
-  return bytes;
-}
-
-/// 8-bit sample data of a rising and falling ramp, delta-coded as both
-/// formats store it: count bytes.
-ByteVector Ramp(std::size_t count) {
-  ByteVector deltas(count);
-  for (std::size_t i = 0; i < count; ++i) deltas[i] = (i / 8) % 2 == 0 ? 4 : 0xFC;
-  return deltas;
-}
 
 // --- FastTracker 2 -------------------------------------------------------------
 
@@ -45,6 +31,7 @@ struct XmSample {
 
 struct XmFields {
   std::string tag = "Extended Module: ";
+  std::string title = "tolvane";
   std::uint16_t version = 0x0104;
   std::uint16_t orders = 2;
   std::uint16_t channels = 4;
@@ -95,7 +82,7 @@ ByteVector Xm(const XmFields& f = {}) {
     orders[i] = static_cast<std::uint8_t>(i);
   }
   ByteVector bytes = Cat({Bytes(f.tag),
-                          Text("tolvane", 20),
+                          Text(f.title, 20),
                           {0x1A},
                           Text("FastTracker v2.00", 20),
                           L16(f.version),
@@ -138,6 +125,7 @@ ByteVector SilentCompressed(std::uint32_t count) {
 
 struct ItFields {
   std::string tag = "IMPM";
+  std::string title = "tolvane";
   std::uint8_t firstPan = 32;
   std::uint8_t firstVolume = 64;
   std::string message = "made by hand";
@@ -231,7 +219,7 @@ ByteVector It(const ItFields& f = {}) {
   }
   if (f.firstSampleAt) headerAt[0] = *f.firstSampleAt;
   ByteVector bytes = Cat({Bytes(f.tag),
-                          Text("tolvane", 26),
+                          Text(f.title, 26),
                           {0x04, 0x10},
                           L16(orders),
                           L16(instruments),
@@ -272,6 +260,8 @@ ByteVector It(const ItFields& f = {}) {
 struct Expected {
   std::int64_t size;
   SoundEnd end = SoundEnd::Exact;
+  /// The title, as the find is named.
+  std::string name = "tolvane";
 };
 
 struct Case {
@@ -279,9 +269,13 @@ struct Case {
   SoundFormat format;
   ByteVector bytes;
   std::optional<Expected> expected;
+  /// Where the candidate, its tag, lies in bytes: where the sound starts
+  /// unless its tag lies inside its header.
+  std::int64_t tagAt = 0;
 };
 
 constexpr auto kTruncated = SoundEnd::Truncated;
+constexpr std::int64_t kModTag = 1080;
 
 std::int64_t SizeOf(const ByteVector& bytes) { return static_cast<std::int64_t>(bytes.size()); }
 
@@ -297,10 +291,39 @@ std::vector<Case> Cases() {
   const ItSample compressed{.length = 70000, .flags = 0x09, .data = SilentCompressed(70000)};
   const ItSample adpcm{.length = 99, .flags = 0x01, .convert = 0xFF, .data = Run(16 + 50)};
   const ByteVector xmEndingInData = Xm({.instruments = {{XmSample{}}}});
+  const ByteVector mod = Mod();
+  const ByteVector beyondSong = Mod({.orders = {0, 1, 0, 0, 0, 3}});
+  const ByteVector eight = Mod({.tag = "8CHN", .channels = 8});
+  const ByteVector six = Mod({.tag = "6CHN", .channels = 6});
   return {
+      {"mod", F::Mod, mod, Expected{SizeOf(mod)}, kModTag},
+      {"mod tagged FLT4", F::Mod, Mod({.tag = "FLT4"}), Expected{SizeOf(mod)}, kModTag},
+      {"mod of 8 channels", F::Mod, eight, Expected{SizeOf(eight)}, kModTag},
+      {"mod of 6 channels", F::Mod, six, Expected{SizeOf(six)}, kModTag},
+      {"mod, a pattern named past the song", F::Mod, beyondSong,
+       Expected{SizeOf(beyondSong)}, kModTag},
+      {"mod untitled", F::Mod, Mod({.title = ""}), Expected{SizeOf(mod), {}, ""}, kModTag},
+      {"mod, its last sample cut", F::Mod, Cut(mod, 10), Expected{SizeOf(mod), kTruncated},
+       kModTag},
+      {"mod, its patterns cut", F::Mod, Cut(mod, 200 + 1024), Expected{SizeOf(mod), kTruncated},
+       kModTag},
+      {"mod of volume 65", F::Mod, Mod({.samples = {{.volume = 65}}}), std::nullopt, kModTag},
+      {"mod of finetune 16", F::Mod, Mod({.samples = {{.finetune = 16}}}), std::nullopt, kModTag},
+      {"mod of no song", F::Mod, Mod({.songLength = 0}), std::nullopt, kModTag},
+      {"mod of a song of 129", F::Mod, Mod({.songLength = 129}), std::nullopt, kModTag},
+      {"mod, order 128", F::Mod, Mod({.orders = {0, 128}}), std::nullopt, kModTag},
+      {"mod of no samples", F::Mod, Mod({.samples = {}}), std::nullopt, kModTag},
+      {"mod, a cell of sample 32", F::Mod, Mod({.firstCell = 0x20}), std::nullopt, kModTag},
+      {"mod whose start would lie before the file's", F::Mod,
+       ByteVector(mod.begin() + 100, mod.end()), std::nullopt, kModTag - 100},
       // XM: the header's size, each pattern's header and data, each
       // instrument's header, sample headers and data.
       {"xm of two samples", F::Xm, xm, Expected{SizeOf(xm)}},
+      {"xm titled in full, blanks after", F::Xm, Xm({.title = "Twenty letters long "}),
+       Expected{SizeOf(xm), {}, "Twenty letters long"}},
+      {"xm titled with bytes beyond ASCII", F::Xm, Xm({.title = "caf\xE9\x01"}),
+       Expected{SizeOf(xm), {}, "caf??"}},
+      {"xm untitled", F::Xm, Xm({.title = ""}), Expected{SizeOf(xm), {}, ""}},
       {"xm, lower-case tag", F::Xm, Xm({.tag = "Extended module: "}), Expected{SizeOf(xm)}},
       {"xm without instruments", F::Xm, Xm({.instruments = {}}),
        Expected{SizeOf(Xm({.instruments = {}}))}},
@@ -318,6 +341,8 @@ std::vector<Case> Cases() {
       {"extended instrument", F::Xm, Xm({.tag = "Extended Instrument: "}), std::nullopt},
       // IT: the end of its farthest block.
       {"it", F::It, it, Expected{SizeOf(it)}},
+      {"it titled in full", F::It, It({.title = "Twenty-six letters, no NUL"}),
+       Expected{SizeOf(it), {}, "Twenty-six letters, no NUL"}},
       {"it, sample data before the other blocks", F::It, It({.dataFirst = true}),
        Expected{SizeOf(It({.dataFirst = true}))}},
       {"it without a message", F::It, It({.special = 0}), Expected{SizeOf(it)}},
@@ -346,16 +371,19 @@ TEST(ModuleFormatsTest, EachCaseEndsWhereItsTablesSay) {
     const ByteVector before = RandomBytes(random, 2 * (random() % 50) + 1);
     const bool tail = c.expected && c.expected->end == SoundEnd::Exact;
     const ByteVector bytes = Cat({before, c.bytes, tail ? RandomBytes(random, 99) : ByteVector{}});
-    const auto offset = static_cast<std::int64_t>(before.size());
-    ASSERT_TRUE(SignatureMatches(*recognizer, bytes, before.size()));
+    const auto offset = static_cast<std::int64_t>(before.size()) + c.tagAt;
+    ASSERT_TRUE(SignatureMatches(*recognizer, bytes, static_cast<std::size_t>(offset)));
     CountingBytes source(bytes);
     const auto extent = recognizer->Recognize(source, offset);
     EXPECT_TRUE(KeepsPromises(extent, offset, source.Size()));
     ASSERT_EQ(extent.has_value(), c.expected.has_value()) << (extent ? "recognized" : "refused");
     if (!extent) continue;
+    EXPECT_EQ(extent->lead, c.tagAt);
     EXPECT_EQ(extent->size, c.expected->size);
     EXPECT_EQ(extent->end, c.expected->end);
-    const std::span<const std::uint8_t> there = std::span(bytes).subspan(before.size());
+    EXPECT_EQ(extent->name, c.expected->name);
+    const std::span<const std::uint8_t> there =
+        std::span(bytes).subspan(static_cast<std::size_t>(offset));
     for (const std::size_t held :
          {std::size_t{4}, std::size_t{30}, std::size_t{200}, there.size()}) {
       EXPECT_TRUE(recognizer->MayStart(there.first(std::min(held, there.size())))) << held;
@@ -369,6 +397,7 @@ TEST(ModuleFormatsTest, EachCaseEndsWhereItsTablesSay) {
 struct OpenMptView {
   bool loaded = false;
   std::string type;
+  std::string title;
   int samples = 0;
   int instruments = 0;
   int patterns = 0;
@@ -390,6 +419,7 @@ OpenMptView ViewOf(const ByteVector& bytes) {
     return text;
   };
   view.type = metadata("type");
+  view.title = metadata("title");
   view.warnings = metadata("warnings");
   view.samples = openmpt_module_get_num_samples(module);
   view.instruments = openmpt_module_get_num_instruments(module);
@@ -410,9 +440,13 @@ TEST(ModuleFormatsTest, LibopenmptLoadsEachHandBuiltModuleAsBuilt) {
     int samples;
     int instruments;
     int patterns;
+    std::int64_t tagAt = 0;
   };
   const std::vector<Module> modules{
       {"xm", Xm(), "xm", 2, 2, 2},
+      {"mod", Mod(), "mod", 31, 0, 2, kModTag},
+      {"mod of 8 channels, a pattern named past the song",
+       Mod({.tag = "8CHN", .channels = 8, .orders = {0, 1, 0, 0, 0, 3}}), "mod", 31, 0, 4, kModTag},
       {"it", It(), "it", 2, 1, 2},
       {"it, a compressed sample",
        It({.samples = {{.length = 70000, .flags = 0x09, .data = SilentCompressed(70000)}}}), "it",
@@ -428,10 +462,13 @@ TEST(ModuleFormatsTest, LibopenmptLoadsEachHandBuiltModuleAsBuilt) {
     EXPECT_EQ(whole.patterns, module.patterns);
     EXPECT_EQ(whole.warnings, "");
     MemoryBytes source(module.bytes);
-    const auto extent = RecognizerOf(FormatNamed(module.type).value())->Recognize(source, 0);
+    const auto extent =
+        RecognizerOf(FormatNamed(module.type).value())->Recognize(source, module.tagAt);
     ASSERT_TRUE(extent);
+    EXPECT_EQ(extent->lead, module.tagAt);
     EXPECT_EQ(extent->size, SizeOf(module.bytes));
     EXPECT_EQ(extent->end, SoundEnd::Exact);
+    EXPECT_EQ(extent->name, whole.title);
   }
 }
 

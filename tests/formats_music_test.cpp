@@ -16,6 +16,7 @@
 #include "support/field_bytes.h"
 #include "support/recognizer_check.h"
 #include "support/temp_dir.h"
+#include "support/wad_bytes.h"
 
 namespace tolvane::testing {
 namespace {
@@ -44,6 +45,18 @@ ByteVector BeChunk(const std::string& tag, const ByteVector& body,
 
 ByteVector MTrk(std::optional<std::uint32_t> length = std::nullopt) {
   return BeChunk("MTrk", kTrackEvents, length);
+}
+
+/// A track of kTrackEvents after the events given, at tick 0 or later.
+ByteVector MTrkAfter(const ByteVector& first) {
+  return BeChunk("MTrk", Cat({first, kTrackEvents}));
+}
+
+/// A meta event at tick 0 of the type, its text's length as given or the text's.
+ByteVector Meta(std::uint8_t type, const std::string& text,
+                std::optional<std::uint8_t> length = std::nullopt) {
+  return Cat({{0x00, 0xFF, type, length.value_or(static_cast<std::uint8_t>(text.size()))},
+              Bytes(text)});
 }
 
 /// A format 1 file of two tracks: 14 + 2 * 27 = 68 bytes.
@@ -168,6 +181,7 @@ struct Expected {
   SoundEnd end = SoundEnd::Exact;
   std::string codec = "";
   bool noted = false;
+  std::string name = "";
 };
 
 struct Case {
@@ -189,6 +203,24 @@ std::vector<Case> Cases() {
       // Standard MIDI Files: the header, then the tracks it announces.
       {"smf of two tracks", F::Midi, TwoTracks(), Expected{68}},
       {"smf format 0", F::Midi, smf0, Expected{41}},
+      // Named by the sequence or track name among the first track's events
+      // at tick 0, never by a later track's or one after a note.
+      {"smf named", F::Midi, Cat({MThd(1, 2), MTrkAfter(Meta(3, "Level 1")), MTrk()}),
+       Expected{68 + 11, {}, "", false, "Level 1"}},
+      {"smf named after its copyright and a sysex", F::Midi,
+       Cat({MThd(0, 1),
+            MTrkAfter(Cat({Meta(2, "(c) 1994"), {0x00, 0xF0, 0x02, 0x7E, 0xF7}, Meta(3, "E1M1")}))}),
+       Expected{41 + 12 + 5 + 8, {}, "", false, "E1M1"}},
+      {"smf named in its second track only", F::Midi,
+       Cat({MThd(1, 2), MTrk(), MTrkAfter(Meta(3, "Bass"))}), Expected{68 + 8}},
+      {"smf, its name after a note", F::Midi,
+       Cat({MThd(0, 1), MTrkAfter(Cat({{0x00, 0x90, 0x3C, 0x40}, Meta(3, "Late")}))}),
+       Expected{41 + 4 + 8}},
+      {"smf, its name later than tick 0", F::Midi,
+       Cat({MThd(0, 1), MTrkAfter(Cat({{0x10, 0xFF, 0x03, 0x04}, Bytes("Late")}))}),
+       Expected{41 + 8}},
+      {"smf, its name's length past the track's start", F::Midi,
+       Cat({MThd(0, 1), MTrkAfter(Meta(3, "x", 250))}), Expected{41 + 5}},
       {"smf format 2 of three", F::Midi, Cat({MThd(2, 3), MTrk(), MTrk(), MTrk()}),
        Expected{14 + 3 * 27}},
       {"smf at 25 frames a second", F::Midi, Cat({MThd(0, 1, 0xE728), MTrk()}), Expected{41}},
@@ -314,6 +346,130 @@ std::vector<Case> Cases() {
   };
 }
 
+// --- WADs ---------------------------------------------------------------------
+
+/// What a recognizer lists of a WAD's lumps: where each starts in the WAD,
+/// its size and its name.
+struct Listed {
+  std::int64_t at;
+  std::int64_t size;
+  std::string name;
+  bool operator==(const Listed&) const = default;
+};
+
+std::vector<Listed> ListedOf(const SoundExtent& extent) {
+  std::vector<Listed> listed;
+  for (const InnerSound& inner : extent.inner) {
+    EXPECT_EQ(inner.extent.end, SoundEnd::Exact);
+    listed.push_back({inner.at, inner.extent.size, inner.extent.name});
+  }
+  return listed;
+}
+
+/// A WAD of every kind of lump: a sound whose leads are not its first and
+/// last sample (which only the directory vouches for), one padded, one whose
+/// count runs past its lump, a score, a MIDI file, a marker, and a palette
+/// that holds a whole sound by chance.
+std::vector<Lump> GameLumps() {
+  return {{"PLAYPAL", Cat({Run(40, 7), Dmx(), Run(40, 9)})},
+          {"DSPISTOL", Dmx({.leadIn = 0x81, .leadOut = 0x7F})},
+          {"S_START", {}},
+          {"D_E1M1", Mus()},
+          {"DSPAD", Cat({Dmx(), Run(3)})},
+          {"DSLONG", Dmx({.count = 200})},
+          {"D_RUNNIN", TwoTracks()}};
+}
+
+// Each format's recognizer, asked at a WAD's tag, lists its lumps of that
+// format by name in the order of their offsets, and the WAD reaches to the
+// end of its directory: nothing else in it is a find of the format.
+TEST(WadTest, EachFormatListsItsLumpsByName) {
+  std::mt19937 random(9);
+  const std::vector<Lump> lumps = GameLumps();
+  const ByteVector wad = Wad(lumps);
+  const auto at = [&](std::size_t i) { return static_cast<std::int64_t>(WadLumpOffset(lumps, i)); };
+  struct Case {
+    SoundFormat format;
+    std::vector<Listed> listed;
+  };
+  const Case cases[] = {
+      {SoundFormat::Dmx, {{at(1), 104, "DSPISTOL"}, {at(4), 104, "DSPAD"}}},
+      {SoundFormat::Mus, {{at(3), 29, "D_E1M1"}}},
+      {SoundFormat::Midi, {{at(6), 68, "D_RUNNIN"}}},
+  };
+  for (const std::string tag : {"PWAD", "IWAD"}) {
+    const ByteVector before = RandomBytes(random, 2 * (random() % 50) + 1);
+    ByteVector bytes = Cat({before, Wad(lumps, tag), RandomBytes(random, 33)});
+    const auto offset = static_cast<std::int64_t>(before.size());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(tag + " " + std::string(FormatName(c.format)));
+      const auto recognizer = RecognizerOf(c.format);
+      ASSERT_TRUE(SignatureMatches(*recognizer, bytes, before.size()));
+      EXPECT_TRUE(recognizer->MayStart(std::span(bytes).subspan(before.size(), 12)));
+      CountingBytes source(bytes);
+      const auto extent = recognizer->Recognize(source, offset);
+      ASSERT_TRUE(extent);
+      EXPECT_TRUE(extent->onlyInner);
+      EXPECT_EQ(extent->size, static_cast<std::int64_t>(wad.size()));
+      EXPECT_EQ(ListedOf(*extent), c.listed);
+    }
+  }
+}
+
+// A header or directory that is not a WAD's leaves the bytes to the
+// formats' own rules.
+TEST(WadTest, ADirectoryThatDoesNotFitIsNoWad) {
+  const std::vector<Lump> lumps = GameLumps();
+  const ByteVector wad = Wad(lumps);
+  const std::size_t directory = wad.size() - 16 * lumps.size();
+  const auto changed = [&](std::size_t at, const ByteVector& bytes) {
+    ByteVector copy = wad;
+    std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<std::ptrdiff_t>(at));
+    return copy;
+  };
+  const struct {
+    const char* name;
+    ByteVector bytes;
+  } cases[] = {
+      {"no lumps", changed(4, L32(0))},
+      {"directory inside the header", changed(8, L32(4))},
+      {"directory past the end", changed(8, L32(directory + 1))},
+      {"cut inside its directory", ByteVector(wad.begin(), wad.end() - 1)},
+      {"a lump past the end", changed(directory + 16 + 4, L32(wad.size()))},
+      {"a lump inside the header", changed(directory + 16, L32(8))},
+      {"a name of a control byte", changed(directory + 16 + 8, {'D', 0x07})},
+      {"a name that starts blank", changed(directory + 16 + 8, {' '})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SoundFormat format : {SoundFormat::Dmx, SoundFormat::Mus, SoundFormat::Midi}) {
+      MemoryBytes source(c.bytes);
+      EXPECT_FALSE(RecognizerOf(format)->Recognize(source, 0)) << FormatName(format);
+    }
+  }
+}
+
+// A WAD with a few of its bytes changed anywhere, and cut short: every
+// answer keeps its promises, and reads no more than a walk needs.
+TEST(WadTest, DamagedWadsGiveSoundAnswers) {
+  std::mt19937 random(10);
+  FormatSet formats;
+  for (const SoundFormat format : {SoundFormat::Dmx, SoundFormat::Mus, SoundFormat::Midi}) {
+    formats.Add(format);
+  }
+  const auto recognizers = MakeRecognizers(formats);
+  const ByteVector wad = Wad(GameLumps());
+  for (int round = 0; round < 200; ++round) {
+    ByteVector bytes = Cat({Bytes("\x01junk"), wad});
+    const std::size_t changes = 1 + random() % 4;
+    for (std::size_t i = 0; i < changes; ++i) {
+      bytes[5 + random() % wad.size()] = static_cast<std::uint8_t>(random());
+    }
+    bytes.resize(bytes.size() - random() % 24);
+    ExpectSoundAnswersEverywhere(recognizers, bytes, "wad", 4);
+  }
+}
+
 /// Random bytes of an odd count before each sound, and after it where it
 /// ends exactly: the recognizers work from where they are told and stop
 /// where the sound does.
@@ -336,6 +492,7 @@ TEST(MusicFormatsTest, EachCaseEndsWhereItsFieldsSay) {
     EXPECT_EQ(extent->end, c.expected->end);
     EXPECT_EQ(extent->codec, c.expected->codec);
     EXPECT_EQ(!extent->notes.empty(), c.expected->noted);
+    EXPECT_EQ(extent->name, c.expected->name);
     // The quick look of the engine's reading threads lets it through,
     // whatever they hold of it.
     const std::span<const std::uint8_t> there = std::span(bytes).subspan(before.size());

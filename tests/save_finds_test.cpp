@@ -66,17 +66,25 @@ TEST(FindFileNameTest, StemFourDigitNumberAndHexOffset) {
   }
 }
 
-TEST(FindFileNameTest, AFindInsideAMemberIsNamedAfterTheInnermostMember) {
+// A find is named by its own name (a lump's, a title), else by the
+// innermost member around it.
+TEST(FindFileNameTest, AFindIsNamedAfterItsNameOrTheInnermostMember) {
   struct Case {
     StreamLayers layers;
     std::string extension;
     std::string name;
     std::string source = "dir/game.pak";
+    std::string own = "";  // the name its bytes give it
   };
   const StreamLayer gzip{9, "gzip", std::nullopt};
   const Case cases[] = {
       {{}, ".wav", "game-0003-1f.wav"},
       {{gzip}, ".wav", "game-0003-1f.wav"},  // no member: as in the file
+      {{}, ".dmx", "game-0003-DSPISTOL.dmx", "dir/game.pak", "DSPISTOL"},
+      {{gzip}, ".mid", "game-0003-E1M1.mid", "dir/game.pak", "E1M1"},
+      {{{5, "zip", "music/theme.mod"}}, ".mod", "game-0003-Space Debris.mod", "dir/game.pak",
+       "Space Debris"},
+      {{}, ".xm", "game-0003-DC.xm", "dir/game.pak", "AC/DC"},
       {{{5, "zip", "sound/weapons/rocket.wav"}}, ".wav", "game-0003-rocket.wav"},
       {{{5, "zip", "win\\sounds\\boom.wav"}}, ".wav", "game-0003-boom.wav"},
       {{{5, "zip", "music/theme.ogg"}}, ".wav", "game-0003-theme.ogg.wav"},
@@ -105,7 +113,10 @@ TEST(FindFileNameTest, AFindInsideAMemberIsNamedAfterTheInnermostMember) {
        std::string(46, 's') + ".zip"},
   };
   for (const Case& c : cases) {
-    const FindPlace place{3, 0x1f, SoundSpan{SoundFormat::Wave, 10}, c.layers};
+    SoundExtent extent;
+    extent.size = 10;
+    extent.name = c.own;
+    const FindPlace place = PlaceOf(3, Find{0x1f, SoundFormat::Wave, &extent, &c.layers, nullptr});
     const std::string name = PlaceFileName(c.source, place, c.extension);
     EXPECT_EQ(name, c.name) << c.name;
     EXPECT_LE(name.size(), 255U) << c.name;

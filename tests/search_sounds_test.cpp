@@ -170,6 +170,26 @@ class SizedRecognizer final : public SoundRecognizer {
   Signature tag_;
 };
 
+/// Sounds whose tag "LLLL" lies 100 bytes after their start, where
+/// "HEAD" and a big-endian size stand (as a ProTracker module's tag lies
+/// in its header).
+class LeadRecognizer final : public SoundRecognizer {
+ public:
+  static constexpr std::int64_t kLead = 100;
+  SoundFormat Format() const override { return SoundFormat::Mp3; }
+  std::vector<Signature> Signatures() const override { return {Sig("LLLL")}; }
+  std::optional<SoundExtent> Recognize(ByteSource& source, std::int64_t offset) const override {
+    std::uint8_t header[8];
+    if (source.ReadAt(offset - kLead, header, 8) < 8 || std::memcmp(header, "HEAD", 4) != 0) {
+      return std::nullopt;
+    }
+    SoundExtent extent;
+    extent.size = std::int64_t{header[4]} << 24 | header[5] << 16 | header[6] << 8 | header[7];
+    extent.lead = kLead;
+    return extent;
+  }
+};
+
 // A walk tells its plug-ins apart by bits: more of them, or more
 // signatures than its prefilter compares at once, are refused outright.
 TEST(WalkSignaturesTest, RefusesMorePlugInsThanAWalkTellsApart) {
@@ -229,6 +249,7 @@ std::vector<Delivered> SearchData(const Data& data, Walk walk = {SearchMethod::O
   Recognizers recognizers;
   recognizers.push_back(std::make_unique<SizedRecognizer>(SoundFormat::Wave, "WWWW"));
   recognizers.push_back(std::make_unique<SizedRecognizer>(SoundFormat::Ogg, "OOOO"));
+  recognizers.push_back(std::make_unique<LeadRecognizer>());
   ScanState state;
   testing::RecordingObserver observer(state);
   CollectingSounds sink;
@@ -307,6 +328,40 @@ TEST(SearchSounds, ASoundOfUnknownSizeEndsWhereTheNextFindStarts) {
     EXPECT_EQ(SearchData(data, {method, 1}),
               (std::vector<Delivered>{{100, SoundFormat::Ogg, 600, SoundEnd::ToEnd}}));
   }
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+Data LeadSound(std::uint32_t size) {
+  Data sound(size, 0x22);
+  std::memcpy(sound.data(), "HEAD", 4);
+  for (int k = 0; k < 4; ++k) sound[4 + k] = static_cast<std::uint8_t>(size >> (24 - 8 * k));
+  std::memcpy(sound.data() + LeadRecognizer::kLead, "LLLL", 4);
+  return sound;
+}
+
+// A sound whose tag lies inside it starts where its header does, also when
+// the header lies in the read before its tag's; one whose header lies inside
+// the find before it is none, by either method.
+TEST(SearchSounds, ASoundWhoseTagLiesInsideItStartsBeforeTheTag) {
+  Data data = RandomBytes(3 * ByteWindow::kBlock, 11);
+  const auto block = static_cast<std::int64_t>(ByteWindow::kBlock);
+  Put(data, 0, Data(8, 0));  // no sound starts before the file
+  Put(data, 7, LeadSound(150));
+  Put(data, 1000, Sound("WWWW", 500));
+  Put(data, 1100, LeadSound(200));  // its header inside the wave
+  Put(data, ByteWindow::kBlock - 60, LeadSound(300));  // its tag in the next read
+  Put(data, 2 * ByteWindow::kBlock, Sound("OOOO", 16));
+  const std::vector<Delivered> expected{{7, SoundFormat::Mp3, 150, SoundEnd::Exact},
+                                        {1000, SoundFormat::Wave, 500, SoundEnd::Exact},
+                                        {block - 60, SoundFormat::Mp3, 300, SoundEnd::Exact},
+                                        {2 * block, SoundFormat::Ogg, 16, SoundEnd::Exact}};
+  EXPECT_EQ(SearchData(data, {SearchMethod::Original}), expected);
+  EXPECT_EQ(SearchData(data, {SearchMethod::Alternate}), expected);
 }
 
 }  // namespace

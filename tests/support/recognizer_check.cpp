@@ -36,10 +36,14 @@ bool SignatureMatches(const SoundRecognizer& recognizer, const std::vector<std::
 ::testing::AssertionResult KeepsPromises(const std::optional<SoundExtent>& extent,
                                          std::int64_t offset, std::int64_t size) {
   if (!extent) return ::testing::AssertionSuccess();
-  const std::int64_t available = size - offset;
+  // A sound whose tag lies inside it starts lead bytes before the tag.
+  const std::int64_t start = offset - extent->lead;
+  const std::int64_t available = size - start;
   const char* broken = nullptr;
   if (extent->size <= 0) {
     broken = "a size that is not positive";
+  } else if (extent->lead < 0 || start < 0) {
+    broken = "a start before the source's";
   } else if (extent->end == SoundEnd::Exact && extent->size > available) {
     broken = "an exact end past the source's end";
   } else if (extent->end == SoundEnd::ToEnd && extent->size != available) {
@@ -47,9 +51,23 @@ bool SignatureMatches(const SoundRecognizer& recognizer, const std::vector<std::
   } else if (extent->end == SoundEnd::Truncated && extent->size < available) {
     broken = "a truncated sound that the source holds whole";
   }
-  if (broken == nullptr) return ::testing::AssertionSuccess();
+  if (broken == nullptr) {
+    // The sounds a directory lists lie inside it, in order, each whole.
+    std::int64_t previous = -1;
+    for (const InnerSound& inner : extent->inner) {
+      if (inner.at <= previous || inner.at + inner.extent.size > extent->size ||
+          inner.extent.end != SoundEnd::Exact ||
+          !KeepsPromises(inner.extent, start + inner.at, size)) {
+        return ::testing::AssertionFailure()
+               << "a listed sound at " << inner.at << " of size " << inner.extent.size
+               << " that is not whole inside the directory's " << extent->size << " bytes";
+      }
+      previous = inner.at;
+    }
+    return ::testing::AssertionSuccess();
+  }
   return ::testing::AssertionFailure()
-         << broken << ": size " << extent->size << " at offset " << offset << " of " << size;
+         << broken << ": size " << extent->size << " at offset " << start << " of " << size;
 }
 
 void ExpectSoundAnswersEverywhere(const Recognizers& recognizers,

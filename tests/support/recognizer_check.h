@@ -45,7 +45,9 @@ bool SignatureMatches(const SoundRecognizer& recognizer, const std::vector<std::
 
 /// Whether extent keeps the promises of its kind for a sound at offset of a
 /// source of size bytes: a positive size; Exact within the source, ToEnd
-/// exactly to its end, Truncated not within it. A nullopt keeps them all.
+/// exactly to its end, Truncated not within it; the sounds a directory
+/// lists (SoundExtent::inner), each Exact inside it and in the order of
+/// their offsets. A nullopt keeps them all.
 ::testing::AssertionResult KeepsPromises(const std::optional<SoundExtent>& extent,
                                          std::int64_t offset, std::int64_t size);
 

@@ -49,8 +49,14 @@ int ListedFinds::Count() const {
 }
 
 FindPlace ListedFinds::Place(int number) const {
-  if (scope_.table) return {number, waves_.WavePositions(number), std::nullopt, {}};
+  if (scope_.table) return {number, waves_.WavePositions(number), std::nullopt, {}, {}};
   return places_.at(static_cast<std::size_t>(number - 1));
+}
+
+std::string ListedFinds::Name(int number) const {
+  // The table's entries are waves of the classic searches: nothing names them.
+  if (scope_.table) return {};
+  return places_.at(static_cast<std::size_t>(number - 1)).name;
 }
 
 SoundFormat ListedFinds::Format(int number) const {

@@ -56,6 +56,10 @@ class ListedFinds {
   int Count() const;
   /// Where find number (1..Count()) lies and how far it reaches.
   FindPlace Place(int number) const;
+  /// What find number (1..Count()) is called, as FindPlace::name gives it
+  /// (a lump's, a sample's, a title, a ZIP member's); empty when nothing
+  /// names it, as for every entry of the table.
+  std::string Name(int number) const;
   /// The format find number is saved in: a wave, but for a sound of another
   /// format found with allFormats.
   SoundFormat Format(int number) const;
