@@ -81,6 +81,22 @@ std::string ExplainIo(const Error& error, const CommandFiles& given) {
   }
 }
 
+std::string ExplainChange(const Error& error, const std::string& source) {
+  const auto* changed = dynamic_cast<const ChangedError*>(&error);
+  const std::string now = changed != nullptr ? changed->Now() : "";
+  switch (changed != nullptr ? changed->When() : ChangedError::Since::Search) {
+    case ChangedError::Since::Listing:
+      return source + ": was replaced after its folder was listed" +
+             (now.empty() ? "" : " (now " + now + ")") + "; it is not searched";
+    case ChangedError::Since::Search:
+      return source + ": changed since it was searched; nothing is read from it again";
+    case ChangedError::Since::SearchStart:
+      return source + ": " + (now.empty() ? "changed" : now) +
+             " during the search; its finds may not be all there are";
+  }
+  return source;
+}
+
 }  // namespace
 
 std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t waveCount) {
@@ -115,6 +131,8 @@ std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t
              "header of its data, which a repair needs";
     case ErrorKind::Undecodable:
       return source + ": the find cannot be decoded, so it cannot be saved as a wave";
+    case ErrorKind::Changed:
+      return ExplainChange(error, source);
   }
   return source;
 }

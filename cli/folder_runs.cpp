@@ -9,7 +9,7 @@
 #include "base/explain.h"
 #include "commands.h"
 #include "engine/helper_threads.h"
-#include "folder_files.h"
+#include "io/folder_walk.h"
 #include "ordered_runs.h"
 #include "progress_line.h"
 
@@ -39,9 +39,10 @@ std::string PathBelowFolder(const Options& options) {
 int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
                    const FileCommand& command, OnBrokenPipe pipe) {
   const std::string& folder = options.operands[0];
-  const FolderFiles listed = FilesBelow(folder, options.follow);
+  const FolderWalk walk(folder, options.follow);
+  const std::vector<ListedFile>& files = walk.Files();
   int status = 0;
-  for (const UnlistedPath& unlisted : listed.unlisted) {
+  for (const UnlistedPath& unlisted : walk.Unlisted()) {
     err << "tolvane-cli: " << Printable(unlisted.path) << ": cannot be read ("
         << std::strerror(unlisted.error) << "); the files below it are not searched\n";
     status = 1;
@@ -50,10 +51,12 @@ int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
   const ProgressLine::Silenced quiet;
   const OrderedTask task = [&](std::size_t index, ScanState& state, std::ostream& fileOut,
                                std::ostream& fileErr) {
-    const std::string& file = listed.files[index];
+    const ListedFile& file = files[index];
+    // Searched as it was listed, never through what was put in its place.
+    state.OpenSource = [&walk, &file] { return walk.Open(file); };
     Options each = options;
     each.folder = folder;
-    each.operands[0] = file;
+    each.operands[0] = file.path;
     if (each.operands.size() > 1) {
       each.operands[1] = WithSlash(options.operands[1]) + PathBelowFolder(each);
     }
@@ -63,9 +66,9 @@ int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
   // --jobs counts cores: the files' walks use them, and a walk takes a
   // helper thread beside it only where one is left over.
   HelperThreads::SetRunCores(jobs);
-  const std::vector<int> statuses = RunInOrder(listed.files.size(), jobs, task, out, err, pipe);
+  const std::vector<int> statuses = RunInOrder(files.size(), jobs, task, out, err, pipe);
   for (const int each : statuses) status = std::max(status, each == kStoppedStatus ? 0 : each);
-  if (statuses.size() < listed.files.size() ||
+  if (statuses.size() < files.size() ||
       std::find(statuses.begin(), statuses.end(), kStoppedStatus) != statuses.end()) {
     return kStoppedStatus;
   }
