@@ -17,6 +17,7 @@ namespace tolvane::cli {
 void SearchWithTable(const Options& options, ScanState& state, SearchObserver& observer) {
   RequireSearchableSource(options.operands[0]);
   Search(options.method, state, options.operands[0], observer);
+  RequireSteadySize(state);
 }
 
 void SearchUsingFindsSoFar(const Options& options, const std::function<void()>& search,
@@ -113,6 +114,7 @@ void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
   } else {
     SearchInto(options.method, state, options.operands[0], observer, sink, kUnlimitedRules);
   }
+  RequireSteadySize(state);
 }
 
 }  // namespace tolvane::cli

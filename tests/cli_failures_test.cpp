@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "cli/run_command_line.h"
 #include "io/sys_calls.h"
+#include "support/change_at_call.h"
 #include "support/cli_run.h"
 #include "support/run_program.h"
 #include "support/signal_at_call.h"
@@ -226,6 +227,74 @@ TEST(CliFailuresTest, OutOfMemoryIsTheProgramsOwnErrorInJson) {
                              "\", \"count\": 0, \"finds\": [], \"error\": {\"kind\": \"memory\", "
                              "\"code\": null, \"text\": \"Speicher reicht nicht aus.\"}, "
                              "\"stopped\": false}\n");
+  }
+}
+
+TEST(CliFailuresTest, AFileReplacedBetweenTheSearchAndTheCopyIsNotCopiedFrom) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"extract", "FILE", "1", "DEST"},
+      {"extract", "--unlimited", "FILE", "1", "DEST"},
+      {"extract", "--all", "FILE", "DIR"},
+      {"extract", "--all", "--unlimited", "FILE", "DIR"},
+  };
+  for (std::vector<std::string> args : commands) {
+    TempDir dir;
+    const std::vector<std::uint8_t> bytes = Cat({Bytes("junk"), Chunk(8, Bytes("WAVEdata"))});
+    const std::string file = dir.Write("file.bin", bytes);
+    for (std::string& arg : args) {
+      if (arg == "FILE") arg = file;
+      if (arg == "DEST") arg = dir.Path("one.wav");
+      if (arg == "DIR") arg = dir.Path("out");
+    }
+    SCOPED_TRACE(args[1]);
+    // The search opens the file first; the copy opens it again.
+    const testing::ChangeAtCall replace(testing::ChangeAtCall::Call::Open, 2, [&] {
+      std::filesystem::rename(dir.Write("new.bin", std::vector<std::uint8_t>(bytes.size())), file);
+    }, "file.bin");
+    const auto result = RunInProcess(args);
+    EXPECT_TRUE(replace.Changed());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(file + ": changed since it was searched"), std::string::npos)
+        << result.err;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path(""))) {
+      EXPECT_FALSE(entry.is_regular_file() && entry.path() != file) << entry.path() << " saved";
+    }
+  }
+}
+
+TEST(CliFailuresTest, AFileThatShrankDuringTheSearchSaysSoInTheSummary) {
+  TempDir dir;
+  const std::string file = TwoFindsFarApart(dir);
+  const auto size = std::to_string(std::filesystem::file_size(file));
+  const std::string changed =
+      "tolvane-cli: Datei wurde während der Suche verändert.\ntolvane-cli: " + file +
+      ": shrank from " + size + " to 1048576 bytes during the search; its finds may not be all "
+      "there are\n";
+  const std::string error =
+      "\"error\": {\"kind\": \"changed\", \"code\": null, \"text\": \"Datei wurde während der "
+      "Suche verändert.\"}, \"stopped\": false}\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // how the output ends
+  } cases[] = {
+      {{"scan", "--json", file},
+       "\"count\": 1, \"finds\": [{\"number\": 1, \"offset\": 0}], " + error},
+      {{"scan", "--unlimited", "--jsonl", file}, "\"count\": 1, " + error},
+      {{"scan", file}, ": 1 find (original search)\n  1\toffset 0\n"},
+      {{"scan", "--method", "alternate", file}, ": 1 find (alternate search)\n  1\toffset 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    TwoFindsFarApart(dir);  // whole again
+    // The first block, with the first find, has been read; the file is cut
+    // before the second is.
+    const testing::ChangeAtCall cut(testing::ChangeAtCall::Call::Read, 2,
+                                    [&] { std::filesystem::resize_file(file, 1 << 20); });
+    const auto result = RunInProcess(c.args);
+    EXPECT_TRUE(cut.Changed());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.ends_with(c.out)) << result.out;
+    EXPECT_EQ(result.err, changed);
   }
 }
 
