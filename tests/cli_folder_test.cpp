@@ -144,8 +144,8 @@ TEST(CliFolderTest, AFileReplacedAfterTheListingIsReportedAndNotSearched) {
     std::ostringstream err;
     int status = 0;
     {
-      const testing::ChangeAtCall swap(testing::ChangeAtCall::Call::Open, 1,
-                                       [&] { c.swap(b, tree); }, "b.bin");
+      const testing::ChangeAtCall swap(
+          testing::ChangeAtCall::Call::Open, 1, [&] { c.swap(b, tree); }, "b.bin");
       status = cli::RunCommandLine({"scan", "--unlimited", "--jsonl", "--jobs", "1", tree.folder},
                                    out, err);
     }

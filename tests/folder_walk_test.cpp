@@ -76,8 +76,7 @@ TEST(FolderWalkTest, AFolderThatCannotBeReadIsReportedAndTheRestListed) {
   ASSERT_EQ(::chmod(dir.Path("").c_str(), 0755), 0);
   const int result = testing::RunUnprivileged([&] {
     const FolderWalk walk(root, false);
-    const bool filesRight =
-        Paths(walk) == std::vector<std::string>{root + "/a/1", root + "/a.txt"};
+    const bool filesRight = Paths(walk) == std::vector<std::string>{root + "/a/1", root + "/a.txt"};
     const bool reported = walk.Unlisted() == std::vector<UnlistedPath>{{root + "/b", EACCES}};
     return filesRight && reported ? 1 : 0;
   });
