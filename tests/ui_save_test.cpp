@@ -143,9 +143,10 @@ TEST_F(SaveTest, SaveAfterTheSearchedFileWasReplacedSaysSoAndSavesNothing) {
   Save(0, dir.Path("out"));
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0].text, "Datei wurde seit der Suche verändert.");
-  EXPECT_EQ(dialogs.errors[0].explanation,
-            QString::fromStdString(dir.Path("three.bin") +
-                                   ": changed since it was searched; nothing is read from it again"));
+  EXPECT_EQ(
+      dialogs.errors[0].explanation,
+      QString::fromStdString(dir.Path("three.bin") +
+                             ": changed since it was searched; nothing is read from it again"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("out.wav")));
   EXPECT_FALSE(program.Form4().isVisible());
 }
