@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "base/explain.h"
@@ -12,6 +14,7 @@
 #include "io/folder_walk.h"
 #include "ordered_runs.h"
 #include "progress_line.h"
+#include "run_memory.h"
 
 namespace tolvane::cli {
 
@@ -30,6 +33,20 @@ namespace {
 
 std::string WithSlash(const std::string& path) { return path.ends_with('/') ? path : path + "/"; }
 
+// What the jobs of a folder search may hold at once: with the program's own
+// few MiB, a run stays below 128 MiB whatever --jobs is.
+constexpr std::int64_t kJobsMemory = std::int64_t{96} << 20;
+// What one file's search holds besides its decoders: its windows and the
+// blocks read ahead for them (about 1 MiB measured for files of 3 MiB, a
+// few MiB for large ones).
+constexpr std::int64_t kWalkMemory = std::int64_t{8} << 20;
+
+/// What one file's search may hold at once.
+std::int64_t JobMemory(const Options& options) {
+  const std::optional<DeepLimits> deep = options.Choice().deep;
+  return kWalkMemory + (deep ? deep->decoderMemory : 0);
+}
+
 }  // namespace
 
 std::string PathBelowFolder(const Options& options) {
@@ -43,14 +60,17 @@ int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,
   const std::vector<ListedFile>& files = walk.Files();
   int status = 0;
   for (const UnlistedPath& unlisted : walk.Unlisted()) {
-    err << "tolvane-cli: " << Printable(unlisted.path) << ": cannot be read ("
+    err << "tolvane-cli: " << ShownName(unlisted.path) << ": cannot be read ("
         << std::strerror(unlisted.error) << "); the files below it are not searched\n";
     status = 1;
   }
   // Progress lines of files searched side by side would overwrite one another.
   const ProgressLine::Silenced quiet;
+  RunMemory memory(kJobsMemory);
+  const std::int64_t jobMemory = JobMemory(options);
   const OrderedTask task = [&](std::size_t index, ScanState& state, std::ostream& fileOut,
                                std::ostream& fileErr) {
+    const RunMemory::Hold held = memory.Take(jobMemory);
     const ListedFile& file = files[index];
     // Searched as it was listed, never through what was put in its place.
     state.OpenSource = [&walk, &file] { return walk.Open(file); };
