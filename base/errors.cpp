@@ -25,6 +25,15 @@ std::string ExistsText(const std::vector<std::string>& names) {
   return text;
 }
 
+const char* ChangedText(ChangedError::Since since) {
+  switch (since) {
+    case ChangedError::Since::Listing: return "Datei wurde nach dem Auflisten ersetzt";
+    case ChangedError::Since::Search: return "Datei wurde seit der Suche verändert";
+    case ChangedError::Since::SearchStart: return "Datei wurde während der Suche verändert";
+  }
+  return "";
+}
+
 }  // namespace
 
 IoError::IoError(int code, int systemError, std::string name)
@@ -43,8 +52,16 @@ UnrepairableError::UnrepairableError(const std::string& why)
 UndecodableError::UndecodableError(const std::string& why)
     : Error(ErrorKind::Undecodable, "Nicht dekodierbar: " + why) {}
 
+ChangedError::ChangedError(Since since, std::string now)
+    : Error(ErrorKind::Changed, ChangedText(since)), since_(since), now_(std::move(now)) {}
+
 ExistsError::ExistsError(std::vector<std::string> names)
     : Error(ErrorKind::Exists, ExistsText(names)), names_(std::move(names)) {}
+
+bool IsLackOfMemory(const std::system_error& error) noexcept {
+  return error.code() == std::errc::not_enough_memory ||
+         error.code() == std::errc::resource_unavailable_try_again;
+}
 
 std::string MessageText(const std::string& text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {
@@ -66,6 +83,8 @@ const char* KindName(ErrorKind kind) {
       return "unrepairable";
     case ErrorKind::Undecodable:
       return "undecodable";
+    case ErrorKind::Changed:
+      return "changed";
   }
   return "unknown";
 }

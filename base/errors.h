@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,8 @@ enum class ErrorKind {
   ChunkLength,
   Exists,
   Unrepairable,
-  Undecodable
+  Undecodable,
+  Changed
 };
 
 /// Base of every error the core raises. what() is the plain text (German, as
@@ -115,6 +117,31 @@ class ExistsError : public Error {
   std::vector<std::string> names_;
 };
 
+/// The file on disk is no longer the one the command met there before, so
+/// nothing it read before can be trusted to match what it would read now.
+class ChangedError : public Error {
+ public:
+  enum class Since {
+    /// Put in place of a file of a folder after the folder was listed (a
+    /// link, a FIFO, a device or another file): it is not searched.
+    Listing,
+    /// Replaced or written to between a search and a later read of it
+    /// (a copy, details, playback): nothing is read from it.
+    Search,
+    /// Grown or shrunk while it was searched: the finds may not be all.
+    SearchStart
+  };
+  /// now: what the file is now, in plain English, for Explain() ("a FIFO",
+  /// "shrank from 1000 to 500 bytes"); may be empty.
+  ChangedError(Since since, std::string now = {});
+  Since When() const noexcept { return since_; }
+  const std::string& Now() const noexcept { return now_; }
+
+ private:
+  Since since_;
+  std::string now_;
+};
+
 /// Not an error: the user asked a running copy to stop (a signal in the
 /// CLI). Whatever the copy had begun is undone as after an error.
 class Interrupted : public std::exception {
@@ -122,13 +149,21 @@ class Interrupted : public std::exception {
   const char* what() const noexcept override { return "stopped"; }
 };
 
-/// Runs work and raises OutOfMemoryError in place of a failed allocation, so
-/// that a search or a copy fails with the program's own error.
+/// Whether error is the system's "no memory for it" (ENOMEM, or EAGAIN
+/// as thread creation reports a limit of memory or of threads).
+bool IsLackOfMemory(const std::system_error& error) noexcept;
+
+/// Runs work and raises OutOfMemoryError in place of a failed allocation or
+/// a thread that could not be started for lack of memory, so that a search
+/// or a copy fails with the program's own error.
 template <class Work>
 void WithMemoryError(Work&& work) {
   try {
     work();
   } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  } catch (const std::system_error& error) {
+    if (!IsLackOfMemory(error)) throw;
     throw OutOfMemoryError();
   }
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "percent_escape.h"
+
 namespace tolvane {
 namespace {
 
@@ -42,7 +44,7 @@ std::string ExplainIo(const Error& error, const CommandFiles& given) {
   const CommandFiles files =
       error.Name().empty() ? given : CommandFiles{given.source, error.Name()};
   const bool dest = !error.Name().empty() || AboutDestination(code, files);
-  const std::string name = Printable(dest ? files.dest : files.source);
+  const std::string name = ShownName(dest ? files.dest : files.source);
   const std::string role = dest ? "destination " : "";
   if (dest && code == 3 && error.SystemError() == ELOOP) {
     return name + ": is a symbolic link, which saving never follows";
@@ -81,10 +83,26 @@ std::string ExplainIo(const Error& error, const CommandFiles& given) {
   }
 }
 
+std::string ExplainChange(const Error& error, const std::string& source) {
+  const auto* changed = dynamic_cast<const ChangedError*>(&error);
+  const std::string now = changed != nullptr ? changed->Now() : "";
+  switch (changed != nullptr ? changed->When() : ChangedError::Since::Search) {
+    case ChangedError::Since::Listing:
+      return source + ": was replaced after its folder was listed" +
+             (now.empty() ? "" : " (now " + now + ")") + "; it is not searched";
+    case ChangedError::Since::Search:
+      return source + ": changed since it was searched; nothing is read from it again";
+    case ChangedError::Since::SearchStart:
+      return source + ": " + (now.empty() ? "changed" : now) +
+             " during the search; its finds may not be all there are";
+  }
+  return source;
+}
+
 }  // namespace
 
 std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t waveCount) {
-  const std::string source = Printable(files.source);
+  const std::string source = ShownName(files.source);
   switch (error.Kind()) {
     case ErrorKind::Io:
       return ExplainIo(error, files);
@@ -104,24 +122,26 @@ std::string Explain(const Error& error, const CommandFiles& files, std::uint16_t
     case ErrorKind::Memory:
       return "not enough memory for " + source;
     case ErrorKind::SameFile:
-      return Printable(files.dest) + " is the searched file " + source + " itself";
+      return ShownName(files.dest) + " is the searched file " + source + " itself";
     case ErrorKind::ChunkLength:
       return source + ": the chunk's length field is negative";
     case ErrorKind::Exists:
-      return Printable(files.dest) + " exists and is kept (--force replaces files)";
+      return ShownName(files.dest) + " exists and is kept (--force replaces files)";
     case ErrorKind::Unrepairable:
       return source +
              ": the find is not a RIFF WAVE or AIFF sound with a format chunk and the "
              "header of its data, which a repair needs";
     case ErrorKind::Undecodable:
       return source + ": the find cannot be decoded, so it cannot be saved as a wave";
+    case ErrorKind::Changed:
+      return ExplainChange(error, source);
   }
   return source;
 }
 
-std::string Printable(std::string_view name) {
+std::string Printable(std::string_view text) {
   std::string out;
-  for (const char c : name) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\\') {
       out += "\\\\";
@@ -139,5 +159,7 @@ std::string Printable(std::string_view name) {
   }
   return out;
 }
+
+std::string ShownName(std::string_view name) { return PercentEscaped(name, "%"); }
 
 }  // namespace tolvane

@@ -23,7 +23,7 @@ namespace {
 /// The listed finds must exist among the count that can be saved.
 void RequireListedFinds(const Options& options, std::uint64_t count) {
   if (options.all || static_cast<std::uint64_t>(options.numbers.Highest()) <= count) return;
-  throw UsageError("--numbers: " + Printable(options.operands[0]) + " has " +
+  throw UsageError("--numbers: " + ShownName(options.operands[0]) + " has " +
                    std::to_string(count) + (count == 1 ? " find" : " finds") + ", find " +
                    std::to_string(options.numbers.Highest()) + " does not exist");
 }
@@ -121,6 +121,13 @@ Json ErrorJson(const std::optional<Error>& error) {
   return FailureJson(error ? std::optional(FailureOf(*error)) : std::nullopt);
 }
 
+/// Paths as the JSON shows names (ShownName()).
+Json ShownNames(const std::vector<std::string>& paths) {
+  Json all = Json::array();
+  for (const std::string& path : paths) all.push_back(ShownName(path));
+  return all;
+}
+
 /// The manifest docs/extract-all-output.schema.json describes.
 void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
                const Outcome& outcome) {
@@ -129,14 +136,19 @@ void PrintJson(std::ostream& out, const Options& options, std::uint64_t count,
     Json entry{{"number", find.number}, {"offset", find.offset}};
     if (!find.layers.empty()) entry["address"] = AddressText(find.layers, find.offset);
     if (!find.name.empty()) entry["name"] = find.name;
-    entry.update(Json{{"path", find.path}, {"size", find.size}, {"error", ErrorJson(find.error)}});
+    entry.update(Json{
+        {"path", ShownName(find.path)}, {"size", find.size}, {"error", ErrorJson(find.error)}});
     if (options.repair) entry["repair"] = RepairJson(find.repair);
     finds.push_back(std::move(entry));
   }
-  const Json manifest{{"file", options.operands[0]},      {"method", MethodName(options.method)},
-                      {"directory", options.operands[1]}, {"count", count},
-                      {"finds", std::move(finds)},        {"skipped", outcome.skipped},
-                      {"conflicts", outcome.conflicts},   {"error", ErrorJson(outcome.error)},
+  const Json manifest{{"file", ShownName(options.operands[0])},
+                      {"method", MethodName(options.method)},
+                      {"directory", ShownName(options.operands[1])},
+                      {"count", count},
+                      {"finds", std::move(finds)},
+                      {"skipped", ShownNames(outcome.skipped)},
+                      {"conflicts", ShownNames(outcome.conflicts)},
+                      {"error", ErrorJson(outcome.error)},
                       {"stopped", outcome.stopped}};
   out << JsonLine(manifest) << "\n";
 }
@@ -145,11 +157,11 @@ void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
                const std::string& directory, const Outcome& outcome) {
   int saved = 0;
   for (const std::string& path : outcome.skipped) {
-    out << Printable(path) << " exists: skipped\n";
+    out << ShownName(path) << " exists: skipped\n";
   }
   for (const SavedFind& find : outcome.finds) {
     const std::string what = "find " + std::to_string(find.number) + " at " +
-                             PlaceText(find.offset, find.layers) + " -> " + Printable(find.path);
+                             PlaceText(find.offset, find.layers) + " -> " + ShownName(find.path);
     if (find.error) {
       err << "tolvane-cli: " << what << ": " << MessageText(find.error->what()) << "\n"
           << "tolvane-cli: " << Explain(*find.error, {file, find.path}) << "\n";
@@ -161,7 +173,7 @@ void PrintText(std::ostream& out, std::ostream& err, const std::string& file,
   }
   if (!outcome.conflicts.empty()) {
     err << "tolvane-cli: nothing was written; these files exist (--force replaces them):\n";
-    for (const std::string& name : outcome.conflicts) err << "  " << Printable(name) << "\n";
+    for (const std::string& name : outcome.conflicts) err << "  " << ShownName(name) << "\n";
   } else if (outcome.error) {
     err << "tolvane-cli: " << MessageText(outcome.error->what()) << "\n"
         << "tolvane-cli: " << Explain(*outcome.error, {file, directory}) << "\n";

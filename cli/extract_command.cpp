@@ -56,7 +56,7 @@ void SaveChosenFind(const Options& options, ScanState& state, const FindPlace& p
     bytes = copy();
   }
   report << "find " << place.number << " at " << PlaceText(place.offset, place.layers) << " -> "
-         << Printable(dest.Shown()) << " (" << bytes << " bytes)\n";
+         << ShownName(dest.Shown()) << " (" << bytes << " bytes)\n";
   if (repair) report << RepairText(*repair) << "\n";
 }
 

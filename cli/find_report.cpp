@@ -26,9 +26,10 @@ std::vector<std::int64_t> StoredOffsets(const WaveTable& waves) {
 }
 
 std::vector<FindDetails> DescribeForReport(const std::string& file,
-                                           const std::vector<std::int64_t>& offsets) {
+                                           const std::vector<std::int64_t>& offsets,
+                                           const std::optional<FileIdentity>& searched) {
   if (offsets.empty()) return {};
-  FindDescriber describer(file);
+  FindDescriber describer(file, searched);
   std::vector<FindDetails> finds = DescribeFinds(describer, offsets);
   for (FindDetails& find : finds) CheckPlayable(describer.File(), find);
   return finds;
@@ -58,8 +59,8 @@ void AddDetails(Json& find, const FindDetails& details) {
 }
 
 std::string DetailColumns(const FindDetails& details) {
-  return "size " + SizeText(details) + "\t" + FormText(details) + "\t" + FormatText(details) + "\t" +
-         DurationText(details) + "\t" + VerdictName(details.verdict);
+  return "size " + SizeText(details) + "\t" + FormText(details) + "\t" + FormatText(details) +
+         "\t" + DurationText(details) + "\t" + VerdictName(details.verdict);
 }
 
 const char* SoundVerdict(const SoundReport& report) {

@@ -16,9 +16,11 @@ namespace tolvane::cli {
 std::vector<std::int64_t> StoredOffsets(const WaveTable& waves);
 
 /// The finds at offsets in file (wave number n at offsets[n - 1]) with their
-/// nesting and whether the media player could decode them.
+/// nesting and whether the media player could decode them, read only while
+/// file is the one searched (ChangedError).
 std::vector<FindDetails> DescribeForReport(const std::string& file,
-                                           const std::vector<std::int64_t>& offsets);
+                                           const std::vector<std::int64_t>& offsets,
+                                           const std::optional<FileIdentity>& searched);
 
 /// Adds the members of docs/scan-output.schema.json's find details to find.
 void AddDetails(Json& find, const FindDetails& details);

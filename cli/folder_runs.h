@@ -31,11 +31,16 @@ using FileCommand = std::function<int(const Options& options, ScanState& state, 
 std::string PathBelowFolder(const Options& options);
 
 /// Runs command on every regular file below the folder options.operands[0]
-/// names (FilesBelow(); links followed with --follow), --jobs of them at a
+/// names (FolderWalk; links followed with --follow), --jobs of them at a
 /// time, each file's report written in the files' order. A command with a
 /// DIR operand gets DIR/<the file's path below the folder> for its own, so
 /// that files of one name in two folders never meet. A folder below that
-/// cannot be read is reported on err and the others are searched. Returns
+/// cannot be read is reported on err and the others are searched. The
+/// files' searches share one memory budget (RunMemory): each waits for what
+/// it may need (its windows, and with --deep its decoders' limit), so that a
+/// run stays within 128 MiB however many jobs run. Each
+/// file's search reads the file the walk listed (ScanState::OpenSource): one
+/// put in its place since fails that file's run. Returns
 /// 130 when stopped by a signal, else 1 when any file failed, else 0. pipe
 /// as for RunInOrder().
 int RunForEachFile(const Options& options, std::ostream& out, std::ostream& err,

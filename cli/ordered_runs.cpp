@@ -9,8 +9,10 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
+#include "base/errors.h"
 #include "interrupt_as_stop.h"
 
 namespace tolvane::cli {
@@ -99,7 +101,16 @@ std::vector<int> RunInOrder(std::size_t count, unsigned jobs, const OrderedTask&
   Runs runs(count, task);
   std::vector<std::jthread> threads;
   const std::size_t threadCount = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
-  for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back([&runs] { runs.Work(); });
+  for (std::size_t t = 0; t < threadCount; ++t) {
+    try {
+      threads.emplace_back([&runs] { runs.Work(); });
+    } catch (const std::system_error& error) {
+      // Fewer threads do the same work, only later; without one none is done.
+      if (!IsLackOfMemory(error)) throw;
+      if (threads.empty()) throw OutOfMemoryError();
+      break;
+    }
+  }
   std::vector<int> statuses;
   std::exception_ptr failure;
   for (std::size_t index = 0; index < count; ++index) {

@@ -25,7 +25,9 @@ using OrderedTask =
 /// stop the running tasks through their states and start no more. Returns
 /// the statuses of the tasks that ran, in index order (after a stop, those
 /// before the first that did not start). The first error a task raised is
-/// raised again once every thread has ended.
+/// raised again once every thread has ended. When the system has no memory
+/// for as many threads, those it could start do the work; for none,
+/// OutOfMemoryError.
 std::vector<int> RunInOrder(std::size_t count, unsigned jobs, const OrderedTask& task,
                             std::ostream& out, std::ostream& err,
                             OnBrokenPipe pipe = OnBrokenPipe::End);

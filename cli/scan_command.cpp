@@ -30,15 +30,18 @@ void PrintJson(std::ostream& out, const Options& options, const WaveTable& waves
     if (!details.empty()) AddDetails(find, details[i]);
     finds.push_back(std::move(find));
   }
-  const Json report{{"file", options.operands[0]},   {"method", MethodName(options.method)},
-                    {"count", waves.WaveCount()},    {"finds", std::move(finds)},
-                    {"error", FailureJson(failure)}, {"stopped", stopped}};
+  const Json report{{"file", ShownName(options.operands[0])},
+                    {"method", MethodName(options.method)},
+                    {"count", waves.WaveCount()},
+                    {"finds", std::move(finds)},
+                    {"error", FailureJson(failure)},
+                    {"stopped", stopped}};
   out << JsonLine(report) << "\n";
 }
 
 void PrintText(std::ostream& out, const Options& options, const WaveTable& waves,
                const std::vector<std::int64_t>& offsets, const std::vector<FindDetails>& details) {
-  out << Printable(options.operands[0]) << ": " << waves.WaveCount()
+  out << ShownName(options.operands[0]) << ": " << waves.WaveCount()
       << (waves.WaveCount() == 1 ? " find" : " finds") << " (" << MethodName(options.method)
       << " search)\n";
   for (std::size_t i = 0; i < offsets.size(); ++i) {
@@ -63,18 +66,21 @@ Json LayersJson(const StreamLayers& layers) {
 /// Writes each find to out the moment it is found; holds nothing but the count.
 class StreamedFinds final : public FindSink {
  public:
-  /// details: the searched file's name, for --details; else empty. folder:
-  /// whether the file is one of a folder's, which each find then names.
-  StreamedFinds(std::ostream& out, bool jsonl, std::string details, const std::string& file,
-                bool folder)
+  /// details: the searched file's name, for --details; else empty; it is
+  /// read only while it is the file the search opened (searched, as the
+  /// search sets it). folder: whether the file is one of a folder's, which
+  /// each find then names.
+  StreamedFinds(std::ostream& out, bool jsonl, std::string details,
+                const std::optional<FileIdentity>& searched, const std::string& file, bool folder)
       : out_(out),
         jsonl_(jsonl),
         details_(std::move(details)),
-        textLead_(folder ? Printable(file) + "\t" : "  "),
+        searched_(searched),
+        textLead_(folder ? ShownName(file) + "\t" : "  "),
         waveLead_(!jsonl   ? textLead_
-                  : folder ? "{\"file\": " + JsonLine(Json(file)) + ", \"number\": "
+                  : folder ? "{\"file\": " + JsonLine(Json(ShownName(file))) + ", \"number\": "
                            : "{\"number\": "),
-        folderFile_(folder ? std::optional<std::string>(file) : std::nullopt) {}
+        folderFile_(folder ? std::optional<std::string>(ShownName(file)) : std::nullopt) {}
 
   void Begin(std::int64_t) override {}
   std::uint64_t Count(std::int64_t) override { return ++count_; }
@@ -129,7 +135,7 @@ class StreamedFinds final : public FindSink {
     if (!details_.empty()) {
       // Opened at the first find, once the search has found the file fit to
       // be read (no FIFO, no directory).
-      if (!file_) file_ = std::make_shared<WindowReader>(details_);
+      if (!file_) file_ = std::make_shared<WindowReader>(details_, searched_);
       // A find inside a stream is read where the search reads it, during
       // this call only: the decoder keeps nothing of it.
       const std::shared_ptr<ByteSource> bytes =
@@ -179,6 +185,7 @@ class StreamedFinds final : public FindSink {
   std::ostream& out_;
   const bool jsonl_;
   const std::string details_;
+  const std::optional<FileIdentity>& searched_;
   /// What a text line starts with: the file, when it is one of a folder's.
   const std::string textLead_;
   /// The start of a wave's line, up to its number.
@@ -190,21 +197,21 @@ class StreamedFinds final : public FindSink {
 
 int ScanFile(const Options& options, ScanState& state, std::ostream& out, std::ostream& err) {
   StreamedFinds finds(out, options.jsonl, options.details ? options.operands[0] : "",
-                      options.operands[0], !options.folder.empty());
+                      state.Searched, options.operands[0], !options.folder.empty());
   const std::optional<Failure> failure =
       Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);
   if (!out) return Flushed(out, err, 1);
   const bool stopped = state.StopRequested;
   const std::string& file = options.operands[0];
   if (options.jsonl) {
-    const Json summary{{"file", file},
+    const Json summary{{"file", ShownName(file)},
                        {"method", MethodName(options.method)},
                        {"count", finds.Count()},
                        {"error", FailureJson(failure)},
                        {"stopped", stopped}};
     out << JsonLine(summary) << "\n";
   } else if (!failure || finds.Count() > 0) {
-    out << Printable(file) << ": " << finds.Count() << (finds.Count() == 1 ? " find" : " finds")
+    out << ShownName(file) << ": " << finds.Count() << (finds.Count() == 1 ? " find" : " finds")
         << " (" << MethodName(options.method) << " search, unlimited)\n";
   }
   return FinishScan(out, err, failure, stopped);
@@ -228,9 +235,9 @@ int RunScan(const Options& options, std::ostream& out, std::ostream& err) {
       Attempt([&] { SearchWithTable(options, state, observer); }, options, state.Waves);
   const bool stopped = state.StopRequested;
   const std::vector<std::int64_t> offsets = StoredOffsets(state.Waves);
-  const std::vector<FindDetails> details = options.details
-                                               ? DescribeForReport(options.operands[0], offsets)
-                                               : std::vector<FindDetails>{};
+  const std::vector<FindDetails> details =
+      options.details ? DescribeForReport(options.operands[0], offsets, state.Searched)
+                      : std::vector<FindDetails>{};
   if (options.json) {
     PrintJson(out, options, state.Waves, offsets, details, failure, stopped);
   } else if (!failure || state.Waves.WaveCount() > 0) {

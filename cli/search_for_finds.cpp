@@ -17,6 +17,7 @@ namespace tolvane::cli {
 void SearchWithTable(const Options& options, ScanState& state, SearchObserver& observer) {
   RequireSearchableSource(options.operands[0]);
   Search(options.method, state, options.operands[0], observer);
+  RequireSteadySize(state);
 }
 
 void SearchUsingFindsSoFar(const Options& options, const std::function<void()>& search,
@@ -52,7 +53,7 @@ int SearchForChosenFind(const Options& options, ScanState& state, std::ostream& 
   const int count = state.Waves.StoredFinds();
   if (number < 1 || number > count) {
     throw UsageError("NUMBER must be between 1 and " + std::to_string(count) + " (the finds in " +
-                     Printable(file) + "), got " + std::to_string(number) +
+                     ShownName(file) + "), got " + std::to_string(number) +
                      (finds > MaxWaves
                           ? "; extract --unlimited reaches all " + std::to_string(finds) + " finds"
                           : ""));
@@ -92,7 +93,7 @@ FindPlace LocateFind(const Options& options, ScanState& state, int number) {
   if (InterruptAsStop::Requested()) throw Interrupted();
   if (!chosen.Place()) {
     throw UsageError("NUMBER must be between 1 and " + std::to_string(chosen.Count()) +
-                     " (the finds in " + Printable(options.operands[0]) + "), got " +
+                     " (the finds in " + ShownName(options.operands[0]) + "), got " +
                      std::to_string(number));
   }
   return *chosen.Place();
@@ -113,6 +114,7 @@ void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink) {
   } else {
     SearchInto(options.method, state, options.operands[0], observer, sink, kUnlimitedRules);
   }
+  RequireSteadySize(state);
 }
 
 }  // namespace tolvane::cli

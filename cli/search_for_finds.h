@@ -15,7 +15,8 @@
 
 namespace tolvane::cli {
 
-/// Searches FILE with the table, by the method options name.
+/// Searches FILE with the table, by the method options name. A file that
+/// grew or shrank meanwhile raises ChangedError once the table is filled.
 void SearchWithTable(const Options& options, ScanState& state, SearchObserver& observer);
 
 /// Searches FILE. A search that failed after storing finds leaves them
@@ -47,7 +48,9 @@ FindPlace LocateFind(const Options& options, ScanState& state, int number);
 std::string PlaceText(std::int64_t offset, const StreamLayers& layers);
 
 /// Searches FILE into sink without the table, the progress on the console.
-/// A signal ends the search early with state.StopRequested set.
+/// A signal ends the search early with state.StopRequested set. A file
+/// that grew or shrank meanwhile raises ChangedError once every find is in
+/// sink.
 void SearchUnlimited(const Options& options, ScanState& state, FindSink& sink);
 
 }  // namespace tolvane::cli

@@ -30,7 +30,7 @@ void RequireSearchableSource(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return;
   if (const char* what = Unsearchable(path, status)) {
-    throw NotAFileError(Printable(path) + " is " + what +
+    throw NotAFileError(ShownName(path) + " is " + what +
                         ", not a file: save it to a file first and search that");
   }
 }

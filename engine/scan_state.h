@@ -2,6 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "base/wave_table.h"
 #include "io/checked_file.h"
@@ -19,6 +22,18 @@ struct ScanState {
   /// for that method, so there it never stops). Whoever starts a search
   /// clears it.
   std::atomic<bool> StopRequested = false;
+  /// How a search opens the file it is given: by its name when empty; a
+  /// folder's file the way its folder's walk listed it (FolderWalk::Open).
+  std::function<CheckedFile()> OpenSource;
+  /// The searched file as the last search left it; what reads it again
+  /// later (an extraction) opens it by its name only while it is still
+  /// this file (CheckedFile::OpenUnchanged). Empty before a search, and
+  /// after one that could not open its file.
+  std::optional<FileIdentity> Searched;
+  /// The searched file's size when the last search began and when its walk
+  /// ended (the same when it ended early with an error).
+  std::int64_t SizeAtStart = 0;
+  std::int64_t SizeAtEnd = 0;
 };
 
 }  // namespace tolvane

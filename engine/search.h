@@ -46,4 +46,16 @@ void Search(SearchMethod method, ScanState& state, const std::string& fileName,
 void SearchInto(SearchMethod method, ScanState& state, const std::string& fileName,
                 SearchObserver& observer, FindSink& sink, const SearchRules& rules);
 
+/// Raises ChangedError (Since::SearchStart), its text saying by how much,
+/// when the file the last search of state walked grew or shrank while it
+/// was walked: the finds cannot be trusted to be all there are, nor those
+/// near the end to be whole.
+void RequireSteadySize(const ScanState& state);
+
+/// Opens fileName as state.SourceFile to read it again after a search (to
+/// copy, describe or play a find): raises ChangedError (Since::Search),
+/// opening nothing, unless it is still the very file the search left
+/// (state.Searched). Without a search before, it is opened as it is.
+void ReopenSearched(ScanState& state, const std::string& fileName);
+
 }  // namespace tolvane

@@ -1,20 +1,50 @@
 #include "search_common.h"
 
+#include <string>
+
 #include "base/errors.h"
+#include "search.h"
 
 namespace tolvane {
 
 void SearchFile(ScanState& state, const std::string& fileName, FindSink& sink,
                 const std::function<void(std::int64_t size)>& walk) {
   WithMemoryError([&] {
-    CloseOnError guard(state.SourceFile);
-    state.SourceFile.OpenExisting(fileName);
-    const std::int64_t size = state.SourceFile.Size();
+    CheckedFile& source = state.SourceFile;
+    CloseOnError guard(source);
+    state.Searched.reset();
+    state.SizeAtStart = state.SizeAtEnd = 0;
+    if (state.OpenSource) {
+      source = state.OpenSource();
+    } else {
+      source.OpenExisting(fileName);
+    }
+    state.Searched = source.Identity();
+    const std::int64_t size = source.Size();
+    state.SizeAtStart = state.SizeAtEnd = size;
     sink.Begin(size);
     walk(size);
-    state.SourceFile.Close();
+    state.Searched = source.Identity();
+    state.SizeAtEnd = source.Size();
+    source.Close();
     sink.End();
   });
+}
+
+void RequireSteadySize(const ScanState& state) {
+  if (state.SizeAtEnd == state.SizeAtStart) return;
+  throw ChangedError(ChangedError::Since::SearchStart,
+                     std::string(state.SizeAtEnd < state.SizeAtStart ? "shrank" : "grew") +
+                         " from " + std::to_string(state.SizeAtStart) + " to " +
+                         std::to_string(state.SizeAtEnd) + " bytes");
+}
+
+void ReopenSearched(ScanState& state, const std::string& fileName) {
+  if (state.Searched) {
+    state.SourceFile.OpenUnchanged(fileName, *state.Searched);
+  } else {
+    state.SourceFile.OpenExisting(fileName);
+  }
 }
 
 }  // namespace tolvane

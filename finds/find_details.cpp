@@ -30,8 +30,9 @@ struct FindDescriber::Walk {
   bool shortFmt = false;  // a "fmt " chunk too short to hold a format
 };
 
-FindDescriber::FindDescriber(const std::string& fileName)
-    : file_(std::make_shared<WindowReader>(fileName)) {}
+FindDescriber::FindDescriber(const std::string& fileName,
+                             const std::optional<FileIdentity>& searched)
+    : file_(std::make_shared<WindowReader>(fileName, searched)) {}
 
 /// The INAM entry of a LIST/INFO chunk whose entries lie in [pos, end).
 std::optional<std::string> FindDescriber::InfoTitle(std::int64_t pos, std::int64_t end) {

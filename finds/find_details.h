@@ -71,8 +71,10 @@ struct FindDetails {
 /// object's lifetime.
 class FindDescriber {
  public:
-  /// Opens fileName; raises IoError when it cannot.
-  explicit FindDescriber(const std::string& fileName);
+  /// Opens fileName; raises IoError when it cannot, and with searched
+  /// ChangedError when it is no longer that file (WindowReader).
+  explicit FindDescriber(const std::string& fileName,
+                         const std::optional<FileIdentity>& searched = std::nullopt);
   /// The find at offset, without nesting and playability. A bounded number
   /// of small reads whatever the chunk claims; raises IoError only when a
   /// read fails, never for what the bytes say.

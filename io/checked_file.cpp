@@ -15,6 +15,8 @@ namespace tolvane {
 namespace {
 
 constexpr std::size_t kCopyBlock = 1 << 20;
+// O_NONBLOCK keeps a FIFO without a writer from blocking the open.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 
 }  // namespace
 
@@ -38,14 +40,40 @@ void CheckedFile::RequireOpen() const {
   if (fd_ < 0) throw IoError(103);
 }
 
+FileIdentity FileIdentity::Of(const struct stat& status) noexcept {
+  return {status.st_dev, status.st_ino, status.st_size, status.st_ctim.tv_sec,
+          status.st_ctim.tv_nsec};
+}
+
 void CheckedFile::OpenExisting(const std::string& path) {
   CloseQuietly();
   path_ = path;
   if (path.empty()) throw IoError(3);
-  // O_NONBLOCK keeps a FIFO without a writer from blocking the open.
-  const int fd = sys::Active().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  AdoptForReading(sys::Active().open(path.c_str(), kReadFlags, 0), path);
+}
+
+bool CheckedFile::OpenExistingIn(int folder, const std::string& name, bool followLinks,
+                                 const std::string& shownPath) {
+  CloseQuietly();
+  path_ = shownPath;
+  const int flags = kReadFlags | (followLinks ? 0 : O_NOFOLLOW);
+  const int fd = sys::Active().openat(folder, name.c_str(), flags, 0);
+  if (fd < 0 && errno == ELOOP && !followLinks) return false;
+  AdoptForReading(fd, shownPath);
+  return true;
+}
+
+void CheckedFile::OpenUnchanged(const std::string& path, const FileIdentity& searched) {
+  OpenExisting(path);
+  if (Identity() != searched) {
+    CloseQuietly();
+    throw ChangedError(ChangedError::Since::Search);
+  }
+}
+
+void CheckedFile::AdoptForReading(int fd, const std::string& path) {
   if (fd < 0) Fail(errno);
-  fd_ = fd;
+  Adopt(fd, path);
   struct stat status {};
   if (sys::Active().fstat(fd_, &status) != 0) {
     const int error = errno;

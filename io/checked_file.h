@@ -17,6 +17,19 @@
 
 namespace tolvane {
 
+/// What tells one state of a file from another: while device, inode, size
+/// and change time stay the same, the file was neither replaced nor written.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t changeSeconds = 0;
+  std::int64_t changeNanoseconds = 0;
+
+  static FileIdentity Of(const struct stat& status) noexcept;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class CheckedFile {
  public:
   CheckedFile() = default;
@@ -30,6 +43,16 @@ class CheckedFile {
   /// truncates anything and never waits: a FIFO without a writer opens at
   /// once. A directory is refused with code 5.
   void OpenExisting(const std::string& path);
+  /// As OpenExisting(), name (below the open folder, one name or several
+  /// separated by "/") opened from the folder's descriptor; shownPath names
+  /// it in errors. Links are followed only with followLinks: without, a
+  /// link at name's last component opens nothing and returns false.
+  bool OpenExistingIn(int folder, const std::string& name, bool followLinks,
+                      const std::string& shownPath);
+  /// As OpenExisting(), and then raises ChangedError (Since::Search),
+  /// leaving the file closed, unless it is still the file searched was
+  /// taken of: nothing is ever read from a file replaced or written since.
+  void OpenUnchanged(const std::string& path, const FileIdentity& searched);
   /// Opens an existing file for writing, neither creating nor emptying it,
   /// and never waits: a FIFO without a reader fails at once (ENXIO). Returns
   /// false, opening nothing, when no file has that name.
@@ -82,6 +105,8 @@ class CheckedFile {
   bool IsSameFileAs(const CheckedFile& other) const;
   /// The open file's status (fstat).
   struct stat Status() const;
+  /// The open file's identity now.
+  FileIdentity Identity() const { return FileIdentity::Of(Status()); }
   /// Drops everything after the first length bytes.
   void Truncate(std::int64_t length);
   /// Waits until what was written is on the device.
@@ -95,6 +120,8 @@ class CheckedFile {
  private:
   void RequireOpen() const;
   void Adopt(int fd, const std::string& path) noexcept;
+  /// Takes fd, opened for reading as path, refusing a directory.
+  void AdoptForReading(int fd, const std::string& path);
   [[noreturn]] void Fail(int error) const;
 
   int fd_ = -1;

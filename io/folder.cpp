@@ -41,6 +41,13 @@ Folder Folder::Make(const std::string& path, bool parents) {
   return Folder(fd, path);
 }
 
+Folder Folder::Existing(const std::string& path) {
+  if (path.empty()) throw IoError(3);
+  const int fd = sys::Active().open(path.c_str(), kFolderFlags, 0);
+  if (fd < 0) throw IoErrorForErrno(errno, path);
+  return Folder(fd, path);
+}
+
 std::optional<Folder> Folder::Open(const std::string& path) {
   const int fd = path.empty() ? -1 : sys::Active().open(path.c_str(), kFolderFlags, 0);
   if (fd < 0) return std::nullopt;

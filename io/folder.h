@@ -18,6 +18,9 @@ class Folder {
   /// followed. Raises IoError when it cannot be made or opened, code 3 when
   /// something else than a folder has the name.
   static Folder Make(const std::string& path, bool parents = false);
+  /// The folder path names, links followed as by Make(); raises IoError
+  /// when it cannot be opened (code 3 when it is no folder).
+  static Folder Existing(const std::string& path);
   /// The folder path names, links followed as by Make(); nullopt when
   /// there is none or it cannot be opened.
   static std::optional<Folder> Open(const std::string& path);

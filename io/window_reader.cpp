@@ -5,8 +5,13 @@
 
 namespace tolvane {
 
-WindowReader::WindowReader(const std::string& fileName) {
-  file_.OpenExisting(fileName);
+WindowReader::WindowReader(const std::string& fileName,
+                           const std::optional<FileIdentity>& searched) {
+  if (searched) {
+    file_.OpenUnchanged(fileName, *searched);
+  } else {
+    file_.OpenExisting(fileName);
+  }
   size_ = file_.Size();
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/byte_source.h"
@@ -14,8 +15,11 @@ namespace tolvane {
 
 class WindowReader final : public ByteSource {
  public:
-  /// Opens fileName for reading (IoError when it cannot) and measures it.
-  explicit WindowReader(const std::string& fileName);
+  /// Opens fileName for reading (IoError when it cannot) and measures it;
+  /// with searched, only while it is still that file (as
+  /// CheckedFile::OpenUnchanged(), else ChangedError).
+  explicit WindowReader(const std::string& fileName,
+                        const std::optional<FileIdentity>& searched = std::nullopt);
 
   /// The file's size when it was opened.
   std::int64_t Size() const override { return size_; }

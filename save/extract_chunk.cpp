@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "engine/layered_source.h"
+#include "engine/search.h"
 
 namespace tolvane {
 
@@ -17,7 +18,7 @@ void ExtractWith(ScanState& state, const std::string& sourceName,
   WithMemoryError([&] {
     CheckedFile& source = state.SourceFile;
     CloseOnError sourceGuard(source);
-    source.OpenExisting(sourceName);
+    ReopenSearched(state, sourceName);
     save(source, offsetOf());
     source.Close();
   });

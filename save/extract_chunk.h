@@ -45,7 +45,9 @@ std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField len
                        const Destination& destName, AtomicFile::Overwrite overwrite,
                        const std::atomic<bool>* stop);
 
-/// The frame of every extraction: opens sourceName as state.SourceFile, asks
+/// The frame of every extraction: opens sourceName as state.SourceFile (if
+/// a search of state came first, only while it is still the file searched:
+/// ReopenSearched()), asks
 /// offsetOf where the find lies once the source is open (so that a source
 /// that cannot be opened is reported first), then has save write it out.
 /// The source is closed whatever happens; a failed allocation raises

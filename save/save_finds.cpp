@@ -5,6 +5,7 @@
 
 #include "base/percent_escape.h"
 #include "engine/layered_source.h"
+#include "engine/search.h"
 #include "extract_chunk.h"
 #include "io/folder.h"
 
@@ -146,7 +147,7 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
 
     CheckedFile& source = state.SourceFile;
     CloseOnError sourceGuard(source);
-    source.OpenExisting(sourceName);
+    ReopenSearched(state, sourceName);
     std::int64_t bytes = 0;
     int done = 0;
     // Finds inside one stream come in the order of its bytes: one decode

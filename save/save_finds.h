@@ -124,7 +124,8 @@ class SaveObserver {
 /// Before anything is written: with Overwrite::No, names that are taken
 /// already raise ExistsError listing every one of them (a name that appears
 /// later keeps its file and fails that find alone); the source cannot be
-/// opened: IoError.
+/// opened: IoError; it is no longer the file a search of state left
+/// (ReopenSearched()): ChangedError, and nothing is saved from it.
 /// Then each find is copied as ExtractChunk copies one, or repaired as
 /// SaveRepaired writes one (committed on success, so a failure leaves no
 /// partial file); a find that fails is

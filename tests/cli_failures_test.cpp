@@ -12,11 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <system_error>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/run_command_line.h"
 #include "io/sys_calls.h"
+#include "support/change_at_call.h"
 #include "support/cli_run.h"
 #include "support/run_program.h"
 #include "support/signal_at_call.h"
@@ -191,11 +193,31 @@ TEST(CliFailuresTest, MessagesNameTheFileAndWhy) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, c.err);
   }
-  // A name with a newline and an escape sequence reaches the terminal escaped.
-  const std::string hostile = dir.Write("a\nb\x1b[31m.bin", Chunk(0, {}));
-  const auto listed = RunCli({"scan", "--method", "alternate", hostile});
-  EXPECT_EQ(listed.out,
-            dir.Path("a\\nb\\x1b[31m.bin") + ": 1 find (alternate search)\n  1\toffset 0\n");
+}
+
+TEST(CliFailuresTest, NamesAreEscapedAlikeInTextAndJsonAndNoTwoPrintAlike) {
+  TempDir dir;
+  const std::pair<std::string, std::string> names[] = {
+      {"a\nb\x1b[31m.bin", "a%0Ab%1B[31m.bin"},  // a newline and an escape sequence
+      {"\xff.bin", "%FF.bin"},                   // bytes that are not UTF-8 ...
+      {"\xfe.bin", "%FE.bin"},                   // ... each its own
+      {"%FF.bin", "%25FF.bin"},                  // no name prints as another
+      {"\xc3\xa4\x7f.bin", "\xc3\xa4%7F.bin"},   // UTF-8 stays as it is
+  };
+  for (const auto& [name, shown] : names) {
+    SCOPED_TRACE(shown);
+    const std::string file = dir.Write(name, Chunk(0, {}));
+    const auto text = RunCli({"scan", "--method", "alternate", file});
+    EXPECT_EQ(text.out, dir.Path(shown) + ": 1 find (alternate search)\n  1\toffset 0\n");
+    const auto json = RunCli({"scan", "--json", "--method", "alternate", file});
+    EXPECT_TRUE(json.out.starts_with("{\"file\": \"" + dir.Path(shown) + "\", ")) << json.out;
+    const auto lines = RunCli({"scan", "--jsonl", "--unlimited", file});
+    EXPECT_NE(lines.out.find("{\"file\": \"" + dir.Path(shown) + "\", "), std::string::npos)
+        << lines.out;
+    const auto missing = RunCli({"extract", file + ".gone", "1", dir.Path("x.wav")});
+    EXPECT_NE(missing.err.find(dir.Path(shown) + ".gone: no such file"), std::string::npos)
+        << missing.err;
+  }
 }
 
 TEST(CliFailuresTest, OutputThatCannotBeWrittenFails) {
@@ -211,21 +233,117 @@ TEST(CliFailuresTest, OutputThatCannotBeWrittenFails) {
   }
 }
 
+/// What running out of memory raises: the allocator, and thread creation
+/// (std::thread reports ENOMEM or EAGAIN as std::system_error).
+int lackRaised = 0;
+ssize_t LackOfMemory(int, void*, std::size_t, off_t) {
+  if (lackRaised == 0) throw std::bad_alloc();
+  throw std::system_error(lackRaised, std::generic_category(), "thread");
+}
+
 TEST(CliFailuresTest, OutOfMemoryIsTheProgramsOwnErrorInJson) {
   TempDir dir;
   const std::string wave = dir.Write("w.bin", Cat({Bytes("RIFF"), Le32(4), Bytes("WAVE")}));
   sys::Calls calls = sys::Active();
-  calls.pread = [](int, void*, std::size_t, off_t) -> ssize_t { throw std::bad_alloc(); };
+  calls.pread = &LackOfMemory;
   const sys::ScopedSysCalls scoped(calls);
-  for (const char* method : {"original", "alternate"}) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const auto options = cli::ParseOptions({"scan", "--json", "--method", method, wave});
-    EXPECT_EQ(cli::RunScan(options, out, err), 1);
-    EXPECT_EQ(out.str(), "{\"file\": \"" + wave + "\", \"method\": \"" + method +
-                             "\", \"count\": 0, \"finds\": [], \"error\": {\"kind\": \"memory\", "
-                             "\"code\": null, \"text\": \"Speicher reicht nicht aus.\"}, "
-                             "\"stopped\": false}\n");
+  for (const int raised : {0, ENOMEM, EAGAIN}) {
+    lackRaised = raised;
+    for (const char* method : {"original", "alternate"}) {
+      SCOPED_TRACE(::testing::Message() << method << " " << raised);
+      std::ostringstream out;
+      std::ostringstream err;
+      const auto options = cli::ParseOptions({"scan", "--json", "--method", method, wave});
+      EXPECT_EQ(cli::RunScan(options, out, err), 1);
+      EXPECT_EQ(out.str(), "{\"file\": \"" + wave + "\", \"method\": \"" + method +
+                               "\", \"count\": 0, \"finds\": [], \"error\": {\"kind\": \"memory\", "
+                               "\"code\": null, \"text\": \"Speicher reicht nicht aus.\"}, "
+                               "\"stopped\": false}\n");
+      // The last line of --jsonl is written too, and the file is named.
+      const auto lines = RunInProcess({"scan", "--unlimited", "--jsonl", "--method", method, wave});
+      EXPECT_EQ(lines.status, 1);
+      EXPECT_TRUE(
+          lines.out.ends_with("\"error\": {\"kind\": \"memory\", \"code\": null, \"text\": "
+                              "\"Speicher reicht nicht aus.\"}, \"stopped\": false}\n"))
+          << lines.out;
+      EXPECT_EQ(lines.err,
+                "tolvane-cli: Speicher reicht nicht aus.\ntolvane-cli: not enough memory for " +
+                    wave + "\n");
+    }
+  }
+}
+
+TEST(CliFailuresTest, AFileReplacedBetweenTheSearchAndTheCopyIsNotCopiedFrom) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"extract", "FILE", "1", "DEST"},
+      {"extract", "--unlimited", "FILE", "1", "DEST"},
+      {"extract", "--all", "FILE", "DIR"},
+      {"extract", "--all", "--unlimited", "FILE", "DIR"},
+      {"scan", "--details", "FILE"},
+  };
+  for (std::vector<std::string> args : commands) {
+    TempDir dir;
+    const std::vector<std::uint8_t> bytes = Cat({Bytes("junk"), Chunk(8, Bytes("WAVEdata"))});
+    const std::string file = dir.Write("file.bin", bytes);
+    for (std::string& arg : args) {
+      if (arg == "FILE") arg = file;
+      if (arg == "DEST") arg = dir.Path("one.wav");
+      if (arg == "DIR") arg = dir.Path("out");
+    }
+    SCOPED_TRACE(args[1]);
+    // The search opens the file first; the copy opens it again.
+    const testing::ChangeAtCall replace(
+        testing::ChangeAtCall::Call::Open, 2,
+        [&] {
+          std::filesystem::rename(dir.Write("new.bin", std::vector<std::uint8_t>(bytes.size())),
+                                  file);
+        },
+        "file.bin");
+    const auto result = RunInProcess(args);
+    EXPECT_TRUE(replace.Changed());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(file + ": changed since it was searched"), std::string::npos)
+        << result.err;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path(""))) {
+      EXPECT_FALSE(entry.is_regular_file() && entry.path() != file) << entry.path() << " saved";
+    }
+  }
+}
+
+TEST(CliFailuresTest, AFileThatShrankDuringTheSearchSaysSoInTheSummary) {
+  TempDir dir;
+  const std::string file = TwoFindsFarApart(dir);
+  const auto size = std::to_string(std::filesystem::file_size(file));
+  const std::string changed =
+      "tolvane-cli: Datei wurde während der Suche verändert.\ntolvane-cli: " + file +
+      ": shrank from " + size +
+      " to 1048576 bytes during the search; its finds may not be all "
+      "there are\n";
+  const std::string error =
+      "\"error\": {\"kind\": \"changed\", \"code\": null, \"text\": \"Datei wurde während der "
+      "Suche verändert.\"}, \"stopped\": false}\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // how the output ends
+  } cases[] = {
+      {{"scan", "--json", file},
+       "\"count\": 1, \"finds\": [{\"number\": 1, \"offset\": 0}], " + error},
+      {{"scan", "--unlimited", "--jsonl", file}, "\"count\": 1, " + error},
+      {{"scan", file}, ": 1 find (original search)\n  1\toffset 0\n"},
+      {{"scan", "--method", "alternate", file}, ": 1 find (alternate search)\n  1\toffset 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    TwoFindsFarApart(dir);  // whole again
+    // The first block, with the first find, has been read; the file is cut
+    // before the second is.
+    const testing::ChangeAtCall cut(testing::ChangeAtCall::Call::Read, 2,
+                                    [&] { std::filesystem::resize_file(file, 1 << 20); });
+    const auto result = RunInProcess(c.args);
+    EXPECT_TRUE(cut.Changed());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.ends_with(c.out)) << result.out;
+    EXPECT_EQ(result.err, changed);
   }
 }
 

@@ -2,12 +2,16 @@
 // once, reported in the files' order, each find naming its file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "cli/json.h"
+#include "cli/run_command_line.h"
 #include "samples/wave_builder.h"
+#include "support/change_at_call.h"
 #include "support/cli_run.h"
 #include "support/run_program.h"
 #include "support/scan_schema.h"
@@ -104,6 +108,58 @@ TEST(CliFolderTest, AFileThatCannotBeReadIsReportedAndTheOthersAreSearched) {
     return scan.status == 1 && othersSearched && reported ? 1 : 0;
   });
   EXPECT_EQ(outcome, 1);
+}
+
+TEST(CliFolderTest, AFileReplacedAfterTheListingIsReportedAndNotSearched) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path, const Tree& tree)> swap;
+    const char* now;
+  };
+  const Case cases[] = {
+      {"a link to a file outside",
+       [](const std::string& path, const Tree& tree) {
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink(tree.dir.Path("outside.bin"), path);
+       },
+       "a symbolic link"},
+      {"a FIFO",
+       [](const std::string& path, const Tree&) {
+         std::filesystem::remove(path);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       },
+       "a FIFO"},
+      {"a device like /dev/null",
+       [](const std::string& path, const Tree&) {
+         std::filesystem::remove(path);
+         ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+       },
+       "a character device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Tree tree;
+    const std::string b = tree.folder + "/b.bin";
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = 0;
+    {
+      const testing::ChangeAtCall swap(
+          testing::ChangeAtCall::Call::Open, 1, [&] { c.swap(b, tree); }, "b.bin");
+      status = cli::RunCommandLine({"scan", "--unlimited", "--jsonl", "--jobs", "1", tree.folder},
+                                   out, err);
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find(b + ": was replaced after its folder was listed (now " + c.now +
+                             "); it is not searched\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str().find("\"file\": \"" + b + "\", \"number\""), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("\"file\": \"" + tree.folder + "/a/deeper/c.bin\", \"number\": 2"),
+              std::string::npos)
+        << "the others are searched";
+  }
 }
 
 }  // namespace

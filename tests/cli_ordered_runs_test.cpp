@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/ordered_runs.h"
+#include "cli/run_memory.h"
 #include "support/wait_until.h"
 
 namespace tolvane::cli {
@@ -168,6 +172,27 @@ TEST(OrderedRunsTest, AnErrorATaskRaisesEndsTheRunAndIsRaisedAgain) {
       },
       std::runtime_error);
   EXPECT_EQ(out.str().substr(0, 3), "012");
+}
+
+TEST(RunMemoryTest, ASearchWaitsWhileTheOthersHoldTheBudget) {
+  RunMemory memory(100);
+  std::optional<RunMemory::Hold> first(memory.Take(60));
+  std::atomic<bool> took = false;
+  std::jthread second([&] {
+    const RunMemory::Hold held = memory.Take(60);
+    took = true;
+  });
+  testing::WaitUntil([&] { return memory.Waiting() == 1; });
+  EXPECT_FALSE(took) << "60 of 100 held, 60 more must wait";
+  std::optional<RunMemory::Hold> rest(memory.Take(40));  // what is left is had at once
+  EXPECT_EQ(memory.Waiting(), 1);
+  first.reset();
+  second.join();
+  EXPECT_TRUE(took);
+  rest.reset();
+  // More than the whole budget takes the whole instead of waiting forever
+  // (a hang here fails by the test's timeout).
+  const RunMemory::Hold all = memory.Take(1000);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "samples/wave_builder.h"
 #include "save/save_finds.h"
+#include "support/change_at_call.h"
 #include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/ui_program.h"
@@ -334,6 +335,27 @@ TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStoryAndOffe
 
   Item("me1p2").trigger();
   EXPECT_EQ(status(), "");
+}
+
+TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheFileChangedSizeDuringTheSearch) {
+  // A wave whose body spans 16 MiB, then a header: the file is cut once the
+  // first block, with the first find, has been read.
+  const Data body(16 << 20, 'x');
+  const std::string file =
+      dir.Write("cut.bin", Cat({samples::RiffChunk("WAVE", body), samples::RiffChunk("WAVE", {})}));
+  const auto size = std::filesystem::file_size(file);
+  {
+    const ChangeAtCall cut(ChangeAtCall::Call::Read, 2,
+                           [&] { std::filesystem::resize_file(file, 1 << 20); });
+    Open(file);
+    EXPECT_TRUE(cut.Changed());
+  }
+  Item("me1p4").trigger();
+  EXPECT_EQ(Child<QLabel>(Finds(), "FindsStatus").text(),
+            QString::fromStdString(file) +
+                QStringLiteral(" \u2014 original search: 1 found; the file shrank from %1 to "
+                               "1048576 bytes during the search \u2014 the list may be partial")
+                    .arg(size));
 }
 
 TEST_F(FindsWorkspaceTest, WithAllSoundFormatsEachFindIsListedPlayedAndSavedInItsFormat) {

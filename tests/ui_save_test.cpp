@@ -135,5 +135,21 @@ TEST_F(SaveTest, SavingOntoTheSearchedFileIsRefusedAndLeavesItIntact) {
   EXPECT_EQ(ReadAll(searched), finds[1]);
 }
 
+TEST_F(SaveTest, SaveAfterTheSearchedFileWasReplacedSaysSoAndSavesNothing) {
+  // Another file of the same size renamed over it: the finds' offsets would
+  // still be inside, and copying would save the new file's bytes.
+  const Data same(std::filesystem::file_size(dir.Path("three.bin")), 0);
+  std::filesystem::rename(dir.Write("new.bin", same), dir.Path("three.bin"));
+  Save(0, dir.Path("out"));
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].text, "Datei wurde seit der Suche verändert.");
+  EXPECT_EQ(
+      dialogs.errors[0].explanation,
+      QString::fromStdString(dir.Path("three.bin") +
+                             ": changed since it was searched; nothing is read from it again"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("out.wav")));
+  EXPECT_FALSE(program.Form4().isVisible());
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -44,6 +44,14 @@ QString SearchStatus(const SearchFacts& facts) {
     parts.append(QStringLiteral("%1 found").arg(facts.listed));
   }
   if (facts.stopped) parts.append(QStringLiteral("stopped \u2014 the list is partial"));
+  if (facts.sizeAtEnd != facts.sizeAtStart) {
+    parts.append(QStringLiteral("the file %1 from %2 to %3 bytes during the search \u2014 the list "
+                                "may be partial")
+                     .arg(facts.sizeAtEnd < facts.sizeAtStart ? QStringLiteral("shrank")
+                                                              : QStringLiteral("grew"))
+                     .arg(facts.sizeAtStart)
+                     .arg(facts.sizeAtEnd));
+  }
   return head + parts.join(QStringLiteral("; "));
 }
 

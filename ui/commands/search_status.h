@@ -27,10 +27,17 @@ struct SearchFacts {
   bool refused = false;
   /// The file's size in bytes; -1 when it cannot be had.
   std::int64_t fileSize = -1;
+  /// The file's size when the search began and when it ended
+  /// (ScanState::SizeAtStart, SizeAtEnd): they differ for a file that grew
+  /// or shrank while it was searched.
+  std::int64_t sizeAtStart = 0;
+  std::int64_t sizeAtEnd = 0;
 };
 
 /// "game.pak — original search: 1000 listed of 1100 found", with
-/// "stopped — the list is partial" after a stop, and for a file the table's
+/// "stopped — the list is partial" after a stop, "the file shrank from 9 to
+/// 5 bytes during the search — the list may be partial" for a file that
+/// changed size meanwhile, and for a file the table's
 /// search refuses, its size and the bound; "" without a search. The engine's
 /// searches say so: "original search without limits", "original search for
 /// all sound formats", "... inside compressed data".

@@ -272,7 +272,9 @@ void TForm1::ShowFinds(int count) {
              count,
              program_.State().StopRequested,
              listed_.Searches() == searchesBefore_,
-             file.exists() ? file.size() : -1};
+             file.exists() ? file.size() : -1,
+             program_.State().SizeAtStart,
+             program_.State().SizeAtEnd};
   }
   searchStatus_ = tolvane::SearchStatus(facts);
   widerSearchHelps_ = tolvane::WiderSearchHelps(facts);
