@@ -15,11 +15,12 @@
 namespace tolvane {
 
 /// What the walks of one deep search share: what it decodes and within
-/// which limits, the decoders' memory, and the bytes decoded so far.
+/// which limits, the memory its streams hold decoded bytes in, and the
+/// bytes decoded so far.
 struct DeepBudget {
-  explicit DeepBudget(const DeepSearch& deep) : search(deep), memory(deep.limits.decoderMemory) {}
+  explicit DeepBudget(const DeepSearch& deep) : search(deep), held(deep.limits.hold) {}
   const DeepSearch& search;
-  DecoderMemory memory;
+  DecoderMemory held;
   /// Decoded bytes of every stream so far, added to by each walk's
   /// reading thread.
   std::atomic<std::int64_t> spent = 0;
@@ -45,6 +46,9 @@ struct WalkLevel {
   const StreamLayers& layers;
   /// null when the search does not decode streams.
   DeepBudget* deep;
+  /// The memory of the decoders of the streams found in these bytes: a
+  /// level's own (limits.decoderMemory). Null when deep is.
+  DecoderMemory* decoders;
   WalkProgress& progress;
 
   /// Whether these are the file's own bytes.
