@@ -64,10 +64,12 @@ class StreamedFinds final : public FindSink {
  public:
   /// details: the searched file's name, for --details; else empty. folder:
   /// whether the file is one of a folder's, which each find then names.
+  /// depth: how many streams deep the search goes (--depth).
   StreamedFinds(std::ostream& out, bool jsonl, std::string details, const std::string& file,
-                bool folder)
+                bool folder, int depth)
       : out_(out),
         jsonl_(jsonl),
+        depth_(depth),
         details_(std::move(details)),
         textLead_(folder ? Printable(file) + "\t" : "  "),
         waveLead_(!jsonl   ? textLead_
@@ -112,6 +114,9 @@ class StreamedFinds final : public FindSink {
       line["decoded"] = report.size;
       line["verdict"] = StreamEndName(report.end);
       out_ << JsonLine(line) << "\n";
+    } else if (report.end == StreamEnd::TooDeep) {
+      out_ << textLead_ << "-\tstream " << Printable(address) << "\tnot searched: deeper than "
+           << depth_ << (depth_ == 1 ? " stream" : " streams") << "; see --depth\n";
     } else {
       out_ << textLead_ << "-\tstream " << Printable(address) << "\t" << report.size
            << " bytes decoded, " << StreamEndName(report.end) << "\n";
@@ -174,6 +179,7 @@ class StreamedFinds final : public FindSink {
 
   std::ostream& out_;
   const bool jsonl_;
+  const int depth_;
   const std::string details_;
   /// What a text line starts with: the file, when it is one of a folder's.
   const std::string textLead_;
@@ -186,7 +192,7 @@ class StreamedFinds final : public FindSink {
 
 int ScanFile(const Options& options, ScanState& state, std::ostream& out, std::ostream& err) {
   StreamedFinds finds(out, options.jsonl, options.details ? options.operands[0] : "",
-                      options.operands[0], !options.folder.empty());
+                      options.operands[0], !options.folder.empty(), options.depth);
   const std::optional<Failure> failure =
       Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);
   if (!out) return Flushed(out, err, 1);

@@ -32,6 +32,11 @@ Descent DescendInto(const FoundStream& stream, const WalkLevel& level, ByteSourc
     sink.Stream({layers, 0, *refused});
     return {};
   }
+  // Its bytes are searched as they lie, as those of any stream not read.
+  if (static_cast<int>(layers.size()) > deep.search.limits.depth) {
+    sink.Stream({layers, 0, StreamEnd::TooDeep});
+    return {};
+  }
   ++level.progress.streams;
   DecodedStream bytes(stream, input, deep.search.limits, deep.spent, deep.held,
                       state.StopRequested, progress);

@@ -56,13 +56,10 @@ struct WalkLevel {
 };
 
 /// The unpackers whose streams a walk at level looks for: none without a
-/// deep search, nor at its deepest level.
+/// deep search. At its deepest level the streams are looked for too, to be
+/// listed as not searched.
 inline const Unpackers* UnpackersAt(const WalkLevel& level) {
-  if (level.deep == nullptr ||
-      static_cast<int>(level.layers.size()) >= level.deep->search.limits.depth) {
-    return nullptr;
-  }
-  return &level.deep->search.unpackers;
+  return level.deep == nullptr ? nullptr : &level.deep->search.unpackers;
 }
 
 }  // namespace tolvane

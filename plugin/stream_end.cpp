@@ -24,6 +24,8 @@ const char* StreamEndName(StreamEnd end) {
       return "stopped";
     case StreamEnd::SpillFailed:
       return "temporary file failed";
+    case StreamEnd::TooDeep:
+      return "too deep";
   }
   return "";
 }

@@ -25,12 +25,15 @@ enum class StreamEnd {
   Stopped,
   /// Decoded bytes that a reader could still ask for found no room in the
   /// temporary directory (a full disk): what came before is searched.
-  SpillFailed
+  SpillFailed,
+  /// More streams lie around it than the search goes into: listed, not
+  /// read.
+  TooDeep
 };
 
 /// "ok", "truncated", "damaged", "bad check value", "expansion capped",
 /// "memory capped", "encrypted", "unsupported method", "stopped",
-/// "temporary file failed".
+/// "temporary file failed", "too deep".
 const char* StreamEndName(StreamEnd end);
 
 }  // namespace tolvane

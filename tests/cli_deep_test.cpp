@@ -339,6 +339,44 @@ TEST(CliDeepTest, DepthGoesWithDeepAndIsBounded) {
   EXPECT_EQ(RunCli({"scan", "--deep", "--depth", "16", path}).status, 0);
 }
 
+// A stream deeper than --depth is listed as not searched, never dropped
+// without a word: a wave gzipped ten times is out of reach of the default
+// depth, and one stream beyond it is said to be.
+TEST(CliDeepTest, AStreamPastTheDepthGetsItsOwnLine) {
+  TempDir dir;
+  testing::SoxTone(dir, "t.wav", {"-b", "16"}, 8000, 1);
+  std::string pipe = "cd '" + dir.Path("") + "' && cat t.wav";
+  for (int i = 0; i < 10; ++i) pipe += " | gzip -c";
+  const auto make = testing::RunProgram("/bin/sh", {"-c", pipe + " > tenfold"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const std::string path = dir.Path("tenfold");
+  struct Case {
+    std::vector<std::string> depth;
+    std::string address;  // of the stream not searched
+    std::string line;
+  };
+  const std::string nine = "0/gzip/0/gzip/0/gzip/0/gzip/0/gzip/0/gzip/0/gzip/0/gzip/0/gzip";
+  for (const Case& c : {Case{{}, nine, "not searched: deeper than 8 streams; see --depth"},
+                        Case{{"--depth", "1"}, "0/gzip/0/gzip",
+                             "not searched: deeper than 1 stream; see --depth"}}) {
+    std::vector<std::string> args{"scan", "--deep"};
+    args.insert(args.end(), c.depth.begin(), c.depth.end());
+    args.push_back(path);
+    const auto text = RunCli(args);
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("  -\tstream " + c.address + "\t" + c.line + "\n"), std::string::npos)
+        << text.out;
+
+    const std::vector<cli::Json> lines = ScanLines({args.begin() + 1, args.end()});
+    const auto deep = std::find_if(lines.begin(), lines.end(), [](const cli::Json& line) {
+      return line.contains("verdict") && line.at("verdict") == "too deep";
+    });
+    ASSERT_NE(deep, lines.end()) << c.address;
+    EXPECT_EQ(deep->at("stream"), c.address);
+    EXPECT_EQ(deep->at("decoded"), 0);
+  }
+}
+
 TEST(CliDeepTest, CapGoesWithDeepAndTakesAWholeSize) {
   TempDir dir;
   const std::string path = dir.Write("f", samples::JunkBytes(100, 1));

@@ -472,12 +472,27 @@ TEST_F(DeepSearchTest, FindsWaveThreeStreamsDeep) {
                {{33, "gzip", std::nullopt}, {101, "zip", "in.gz"}, {0, "gzip", std::nullopt}});
 
   // Each level deeper decodes one stream more; the wave needs all three.
+  // The streams one level past the depth are listed as not searched (the
+  // stored ZIP's raw bytes hold the gzip stream inside it too).
   for (int depth = 1; depth <= 3; ++depth) {
     DeepLimits limits;
     limits.depth = depth;
     const Recorder shallow = Search(path, &unpackers, limits);
-    EXPECT_EQ(shallow.streams.size(), static_cast<std::size_t>(depth)) << depth;
     EXPECT_EQ(shallow.finds.size(), depth == 3 ? 1u : 0u) << depth;
+    std::size_t decoded = 0;
+    std::size_t tooDeep = 0;
+    for (const SeenStream& stream : shallow.streams) {
+      if (stream.end == StreamEnd::TooDeep) {
+        ++tooDeep;
+        EXPECT_EQ(stream.layers.size(), static_cast<std::size_t>(depth + 1)) << depth;
+        EXPECT_EQ(stream.size, 0) << depth;
+      } else {
+        ++decoded;
+        EXPECT_EQ(stream.end, StreamEnd::Complete) << depth;
+      }
+    }
+    EXPECT_EQ(decoded, static_cast<std::size_t>(depth));
+    EXPECT_EQ(tooDeep > 0, depth < 3) << depth;
   }
 }
 
