@@ -13,6 +13,11 @@ mkdir -p "$DATA"
 # The sounds packed as games pack them: deflated in a ZIP, and a .tar.xz.
 [[ -f $DATA/sounds.zip ]] || (cd "$DATA" && zip -q -6 sounds.zip sounds/*.wav)
 [[ -f $DATA/sounds.tar.xz ]] || tar -C "$DATA" -cf - sounds | xz -6 -T1 >"$DATA/sounds.tar.xz"
+# A 40 MB tone, longer than a stream holds in memory, in three codecs.
+[[ -f $DATA/tone40.wav ]] || sox -n -r 44100 -c 2 -b 16 "$DATA/tone40.wav" synth 230 sine 440
+[[ -f $DATA/tone40.wav.gz ]] || gzip -6 -c "$DATA/tone40.wav" >"$DATA/tone40.wav.gz"
+[[ -f $DATA/tone40.wav.zst ]] || zstd -q -c "$DATA/tone40.wav" >"$DATA/tone40.wav.zst"
+[[ -f $DATA/tone40.wav.xz ]] || xz -6 -T1 -c "$DATA/tone40.wav" >"$DATA/tone40.wav.xz"
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
@@ -110,6 +115,11 @@ row "S ZIP of 40 deflated waves, --deep" 1.3 "$DATA/sounds.zip" "unzip -p $DATA/
   "$CLI scan --deep $DATA/sounds.zip > /dev/null" 64 "unzip -p"
 row "S .tar.xz of the 40 waves, --deep" 1.3 "$DATA/sounds.tar.xz" "xz -dc $DATA/sounds.tar.xz > /dev/null" \
   "$CLI scan --deep $DATA/sounds.tar.xz > /dev/null" 64 "xz -dc"
+for codec in gz:"gzip -dc" zst:"zstd -dc" xz:"xz -dc"; do
+  row "L 40 MB tone in .${codec%%:*}, --deep" 1.5 "$DATA/tone40.wav.${codec%%:*}" \
+    "${codec#*:} $DATA/tone40.wav.${codec%%:*} > /dev/null" \
+    "$CLI scan --deep $DATA/tone40.wav.${codec%%:*} > /dev/null" 64 "${codec#*:}"
+done
 row "A random 1 GiB, scan --details" 1.2 "$DATA/random.bin" "$CLI scan $DATA/random.bin > /dev/null" \
   "$CLI scan --details --json $DATA/random.bin > /dev/null" 16 scan
 

@@ -144,6 +144,12 @@ const std::vector<OptionDecl>& OptionTable() {
              o.cap = ParseCap(value);
            },
        .readLast = true},
+      {.id = Streams,
+       .name = "--streams",
+       .help = "with --deep: list every stream that did not decode whole on\n"
+               "a line of its own, also those without finds (else summed up\n"
+               "in one line by verdict)",
+       .read = &Switch<&Options::streams>},
       {.id = Follow,
        .name = "--follow",
        .help = "with a folder as FILE: follow symbolic links below it\n"
@@ -183,15 +189,16 @@ const std::vector<CommandForm>& CommandTable() {
                   {"FILE"},
                   &RunScan},
                  {{Required({Unlimited}), Optional(Jsonl), Optional(Method), Optional(Formats),
-                   Optional(Deep), Optional(Depth), Optional(Cap), Optional(Details),
-                   Optional(Follow), Optional(Jobs)},
+                   Optional(Deep), Optional(Depth), Optional(Cap), Optional(Streams),
+                   Optional(Details), Optional(Follow), Optional(Jobs)},
                   {"FILE"},
                   &RunUnlimitedScan}},
        .misplaced = {{Json, "--unlimited writes --jsonl, not --json"},
                      {Jsonl, "--jsonl needs --unlimited"},
                      {Deep, "--deep searches as --unlimited does"},
                      {Depth, "--depth goes with --deep"},
-                     {Cap, "--cap goes with --deep"}}},
+                     {Cap, "--cap goes with --deep"},
+                     {Streams, "--streams goes with --deep"}}},
       {.name = "extract",
        .help = "searches FILE and copies find NUMBER (1 = the first) to DEST\n"
                "(- for standard output) or, with --all or --numbers, the finds\n"

@@ -57,6 +57,9 @@ struct Options {
   int depth = DeepLimits{}.depth;
   /// --cap: the most bytes one stream decodes to.
   std::int64_t cap = DeepLimits{}.streamOutput;
+  /// --streams: scan's text lists every stream that did not decode whole,
+  /// also those that hold no find (else summed up in one line).
+  bool streams = false;
   /// A folder as FILE: links below it followed (--follow), files searched
   /// at once (--jobs), and for each file's run, the folder it lies in.
   bool follow = false;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "json.h"
 #include "scan_outcome.h"
 #include "search_for_finds.h"
+#include "stream_tally.h"
 
 namespace tolvane::cli {
 namespace {
@@ -69,11 +71,16 @@ class StreamedFinds final : public FindSink {
   /// details: the searched file's name, for --details; else empty; it is
   /// read only while it is the file the search opened (searched, as the
   /// search sets it). folder: whether the file is one of a folder's, which
-  /// each find then names.
+  /// each find then names. depth: how many streams deep the search goes
+  /// (--depth); everyStream: whether text lists the streams without finds
+  /// too (--streams).
   StreamedFinds(std::ostream& out, bool jsonl, std::string details,
-                const std::optional<FileIdentity>& searched, const std::string& file, bool folder)
+                const std::optional<FileIdentity>& searched, const std::string& file, bool folder,
+                int depth, bool everyStream)
       : out_(out),
         jsonl_(jsonl),
+        depth_(depth),
+        everyStream_(everyStream),
         details_(std::move(details)),
         searched_(searched),
         textLead_(folder ? ShownName(file) + "\t" : "  "),
@@ -104,12 +111,30 @@ class StreamedFinds final : public FindSink {
     return static_cast<bool>(out_.write(line, end - line));
   }
   std::uint64_t Count() const { return count_; }
+  /// Every stream met, by how it went.
+  const StreamTally& Streams() const { return all_; }
+  /// In text, one line for the streams not listed (without finds, not
+  /// decoded whole), when there are any.
+  void WriteStreamsWithoutFinds() {
+    if (withoutFinds_.Empty()) return;
+    out_ << textLead_ << "-\tstreams without finds that did not decode whole: "
+         << withoutFinds_.Reasons() << "; --streams lists them\n";
+  }
 
-  /// Streams that decoded whole are not listed: their finds say where they are.
+  /// Streams that decoded whole are not listed: their finds say where they
+  /// are. In text, those without finds are only counted, unless every
+  /// stream is asked for; one too deep to be searched always has its line,
+  /// which says how to reach it.
   void Stream(const StreamReport& report) override {
-    if (report.end == StreamEnd::Complete) return;
-    const StreamLayer& stream = report.layers.back();
+    all_.Count(report.end);
     const std::string address = LayersText(report.layers);
+    const bool holdsFinds = holdingFinds_.erase(address) > 0;
+    if (report.end == StreamEnd::Complete) return;
+    if (!jsonl_ && !everyStream_ && !holdsFinds && report.end != StreamEnd::TooDeep) {
+      withoutFinds_.Count(report.end);
+      return;
+    }
+    const StreamLayer& stream = report.layers.back();
     if (jsonl_) {
       Json line = NewLine();
       line["stream"] = address;
@@ -119,6 +144,9 @@ class StreamedFinds final : public FindSink {
       line["decoded"] = report.size;
       line["verdict"] = StreamEndName(report.end);
       out_ << JsonLine(line) << "\n";
+    } else if (report.end == StreamEnd::TooDeep) {
+      out_ << textLead_ << "-\tstream " << Printable(address) << "\tnot searched: deeper than "
+           << depth_ << (depth_ == 1 ? " stream" : " streams") << "; see --depth\n";
     } else {
       out_ << textLead_ << "-\tstream " << Printable(address) << "\t" << report.size
            << " bytes decoded, " << StreamEndName(report.end) << "\n";
@@ -131,6 +159,13 @@ class StreamedFinds final : public FindSink {
     const SoundExtent& extent = *find.extent;
     const bool deep = find.layers != nullptr && !find.layers->empty();
     const std::string name = NameOf(find);
+    if (deep) {
+      for (std::size_t depth = 1; depth <= find.layers->size(); ++depth) {
+        holdingFinds_.insert(LayersText(StreamLayers(find.layers->begin(),
+                                                     find.layers->begin() +
+                                                         static_cast<std::ptrdiff_t>(depth))));
+      }
+    }
     std::optional<SoundReport> report;
     if (!details_.empty()) {
       // Opened at the first find, once the search has found the file fit to
@@ -184,6 +219,8 @@ class StreamedFinds final : public FindSink {
 
   std::ostream& out_;
   const bool jsonl_;
+  const int depth_;
+  const bool everyStream_;
   const std::string details_;
   const std::optional<FileIdentity>& searched_;
   /// What a text line starts with: the file, when it is one of a folder's.
@@ -193,26 +230,36 @@ class StreamedFinds final : public FindSink {
   const std::optional<std::string> folderFile_;
   std::shared_ptr<WindowReader> file_;
   std::uint64_t count_ = 0;
+  StreamTally all_;
+  StreamTally withoutFinds_;
+  /// The addresses of the streams met that hold a find and are not yet
+  /// reported: a stream is reported after the finds inside it.
+  std::set<std::string> holdingFinds_;
 };
 
 int ScanFile(const Options& options, ScanState& state, std::ostream& out, std::ostream& err) {
   StreamedFinds finds(out, options.jsonl, options.details ? options.operands[0] : "",
-                      state.Searched, options.operands[0], !options.folder.empty());
+                      state.Searched, options.operands[0], !options.folder.empty(),
+                      options.depth, options.streams);
   const std::optional<Failure> failure =
       Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);
   if (!out) return Flushed(out, err, 1);
   const bool stopped = state.StopRequested;
   const std::string& file = options.operands[0];
   if (options.jsonl) {
-    const Json summary{{"file", ShownName(file)},
+    Json summary{{"file", ShownName(file)},
                        {"method", MethodName(options.method)},
                        {"count", finds.Count()},
                        {"error", FailureJson(failure)},
                        {"stopped", stopped}};
+    if (options.deep) summary["streams"] = finds.Streams().ToJson();
     out << JsonLine(summary) << "\n";
   } else if (!failure || finds.Count() > 0) {
+    finds.WriteStreamsWithoutFinds();
     out << ShownName(file) << ": " << finds.Count() << (finds.Count() == 1 ? " find" : " finds")
-        << " (" << MethodName(options.method) << " search, unlimited)\n";
+        << " (" << MethodName(options.method) << " search, unlimited)";
+    if (!finds.Streams().Empty()) out << "; " << finds.Streams().Text();
+    out << "\n";
   }
   return FinishScan(out, err, failure, stopped);
 }
@@ -256,6 +303,7 @@ int RunUnlimitedScan(const Options& options, std::ostream& out, std::ostream& er
   if (options.details && !options.FindsSounds()) {
     throw UsageError("--details needs the table or --formats");
   }
+  if (options.streams && !options.deep) throw UsageError("--streams goes with --deep");
   if (IsFolder(options.operands[0])) return RunForEachFile(options, out, err, &ScanFile);
   RequireFile(options);
   ScanState state;

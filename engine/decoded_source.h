@@ -24,9 +24,9 @@ class ByteOrigin {
   /// As ByteSource::SizeUpTo.
   virtual std::int64_t SizeUpTo(std::int64_t limit) const { return std::min(Size(), limit); }
   virtual std::unique_ptr<ByteSource> NewReader() const = 0;
-  /// A reader for a walk through the bytes, forward from their start, which
-  /// may let go of what it has read.
-  virtual std::unique_ptr<ByteSource> NewWalkReader() const { return NewReader(); }
+  /// No reader asks for the bytes before pos again (the walk has passed
+  /// them): bytes that cost something to keep may be dropped.
+  virtual void LetGo(std::int64_t pos) const { (void)pos; }
 };
 
 /// An open file, read with pread: its readers share it and cost nothing.

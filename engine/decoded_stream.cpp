@@ -6,34 +6,35 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "base/errors.h"
+#include "spill_file.h"
 
 namespace tolvane {
 namespace {
 
 constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
-/// What is held is held in pieces of this size.
+/// What is decoded is decoded, and held, in pieces of this size.
 constexpr std::size_t kPiece = 256 * 1024;
 
-/// A decoder that ends at the caps of a search's limits, or at a stop. It
-/// asks the decoder it wraps for pieces on a fixed grid of output positions
-/// (kDecodePiece apart) whatever it is asked for: two of them over the same
-/// stream then see the same input read at each step and end at the same cap.
+/// A decoder that ends at the caps of a search's limits, at a stop, or
+/// where its keeper ends it. It asks the decoder it wraps for pieces on a
+/// fixed grid of output positions (kDecodePiece apart) whatever it is asked
+/// for, so that where a cap ends it does not depend on who reads.
 class CappedDecoder final : public StreamDecoder {
  public:
   /// totalReach tells, each time it is asked, how far the search's total
-  /// lets the stream reach now; atEnd runs once, when it has met its end.
+  /// lets the stream reach now.
   CappedDecoder(std::unique_ptr<StreamDecoder> decoder, std::int64_t offset,
                 const DeepLimits& limits, std::function<std::int64_t()> totalReach,
-                const std::atomic<bool>& stop, std::function<void(const CappedDecoder&)> atEnd)
+                const std::atomic<bool>& stop)
       : decoder_(std::move(decoder)),
         offset_(offset),
         limits_(limits),
         totalReach_(std::move(totalReach)),
-        stop_(stop),
-        atEnd_(std::move(atEnd)) {}
+        stop_(stop) {}
 
   /// Fewer than count only at its end.
   std::size_t Read(std::uint8_t* out, std::size_t count) override {
@@ -63,6 +64,8 @@ class CappedDecoder final : public StreamDecoder {
   std::int64_t InputEnd() const override { return decoder_->InputEnd(); }
   bool Ended() const { return end_.has_value(); }
   std::int64_t Decoded() const { return decoded_; }
+  /// Ends it where it is, as end says.
+  void End(StreamEnd end) { end_ = end; }
 
  private:
   std::int64_t Cap() const {
@@ -72,55 +75,38 @@ class CappedDecoder final : public StreamDecoder {
     return std::min({limits_.streamOutput, totalReach_(), std::max(limits_.ratioFloor, byRatio)});
   }
 
-  void End(StreamEnd end) {
-    end_ = end;
-    atEnd_(*this);
-  }
-
   const std::unique_ptr<StreamDecoder> decoder_;
   const std::int64_t offset_;
   const DeepLimits& limits_;
   const std::function<std::int64_t()> totalReach_;
   const std::atomic<bool>& stop_;
-  const std::function<void(const CappedDecoder&)> atEnd_;
   std::int64_t decoded_ = 0;
   std::optional<StreamEnd> end_;
 };
 
 }  // namespace
 
-struct DecodedStream::Decoders {
-  Decoders(const FoundStream& stream, const ByteOrigin& parent, ByteSource& input,
-         const DeepLimits& limits, std::atomic<std::int64_t>& spent, DecoderMemory& memory,
-         const std::atomic<bool>& stop, std::function<void()> tick)
-      : stream(stream),
-        parent(parent),
-        limits(limits),
+struct DecodedStream::Decoding {
+  /// Decoded bytes held in memory, with their share of the search's memory
+  /// for them (none for the newest piece when it had no room).
+  struct Piece {
+    explicit Piece(DecoderMemory& memory) : share(memory, kPiece) {}
+    DecoderMemory::Share share;
+    const std::unique_ptr<std::uint8_t[]> bytes =
+        std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
+    std::size_t size = 0;
+  };
+
+  Decoding(const FoundStream& stream, ByteSource& input, const DeepLimits& limits,
+           std::atomic<std::int64_t>& spent, DecoderMemory& held,
+           const std::atomic<bool>& stop, std::function<void()> tick)
+      : limits(limits),
         spent(spent),
-        memory(memory),
-        stop(stop),
+        heldMemory(held),
         tick(std::move(tick)),
-        walkDecoder(Capped(input, [this](const CappedDecoder& decoder) { NoteEnd(decoder); })) {}
-
-  std::unique_ptr<CappedDecoder> Capped(ByteSource& from,
-                                        std::function<void(const CappedDecoder&)> atEnd) const {
-    return std::make_unique<CappedDecoder>(
-        stream.Open(from), stream.Offset(), limits, [this] { return TotalReach(); }, stop,
-        std::move(atEnd));
-  }
-
-  /// How far the search's total lets this stream reach: what it has decoded,
-  /// plus what every stream of the search together has left, read afresh at
-  /// each step (streams inside it spend from the same total meanwhile). Both
-  /// of its decoders ask under the mutex, and see the same reach.
-  std::int64_t TotalReach() const {
-    const std::int64_t decoded = walkDecoder ? walkDecoder->Decoded() : 0;
-    return decoded + limits.total - spent.load();
-  }
-
-  void NoteEnd(const CappedDecoder& decoder) {
-    if (!ended) ended = StreamMeasure{decoder.Decoded(), decoder.Ending(), decoder.InputEnd()};
-  }
+        decoder(stream.Open(input), stream.Offset(), this->limits,
+                [this] { return decoder.Decoded() + this->limits.total - this->spent.load(); },
+                stop) {}
 
   /// Runs tick where the stream was made: the caller's thread, not the
   /// walk's reading thread nor that of a walk inside.
@@ -128,7 +114,8 @@ struct DecodedStream::Decoders {
     if (tick && std::this_thread::get_id() == owner) tick();
   }
 
-  std::int64_t HeldStart() const { return walkDecoder->Decoded() - heldBytes; }
+  /// Where the bytes held in memory begin.
+  std::int64_t HeldStart() const { return decoder.Decoded() - heldBytes; }
 
   /// Copies what the held pieces have of [at, at + count); at is held.
   std::size_t CopyHeld(std::int64_t at, std::uint8_t* out, std::size_t count) const {
@@ -145,177 +132,135 @@ struct DecodedStream::Decoders {
     return 0;
   }
 
-  /// Lets go of the held pieces that end at or before pos.
-  void LetGo(std::int64_t pos) {
-    while (!held.empty() && HeldStart() + static_cast<std::int64_t>(held.front()->size) <= pos) {
+  std::size_t DecodeNext(std::uint8_t* out, std::size_t count) {
+    Tick();
+    const std::size_t got = decoder.Read(out, count);
+    spent += static_cast<std::int64_t>(got);
+    inputRead.store(decoder.InputEnd(), std::memory_order_relaxed);
+    return got;
+  }
+
+  /// Decodes the next piece into memory, and moves the oldest held bytes
+  /// out of it while they are more than the hold, or have no share of the
+  /// search's memory: the newest piece is always held, so that a level
+  /// deep inside others still decodes.
+  void DecodePiece() {
+    auto piece = std::make_unique<Piece>(heldMemory);
+    piece->size = DecodeNext(piece->bytes.get(), kPiece);
+    if (piece->size == 0) return;
+    heldBytes += static_cast<std::int64_t>(piece->size);
+    held.push_back(std::move(piece));
+    while (held.size() > 1 && (heldBytes > limits.hold || !held.front()->share)) {
+      if (!MoveOut(*held.front())) return;
       heldBytes -= static_cast<std::int64_t>(held.front()->size);
       held.pop_front();
     }
   }
 
-  std::size_t DecodeNext(std::uint8_t* out, std::size_t count) {
-    const std::size_t got = walkDecoder->Read(out, count);
-    spent += static_cast<std::int64_t>(got);
-    inputRead.store(walkDecoder->InputEnd(), std::memory_order_relaxed);
-    return got;
-  }
-
-  /// Decodes the next piece and holds it: for the walk, which lets go of
-  /// it once it has read it, always; for others, within kHeld bytes ahead
-  /// of the walk and the search's memory. Returns whether it held bytes.
-  bool Hold(bool walk) {
-    if (!walk && walkDecoder->Decoded() + static_cast<std::int64_t>(kPiece) - walked > kHeld) {
+  /// Moves the oldest held piece out of memory: to the spill file when a
+  /// reader may still ask for one of its bytes, else nowhere. Returns false
+  /// (and ends the stream there) when the spill file fails.
+  bool MoveOut(const Piece& piece) {
+    const std::int64_t start = HeldStart();
+    const std::int64_t end = start + static_cast<std::int64_t>(piece.size);
+    if (end <= letGo) {
+      spill.reset();  // all it holds lies before, where nobody reads
+      return true;
+    }
+    if (!spill || spill->End() != start) spill = std::make_unique<SpillFile>(start);
+    try {
+      spill->Append(piece.bytes.get(), piece.size);
+    } catch (const IoError&) {
+      decoder.End(StreamEnd::SpillFailed);
       return false;
     }
-    auto piece = std::make_unique<Piece>(memory);
-    if (!walk && !piece->share) return false;
-    if (!walk) Tick();
-    piece->size = DecodeNext(piece->bytes.get(), kPiece);
-    if (piece->size == 0) return false;
-    heldBytes += static_cast<std::int64_t>(piece->size);
-    held.push_back(std::move(piece));
     return true;
   }
 
-  /// A reader of the stream decoded again from its start, for reads behind
-  /// what is held or beyond it: made when first needed.
-  ByteSource& Rereader() {
-    if (!rereader) {
-      rereader = NewDecodedReader(
-          [this](ByteSource& from) {
-            // Out of memory it has not met the stream's end, only its own.
-            return Capped(from, [this](const CappedDecoder& decoder) {
-              if (decoder.Ending() != StreamEnd::MemoryCapped) NoteEnd(decoder);
-            });
-          },
-          parent.NewReader(), stop, [this] { Tick(); });
-    }
-    return *rereader;
-  }
-
-  std::size_t Read(std::int64_t pos, std::uint8_t* out, std::size_t count, bool walk) {
+  std::size_t Read(std::int64_t pos, std::uint8_t* out, std::size_t count) {
     const std::lock_guard lock(mutex);
     std::size_t copied = 0;
     while (copied < count) {
       const std::int64_t at = pos + static_cast<std::int64_t>(copied);
       const std::size_t rest = count - copied;
-      if (walk) LetGo(at);
-      if (at >= HeldStart() && at < walkDecoder->Decoded()) {
-        copied += CopyHeld(at, out + copied, rest);
-        continue;
-      }
-      if (at >= walkDecoder->Decoded()) {
-        if (walkDecoder->Ended()) break;
-        // The walk's usual read: straight from the decoder, held nowhere.
-        if (walk && held.empty() && at == walkDecoder->Decoded()) {
-          copied += DecodeNext(out + copied, rest);
-          break;
+      if (at < HeldStart()) {
+        if (!spill || at < spill->Start()) {
+          throw std::logic_error("a decoded stream read before what it let go");
         }
-        if (Hold(walk)) continue;
-        if (walkDecoder->Ended()) break;
+        copied += spill->ReadAt(at, out + copied, rest);
+      } else if (at < decoder.Decoded()) {
+        copied += CopyHeld(at, out + copied, rest);
+      } else if (decoder.Ended()) {
+        break;
+      } else {
+        DecodePiece();
       }
-      // Behind what is held, or further ahead than it may reach.
-      copied += Rereader().ReadAt(at, out + copied, rest);
-      break;
-    }
-    if (walk) {
-      walked = pos + static_cast<std::int64_t>(copied);
-      LetGo(walked);
     }
     return copied;
   }
 
   std::int64_t SizeUpTo(std::int64_t limit) {
     const std::lock_guard lock(mutex);
-    while (walkDecoder->Decoded() < limit && !walkDecoder->Ended() && Hold(false)) {
-    }
-    if (std::max(walkDecoder->Decoded(), reached) >= limit) return limit;
-    if (!ended) {
-      // The rereader goes on from where it is: asked nearer again,
-      // it would decode again from the stream's start.
-      std::uint8_t last = 0;
-      if (Rereader().ReadAt(limit - 1, &last, 1) == 1) {
-        reached = limit;
-        return limit;
-      }
-    }
-    // Only a stop leaves the end unmet.
-    return std::min(ended ? ended->size : walkDecoder->Decoded(), limit);
+    while (decoder.Decoded() < limit && !decoder.Ended()) DecodePiece();
+    return std::min(decoder.Decoded(), limit);
+  }
+
+  void LetGo(std::int64_t pos) {
+    const std::lock_guard lock(mutex);
+    letGo = std::max(letGo, pos);
   }
 
   StreamMeasure Finish() {
     const std::lock_guard lock(mutex);
-    LetGo(kNoLimit);
+    letGo = kNoLimit;
+    held.clear();
+    heldBytes = 0;
+    spill.reset();
     const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
-    try {
-      while (!ended) {
-        Tick();
-        DecodeNext(scratch.get(), kPiece);
-      }
-    } catch (const OutOfMemoryError&) {
-      // Its input is a stream whose rereader found no memory.
-      ended = StreamMeasure{walkDecoder->Decoded(), StreamEnd::MemoryCapped, walkDecoder->InputEnd()};
-    }
-    // What only the rereader decoded counts as decoded all the same.
-    spent += std::max<std::int64_t>(ended->size - walkDecoder->Decoded(), 0);
-    return *ended;
+    while (!decoder.Ended()) DecodeNext(scratch.get(), kPiece);
+    return {decoder.Decoded(), decoder.Ending(), decoder.InputEnd()};
   }
 
-  struct Piece {
-    explicit Piece(DecoderMemory& memory) : share(memory, kPiece) {}
-    DecoderMemory::Share share;
-    const std::unique_ptr<std::uint8_t[]> bytes =
-        std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
-    std::size_t size = 0;
-  };
-
-  const FoundStream& stream;
-  const ByteOrigin& parent;
   const DeepLimits limits;
   std::atomic<std::int64_t>& spent;
-  DecoderMemory& memory;
-  const std::atomic<bool>& stop;
+  DecoderMemory& heldMemory;
   const std::function<void()> tick;
   const std::thread::id owner = std::this_thread::get_id();
-  /// The walk decoder's InputEnd() after its last read, for a reader that does
+  /// The decoder's InputEnd() after its last read, for a reader that does
   /// not take the mutex.
   std::atomic<std::int64_t> inputRead = 0;
 
   std::mutex mutex;  // orders every access to the fields below
-  const std::unique_ptr<CappedDecoder> walkDecoder;
-  /// The bytes [HeldStart(), walkDecoder->Decoded()), in pieces.
+  CappedDecoder decoder;
+  /// The bytes [HeldStart(), decoder.Decoded()), in pieces.
   std::deque<std::unique_ptr<Piece>> held;
   std::int64_t heldBytes = 0;
-  /// Where the walk's reads have got to.
-  std::int64_t walked = 0;
-  /// How far the rereader has found the stream to reach.
-  std::int64_t reached = 0;
-  /// How the stream ended, once a decoder has met its end.
-  std::optional<StreamMeasure> ended;
-  std::unique_ptr<ByteSource> rereader;
+  /// The bytes before it are read no more.
+  std::int64_t letGo = 0;
+  /// The bytes before HeldStart() that may be read again, from some
+  /// position on.
+  std::unique_ptr<SpillFile> spill;
 };
 
 class DecodedStream::Reader final : public ByteSource {
  public:
-  Reader(Decoders& decode, bool walk) : decode_(decode), walk_(walk) {}
+  explicit Reader(Decoding& decode) : decode_(decode) {}
   std::int64_t Size() const override { return decode_.SizeUpTo(kNoLimit); }
   std::int64_t SizeUpTo(std::int64_t limit) const override { return decode_.SizeUpTo(limit); }
   std::size_t ReadAt(std::int64_t pos, void* out, std::size_t count) override {
     if (count == 0 || pos < 0) return 0;
-    return decode_.Read(pos, static_cast<std::uint8_t*>(out), count, walk_);
+    return decode_.Read(pos, static_cast<std::uint8_t*>(out), count);
   }
 
  private:
-  Decoders& decode_;
-  const bool walk_;
+  Decoding& decode_;
 };
 
-DecodedStream::DecodedStream(const FoundStream& stream, const ByteOrigin& parent, ByteSource& input,
-                             const DeepLimits& limits, std::atomic<std::int64_t>& spent,
-                             DecoderMemory& memory, const std::atomic<bool>& stop,
-                             std::function<void()> tick)
-    : decode_(std::make_unique<Decoders>(stream, parent, input, limits, spent, memory, stop,
-                                       std::move(tick))) {}
+DecodedStream::DecodedStream(const FoundStream& stream, ByteSource& input, const DeepLimits& limits,
+                             std::atomic<std::int64_t>& spent, DecoderMemory& memory,
+                             const std::atomic<bool>& stop, std::function<void()> tick)
+    : decode_(std::make_unique<Decoding>(stream, input, limits, spent, memory, stop,
+                                         std::move(tick))) {}
 
 DecodedStream::~DecodedStream() = default;
 
@@ -324,12 +269,10 @@ std::int64_t DecodedStream::Size() const { return decode_->SizeUpTo(kNoLimit); }
 std::int64_t DecodedStream::SizeUpTo(std::int64_t limit) const { return decode_->SizeUpTo(limit); }
 
 std::unique_ptr<ByteSource> DecodedStream::NewReader() const {
-  return std::make_unique<Reader>(*decode_, false);
+  return std::make_unique<Reader>(*decode_);
 }
 
-std::unique_ptr<ByteSource> DecodedStream::NewWalkReader() const {
-  return std::make_unique<Reader>(*decode_, true);
-}
+void DecodedStream::LetGo(std::int64_t pos) const { decode_->LetGo(pos); }
 
 std::int64_t DecodedStream::InputRead() const {
   return decode_->inputRead.load(std::memory_order_relaxed);

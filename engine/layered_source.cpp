@@ -22,7 +22,9 @@ bool SignatureAt(const Unpacker& unpacker, ByteSource& source, std::int64_t offs
 
 LayeredSource::LayeredSource(const CheckedFile& file, const StreamLayers& layers,
                              const Unpackers& unpackers, const std::atomic<bool>& stop)
-    : layers_(layers), file_(file, file.Size()) {
+    : layers_(layers),
+      memory_(DeepLimits{}.decoderMemory * static_cast<std::int64_t>(layers.size() + 1)),
+      file_(file, file.Size()) {
   const ByteOrigin* parent = &file_;
   for (const StreamLayer& layer : layers_) {
     const std::unique_ptr<ByteSource> around = parent->NewReader();

@@ -32,7 +32,8 @@ class LayeredSource {
 
  private:
   const StreamLayers layers_;
-  DecoderMemory memory_{DeepLimits{}.decoderMemory};
+  /// A decoder a layer, and the trial of the next while it is found.
+  DecoderMemory memory_;
   const FileOrigin file_;
   std::vector<std::unique_ptr<FoundStream>> streams_;
   std::vector<std::unique_ptr<StreamOrigin>> origins_;

@@ -9,7 +9,7 @@ namespace tolvane {
 
 LevelWindow::LevelWindow(const ByteOrigin& origin, bool inFile, std::size_t block,
                          HelperThreads& threads, SplitReadWindow::PartScan collect)
-    : blocks_(origin.NewWalkReader()),
+    : blocks_(origin.NewReader()),
       block_(block),
       window_(MakeWindow(origin, inFile, threads, std::move(collect))) {}
 

@@ -20,10 +20,15 @@ void SearchSounds(SearchMethod method, ScanState& state, const std::string& file
     const FileOrigin file(state.SourceFile, size);
     const StreamLayers none;
     std::optional<DeepBudget> walk;
-    if (deep != nullptr) walk.emplace(*deep);
+    std::optional<DecoderMemory> decoders;
+    if (deep != nullptr) {
+      walk.emplace(*deep);
+      decoders.emplace(deep->limits.decoderMemory);
+    }
     WalkProgress progress{0, size};
     FileHoles holes(state.SourceFile);
-    const WalkLevel level{file, &holes, none, walk ? &*walk : nullptr, progress};
+    const WalkLevel level{file,     &holes, none, walk ? &*walk : nullptr,
+                          decoders ? &*decoders : nullptr, progress};
     SoundWalk(method, state, level, observer, sink, recognizers, threads).Run();
   });
 }

@@ -74,6 +74,7 @@ bool SoundWalk::Walk() {
     const std::size_t keep = std::min(window.Size(), kCarry);
     candidates_.Clear();
     if (window.Read(want, keep) == 0) break;
+    level_.origin.LetGo(waiting_.ReadFrom(window.Start()));
     if (level_.InFile()) level_.progress.done = window.End();
     ReportProgress();
     const std::size_t filled = window.Size();
@@ -150,7 +151,7 @@ bool SoundWalk::TryCandidate(std::int64_t offset, SignatureBits matched) {
   for (OwnerBits asked = owners.unpackers; asked != 0; asked &= asked - 1) {
     const Unpacker& unpacker = *level_.deep->search.unpackers[std::countr_zero(asked)];
     if (const std::unique_ptr<FoundStream> stream =
-            unpacker.Find(source_, offset, level_.deep->memory)) {
+            unpacker.Find(source_, offset, *level_.decoders)) {
       return DeliverWaiting(offset) && Descend(*stream);
     }
   }

@@ -1,6 +1,5 @@
 #include "stream_descent.h"
 
-#include "base/errors.h"
 
 namespace tolvane {
 namespace {
@@ -33,20 +32,19 @@ Descent DescendInto(const FoundStream& stream, const WalkLevel& level, ByteSourc
     sink.Stream({layers, 0, *refused});
     return {};
   }
+  // Its bytes are searched as they lie, as those of any stream not read.
+  if (static_cast<int>(layers.size()) > deep.search.limits.depth) {
+    sink.Stream({layers, 0, StreamEnd::TooDeep});
+    return {};
+  }
   ++level.progress.streams;
-  DecodedStream bytes(stream, level.origin, input, deep.search.limits, deep.spent, deep.memory,
+  DecodedStream bytes(stream, input, deep.search.limits, deep.spent, deep.held,
                       state.StopRequested, progress);
-  const WalkLevel inner{bytes, nullptr, layers, &deep, level.progress};
+  DecoderMemory decoders(deep.search.limits.decoderMemory);
+  const WalkLevel inner{bytes, nullptr, layers, &deep, &decoders, level.progress};
   const Outermost outermost(level.progress,
                             level.InFile() ? &bytes : level.progress.outermost);
-  bool goesOn = true;
-  try {
-    goesOn = walkInner(inner);
-  } catch (const OutOfMemoryError&) {
-    // A second decoder of its bytes did not fit in the search's memory
-    // for decoders: its finds so far stand, and the search goes on after
-    // it.
-  }
+  const bool goesOn = walkInner(inner);
   // The sink has all it wants: nothing more is decoded.
   if (!goesOn && !state.StopRequested) return {false, 0};
   // Its size and verdict are known only now, after the finds inside it.

@@ -25,8 +25,9 @@ struct Descent {
 
 /// Decodes stream, found in level's bytes (which input reads, at the same
 /// positions), has walkInner search its decoded bytes as the level one
-/// deeper, and reports it to sink: refused streams at once, others after
-/// the finds inside, with their size and verdict. progress runs while it
+/// deeper, and reports it to sink: refused streams and those deeper than
+/// the limits' depth at once, others after the finds inside, with their
+/// size and verdict. progress runs while it
 /// decodes for others than the walk.
 Descent DescendInto(const FoundStream& stream, const WalkLevel& level, ByteSource& input,
                     ScanState& state, FindSink& sink, const std::function<void()>& progress,

@@ -30,6 +30,12 @@ class WaitingFind {
   /// Holds a find, after the one held before was taken.
   void Hold(Held find) { held_ = std::move(find); }
 
+  /// Where the walk at pos may still read: at the find held, if it lies
+  /// before.
+  std::int64_t ReadFrom(std::int64_t pos) const {
+    return held_ ? std::min(held_->offset, pos) : pos;
+  }
+
   /// The find held, if any, no longer held: cut where something at next
   /// starts inside it.
   std::optional<Held> TakeBefore(std::int64_t next = std::numeric_limits<std::int64_t>::max()) {

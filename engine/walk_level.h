@@ -15,11 +15,12 @@
 namespace tolvane {
 
 /// What the walks of one deep search share: what it decodes and within
-/// which limits, the decoders' memory, and the bytes decoded so far.
+/// which limits, the memory its streams hold decoded bytes in, and the
+/// bytes decoded so far.
 struct DeepBudget {
-  explicit DeepBudget(const DeepSearch& deep) : search(deep), memory(deep.limits.decoderMemory) {}
+  explicit DeepBudget(const DeepSearch& deep) : search(deep), held(deep.limits.hold) {}
   const DeepSearch& search;
-  DecoderMemory memory;
+  DecoderMemory held;
   /// Decoded bytes of every stream so far, added to by each walk's
   /// reading thread.
   std::atomic<std::int64_t> spent = 0;
@@ -45,6 +46,9 @@ struct WalkLevel {
   const StreamLayers& layers;
   /// null when the search does not decode streams.
   DeepBudget* deep;
+  /// The memory of the decoders of the streams found in these bytes: a
+  /// level's own (limits.decoderMemory). Null when deep is.
+  DecoderMemory* decoders;
   WalkProgress& progress;
 
   /// Whether these are the file's own bytes.
@@ -52,13 +56,10 @@ struct WalkLevel {
 };
 
 /// The unpackers whose streams a walk at level looks for: none without a
-/// deep search, nor at its deepest level.
+/// deep search. At its deepest level the streams are looked for too, to be
+/// listed as not searched.
 inline const Unpackers* UnpackersAt(const WalkLevel& level) {
-  if (level.deep == nullptr ||
-      static_cast<int>(level.layers.size()) >= level.deep->search.limits.depth) {
-    return nullptr;
-  }
-  return &level.deep->search.unpackers;
+  return level.deep == nullptr ? nullptr : &level.deep->search.unpackers;
 }
 
 }  // namespace tolvane

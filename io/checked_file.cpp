@@ -132,6 +132,14 @@ bool CheckedFile::CreateNew(const std::string& path, mode_t mode) {
   return true;
 }
 
+void CheckedFile::CreateUnnamedIn(const std::string& directory) {
+  CloseQuietly();
+  path_ = directory;
+  const int fd = sys::Active().open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) Fail(errno);
+  fd_ = fd;
+}
+
 bool CheckedFile::CreateNewIn(const Folder& folder, const std::string& name, mode_t mode) {
   CloseQuietly();
   path_ = folder.PathOf(name);

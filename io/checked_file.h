@@ -66,6 +66,12 @@ class CheckedFile {
   /// descriptor: whatever happens to the folder's path meanwhile, the file
   /// is made in that very folder.
   bool CreateNewIn(const Folder& folder, const std::string& name, mode_t mode);
+  /// Creates a file without a name in directory (O_TMPFILE), for reading
+  /// and writing, mode 0600: no other user can open it, no name can be
+  /// planted for it, and its space goes back when it is closed, whatever
+  /// ends the program. Raises the error of the open (EOPNOTSUPP where the
+  /// file system has no such files).
+  void CreateUnnamedIn(const std::string& directory);
   /// A handle of its own on the program's standard output, as the shell
   /// opened it (a terminal, a pipe, a file being appended to): writes go
   /// where that descriptor goes. Raises 103 when it is closed.

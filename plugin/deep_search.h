@@ -20,9 +20,18 @@ struct DeepLimits {
   std::int64_t ratioFloor = std::int64_t{64} << 20;
   /// Decoded bytes of all streams of one search.
   std::int64_t total = std::int64_t{64} << 30;
-  /// What the decoders of one search may hold at once; with the engine's
-  /// buffers (a few hundred KiB a level) a search stays within 64 MiB.
-  std::int64_t decoderMemory = std::int64_t{40} << 20;
+  /// What the decoders of the streams found at one level (the file's own
+  /// bytes, or one stream's) may hold at once. A level decodes one stream
+  /// at a time, so a stream inside others always gets its decoder, however
+  /// much those around it hold; a search holds at most depth times this.
+  /// Room for one decoder of the largest dictionary or window read (16 MiB)
+  /// with its input.
+  std::int64_t decoderMemory = std::int64_t{17} << 20;
+  /// Decoded bytes that the streams of one search hold in memory, beyond
+  /// the newest piece each stream always holds; those that pass it while a
+  /// reader may still ask for them go to a file in the temporary
+  /// directory.
+  std::int64_t hold = std::int64_t{8} << 20;
 };
 
 /// What a deep search decodes and how far.

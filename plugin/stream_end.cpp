@@ -22,6 +22,10 @@ const char* StreamEndName(StreamEnd end) {
       return "unsupported method";
     case StreamEnd::Stopped:
       return "stopped";
+    case StreamEnd::SpillFailed:
+      return "temporary file failed";
+    case StreamEnd::TooDeep:
+      return "too deep";
   }
   return "";
 }

@@ -22,12 +22,18 @@ enum class StreamEnd {
   /// A method of its container that no decoder here reads: listed, not read.
   Unsupported,
   /// The search was stopped inside it.
-  Stopped
+  Stopped,
+  /// Decoded bytes that a reader could still ask for found no room in the
+  /// temporary directory (a full disk): what came before is searched.
+  SpillFailed,
+  /// More streams lie around it than the search goes into: listed, not
+  /// read.
+  TooDeep
 };
 
 /// "ok", "truncated", "damaged", "bad check value", "expansion capped",
-/// "memory capped", "encrypted",
-/// "unsupported method", "stopped".
+/// "memory capped", "encrypted", "unsupported method", "stopped",
+/// "temporary file failed", "too deep".
 const char* StreamEndName(StreamEnd end);
 
 }  // namespace tolvane

@@ -341,6 +341,90 @@ TEST(CliDeepTest, DepthGoesWithDeepAndIsBounded) {
   EXPECT_EQ(RunCli({"scan", "--deep", "--depth", "16", path}).status, 0);
 }
 
+// A stream deeper than --depth is listed as not searched, never dropped
+// without a word: a wave gzipped ten times is out of reach of the default
+// depth, and one stream beyond it is said to be.
+TEST(CliDeepTest, AStreamPastTheDepthGetsItsOwnLine) {
+  TempDir dir;
+  testing::SoxTone(dir, "t.wav", {"-b", "16"}, 8000, 1);
+  std::string pipe = "cd '" + dir.Path("") + "' && cat t.wav";
+  for (int i = 0; i < 10; ++i) pipe += " | gzip -c";
+  const auto make = testing::RunProgram("/bin/sh", {"-c", pipe + " > tenfold"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const std::string path = dir.Path("tenfold");
+  struct Case {
+    std::vector<std::string> depth;
+    std::string address;  // of the stream not searched
+    std::string line;
+  };
+  const std::string nine = "0/gzip/0/gzip/0/gzip/0/gzip/0/gzip/0/gzip/0/gzip/0/gzip/0/gzip";
+  for (const Case& c : {Case{{}, nine, "not searched: deeper than 8 streams; see --depth"},
+                        Case{{"--depth", "1"}, "0/gzip/0/gzip",
+                             "not searched: deeper than 1 stream; see --depth"}}) {
+    std::vector<std::string> args{"scan", "--deep"};
+    args.insert(args.end(), c.depth.begin(), c.depth.end());
+    args.push_back(path);
+    const auto text = RunCli(args);
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("  -\tstream " + c.address + "\t" + c.line + "\n"), std::string::npos)
+        << text.out;
+
+    const std::vector<cli::Json> lines = ScanLines({args.begin() + 1, args.end()});
+    const auto deep = std::find_if(lines.begin(), lines.end(), [](const cli::Json& line) {
+      return line.contains("verdict") && line.at("verdict") == "too deep";
+    });
+    ASSERT_NE(deep, lines.end()) << c.address;
+    EXPECT_EQ(deep->at("stream"), c.address);
+    EXPECT_EQ(deep->at("decoded"), 0);
+  }
+}
+
+// Streams that hold no find and did not decode whole are summed up in one
+// line by verdict (--streams lists them one by one, --jsonl always does);
+// the summary counts every stream by how it went.
+TEST(CliDeepTest, StreamsWithoutFindsAreSummedUpAndCounted) {
+  TempDir dir;
+  testing::SoxTone(dir, "t.wav", {"-b", "16"}, 8000, 1);
+  dir.Write("junk1", samples::JunkBytes(200000, 1));
+  dir.Write("junk2", samples::JunkBytes(200000, 2));
+  const auto make = testing::RunProgram(
+      "/bin/sh", {"-c", "cd '" + dir.Path("") +
+                            "' && (gzip -c junk1; gzip -c junk2; cat t.wav junk1 | gzip -c;"
+                            " cat junk2 t.wav) > file"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const std::string path = dir.Path("file");
+  const auto count = [](const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+    return n;
+  };
+  const std::string summary =
+      path + ": 2 finds (original search, unlimited); 3 streams: 3 capped (3 expansion capped)\n";
+  const std::string folded =
+      "  -\tstreams without finds that did not decode whole: 2 expansion capped; --streams lists "
+      "them\n";
+
+  const auto text = RunCli({"scan", "--deep", "--cap", "128K", path});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(count(text.out, "\tstream "), 1u) << text.out;
+  EXPECT_EQ(count(text.out, folded + summary), 1u) << text.out;
+
+  const auto every = RunCli({"scan", "--deep", "--cap", "128K", "--streams", path});
+  ASSERT_EQ(every.status, 0) << every.err;
+  EXPECT_EQ(count(every.out, "\tstream "), 3u) << every.out;
+  EXPECT_EQ(count(every.out, "without finds"), 0u) << every.out;
+  EXPECT_EQ(count(every.out, summary), 1u) << every.out;
+
+  const std::vector<cli::Json> lines = ScanLines({"--deep", "--cap", "128K", path});
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const cli::Json& line) { return line.contains("stream"); }),
+            3);
+  EXPECT_EQ(lines.back().at("streams"),
+            cli::Json::parse(R"({"whole": 0, "capped": 3, "damaged": 0, "notSearched": 0,
+                                 "reasons": {"expansion capped": 3}})"));
+}
+
 TEST(CliDeepTest, CapGoesWithDeepAndTakesAWholeSize) {
   TempDir dir;
   const std::string path = dir.Write("f", samples::JunkBytes(100, 1));

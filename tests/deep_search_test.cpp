@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 
 #include "base/byte_order.h"
 #include "base/errors.h"
@@ -16,10 +17,12 @@
 #include "engine/search_sounds.h"
 #include "engine/signature_scan.h"
 #include "io/checked_file.h"
+#include "io/sys_calls.h"
 #include "samples/wave_builder.h"
 #include "save/extract_chunk.h"
 #include "support/recording_observer.h"
 #include "support/run_program.h"
+#include "support/scoped_env.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
 #include "unpack/parsed_stream.h"
@@ -80,6 +83,8 @@ struct SeenFind {
   std::int64_t size;
   SoundEnd end;
   StreamLayers layers;
+  /// Its bytes as the sink read them when it was delivered, when asked for.
+  Data bytes;
 };
 
 struct SeenStream {
@@ -90,11 +95,19 @@ struct SeenStream {
 
 class Recorder final : public FindSink {
  public:
+  /// readsFinds: reads each find's bytes as it is delivered, as --details
+  /// and saving do.
+  explicit Recorder(bool readsFinds = false) : readsFinds_(readsFinds) {}
   void Begin(std::int64_t) override {}
   std::uint64_t Count(std::int64_t) override { return ++count_; }
   bool Keep(std::uint64_t, const Find& find) override {
     finds.push_back({find.offset, find.format, find.extent->size, find.extent->end,
-                     find.layers != nullptr ? *find.layers : StreamLayers{}});
+                     find.layers != nullptr ? *find.layers : StreamLayers{}, {}});
+    if (readsFinds_) {
+      Data& bytes = finds.back().bytes;
+      bytes.resize(static_cast<std::size_t>(find.extent->size));
+      bytes.resize(find.bytes->ReadAt(find.offset, bytes.data(), bytes.size()));
+    }
     return true;
   }
   void Stream(const StreamReport& report) override {
@@ -105,16 +118,18 @@ class Recorder final : public FindSink {
   std::vector<SeenStream> streams;
 
  private:
+  const bool readsFinds_;
   std::uint64_t count_ = 0;
 };
 
 /// Searches path for waves, deep with unpackers when given.
 Recorder Search(const std::string& path, const Unpackers* unpackers, DeepLimits limits = {},
-                SearchMethod method = SearchMethod::Original, ScanState* stateGiven = nullptr) {
+                SearchMethod method = SearchMethod::Original, ScanState* stateGiven = nullptr,
+                bool readsFinds = false) {
   ScanState own;
   ScanState& state = stateGiven != nullptr ? *stateGiven : own;
   testing::RecordingObserver observer(state);
-  Recorder recorder;
+  Recorder recorder(readsFinds);
   const Recognizers recognizers = MakeRecognizers(FormatSet::Only(SoundFormat::Wave));
   if (unpackers == nullptr) {
     SearchSounds(method, state, path, observer, recorder, recognizers);
@@ -132,6 +147,79 @@ void ExpectLayers(const StreamLayers& real, const StreamLayers& expected) {
     EXPECT_EQ(real[i].codec, expected[i].codec) << "layer " << i;
     EXPECT_EQ(real[i].member, expected[i].member) << "layer " << i;
   }
+}
+
+/// The unpackers of the catalog, each stream they find counting the
+/// decoders opened on it, by the stream's offset.
+class OpenCounting final : public Unpacker {
+ public:
+  using Opens = std::map<std::int64_t, int>;
+  static Unpackers All(Opens& opens) {
+    Unpackers counting;
+    for (auto& unpacker : MakeUnpackers()) {
+      counting.push_back(std::make_unique<OpenCounting>(std::move(unpacker), opens));
+    }
+    return counting;
+  }
+
+  OpenCounting(std::unique_ptr<Unpacker> real, Opens& opens)
+      : real_(std::move(real)), opens_(opens) {}
+  std::vector<Signature> Signatures() const override { return real_->Signatures(); }
+  bool MayStart(std::span<const std::uint8_t> bytes) const override {
+    return real_->MayStart(bytes);
+  }
+  std::unique_ptr<FoundStream> Find(ByteSource& source, std::int64_t offset,
+                                    DecoderMemory& memory) const override {
+    std::unique_ptr<FoundStream> found = real_->Find(source, offset, memory);
+    if (!found) return nullptr;
+    return std::make_unique<Counted>(std::move(found), opens_);
+  }
+
+ private:
+  class Counted final : public FoundStream {
+   public:
+    Counted(std::unique_ptr<FoundStream> real, Opens& opens)
+        : real_(std::move(real)), opens_(opens) {}
+    std::int64_t Offset() const override { return real_->Offset(); }
+    std::string Codec() const override { return real_->Codec(); }
+    std::optional<std::string> Member() const override { return real_->Member(); }
+    std::optional<StreamEnd> Refused() const override { return real_->Refused(); }
+    std::unique_ptr<StreamDecoder> Open(ByteSource& input) const override {
+      ++opens_[Offset()];
+      return real_->Open(input);
+    }
+
+   private:
+    const std::unique_ptr<FoundStream> real_;
+    Opens& opens_;
+  };
+
+  const std::unique_ptr<Unpacker> real_;
+  Opens& opens_;
+};
+
+/// A 16-bit PCM wave of size bytes in all, its samples 64 KiB of seed's
+/// noise over and over: more than a codec's window apart, so that every
+/// codec has work, yet each writes it fast.
+Data NoiseWave(std::uint32_t size, std::uint32_t seed) {
+  Data wave = samples::ToneWave(440, 0);
+  Put32(wave.data() + 4, size - 8, false);
+  Put32(wave.data() + 40, size - 44, false);
+  const Data noise = Junk(64 << 10, seed);
+  while (wave.size() < size) {
+    wave.insert(wave.end(), noise.begin(),
+                noise.begin() + static_cast<std::ptrdiff_t>(
+                                    std::min<std::size_t>(noise.size(), size - wave.size())));
+  }
+  return wave;
+}
+
+/// Limits whose memory hold is small, so that a find a few MiB long
+/// passes it.
+DeepLimits SmallHold() {
+  DeepLimits limits;
+  limits.hold = 1 << 20;
+  return limits;
 }
 
 class DeepSearchTest : public ::testing::Test {
@@ -176,6 +264,79 @@ TEST_P(EachCodec, FindsTheWaveAtItsLayerAndOffsetOnce) {
                  &unpackers);
   EXPECT_EQ(ReadAll(dir.Path("copy.wav")), wave);
 }
+
+// A find much longer than the bytes a stream holds in memory is found whole
+// and read whole as it is delivered, from one decoder of the stream: what
+// passed the hold was kept on disk, not decoded again.
+TEST_P(EachCodec, FindsAFindLongerThanTheMemoryHoldWithOneDecoder) {
+  const CodecCase& c = GetParam();
+  const Data big = NoiseWave((3 << 20) + 2, 5);
+  const Data payload = Cat({Junk(70001, 1), big, Junk(99, 2)});
+  const std::string path = dir.Write("file", Cat({Junk(333, 3), c.compress(dir, payload)}));
+  OpenCounting::Opens opens;
+  const Unpackers counting = OpenCounting::All(opens);
+
+  const Recorder deep = Search(path, &counting, SmallHold(), SearchMethod::Original, nullptr, true);
+  ASSERT_EQ(deep.finds.size(), 1u);
+  EXPECT_EQ(deep.finds[0].offset, 70001);
+  EXPECT_EQ(deep.finds[0].size, static_cast<std::int64_t>(big.size()));
+  EXPECT_EQ(deep.finds[0].end, SoundEnd::Exact);
+  EXPECT_TRUE(deep.finds[0].bytes == big) << "the find's bytes as delivered";
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::Complete);
+  EXPECT_EQ(deep.streams[0].size, static_cast<std::int64_t>(payload.size()));
+  EXPECT_EQ(opens, (OpenCounting::Opens{{333, 1}})) << "decoders started per stream";
+}
+
+struct SpillFailure {
+  const char* what;
+  /// Sets the failure up for the scope of what it gives.
+  std::function<std::shared_ptr<void>(const TempDir&)> failing;
+};
+
+class EachSpillFailure : public DeepSearchTest,
+                         public ::testing::WithParamInterface<SpillFailure> {};
+
+// Bytes a reader may still ask for find no room on disk: the stream ends
+// there with a verdict that says so, the find before it and the one after
+// the stream stand, and the search goes on.
+TEST_P(EachSpillFailure, EndsTheStreamWithItsVerdictAndKeepsTheOtherFinds) {
+  const Data big = NoiseWave(3 << 20, 5);
+  const Data payload = Cat({Junk(7, 1), wave, Junk(3, 2), big});
+  const Data stream = Gzip(dir, payload);
+  const std::string path = dir.Write("file", Cat({Junk(5, 3), stream, Junk(9, 4), wave}));
+  const std::shared_ptr<void> failing = GetParam().failing(dir);
+
+  const Recorder deep = Search(path, &unpackers, SmallHold());
+  ASSERT_EQ(deep.streams.size(), 1u);
+  EXPECT_EQ(deep.streams[0].end, StreamEnd::SpillFailed);
+  EXPECT_LT(deep.streams[0].size, static_cast<std::int64_t>(payload.size()));
+  ASSERT_EQ(deep.finds.size(), 3u);
+  EXPECT_EQ(deep.finds[0].offset, 7);
+  EXPECT_EQ(deep.finds[0].end, SoundEnd::Exact);
+  EXPECT_EQ(deep.finds[1].offset, static_cast<std::int64_t>(7 + wave.size() + 3));
+  EXPECT_EQ(deep.finds[2].offset, static_cast<std::int64_t>(5 + stream.size() + 9));
+  EXPECT_TRUE(deep.finds[2].layers.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, EachSpillFailure,
+    ::testing::Values(SpillFailure{"a full disk",
+                                   [](const TempDir&) -> std::shared_ptr<void> {
+                                     sys::Calls full = sys::Active();
+                                     full.write = [](int, const void*, std::size_t) -> ssize_t {
+                                       errno = ENOSPC;
+                                       return -1;
+                                     };
+                                     return std::make_shared<sys::ScopedSysCalls>(full);
+                                   }},
+                      SpillFailure{"no temporary directory",
+                                   [](const TempDir& d) -> std::shared_ptr<void> {
+                                     auto env = std::make_shared<testing::ScopedEnv>();
+                                     env->Set("TMPDIR", d.Path("missing"));
+                                     return env;
+                                   }}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 /// An LZ4 frame of payload as the lz4 tool writes it with options.
 Data Lz4(const TempDir& dir, const Data& payload, const std::string& options = "") {
@@ -311,12 +472,27 @@ TEST_F(DeepSearchTest, FindsWaveThreeStreamsDeep) {
                {{33, "gzip", std::nullopt}, {101, "zip", "in.gz"}, {0, "gzip", std::nullopt}});
 
   // Each level deeper decodes one stream more; the wave needs all three.
+  // The streams one level past the depth are listed as not searched (the
+  // stored ZIP's raw bytes hold the gzip stream inside it too).
   for (int depth = 1; depth <= 3; ++depth) {
     DeepLimits limits;
     limits.depth = depth;
     const Recorder shallow = Search(path, &unpackers, limits);
-    EXPECT_EQ(shallow.streams.size(), static_cast<std::size_t>(depth)) << depth;
     EXPECT_EQ(shallow.finds.size(), depth == 3 ? 1u : 0u) << depth;
+    std::size_t decoded = 0;
+    std::size_t tooDeep = 0;
+    for (const SeenStream& stream : shallow.streams) {
+      if (stream.end == StreamEnd::TooDeep) {
+        ++tooDeep;
+        EXPECT_EQ(stream.layers.size(), static_cast<std::size_t>(depth + 1)) << depth;
+        EXPECT_EQ(stream.size, 0) << depth;
+      } else {
+        ++decoded;
+        EXPECT_EQ(stream.end, StreamEnd::Complete) << depth;
+      }
+    }
+    EXPECT_EQ(decoded, static_cast<std::size_t>(depth));
+    EXPECT_EQ(tooDeep > 0, depth < 3) << depth;
   }
 }
 
@@ -529,11 +705,12 @@ TEST_F(DeepSearchTest, AShortZlibStreamWithABadCheckIsNoStream) {
   EXPECT_TRUE(deep.finds.empty());
 }
 
-// Three levels of xz need three 16 MiB decoders at once (one a level: the
-// walk's, which the recognizers read too), more than the search's 40 MiB:
-// the innermost is listed as memory capped, after the finds of the levels
-// around it. Its memory comes back: an xz stream after it decodes.
-TEST_F(DeepSearchTest, DecodersShareOneBoundOfMemory) {
+// Three levels of xz need three 16 MiB decoders at once, one a level: each
+// level has memory of its own for the decoders of the streams inside it,
+// so the innermost decodes whatever those around it hold, and an xz
+// stream after them decodes too. A level with less memory than a decoder
+// needs lists its streams as memory capped.
+TEST_F(DeepSearchTest, ANestedStreamAlwaysGetsItsDecoder) {
   const Data inner = ByTool(dir, Cat({Junk(5, 1), wave}), "xz -c in > out");
   const Data twice = ByTool(dir, Cat({Junk(3, 2), inner}), "xz -c in > out");
   const Data thrice = ByTool(dir, Cat({Junk(2, 4), twice}), "xz -c in > out");
@@ -542,18 +719,23 @@ TEST_F(DeepSearchTest, DecodersShareOneBoundOfMemory) {
   ASSERT_EQ(deep.streams.size(), 4u);
   ExpectLayers(deep.streams[0].layers,
                {{0, "xz", std::nullopt}, {2, "xz", std::nullopt}, {3, "xz", std::nullopt}});
-  EXPECT_EQ(deep.streams[0].end, StreamEnd::MemoryCapped);
-  for (std::size_t i = 1; i < deep.streams.size(); ++i) {
-    EXPECT_EQ(deep.streams[i].end, StreamEnd::Complete) << i;
-  }
-  ASSERT_EQ(deep.finds.size(), 1u);
-  ExpectLayers(deep.finds[0].layers,
+  for (const SeenStream& stream : deep.streams) EXPECT_EQ(stream.end, StreamEnd::Complete);
+  ASSERT_EQ(deep.finds.size(), 2u);
+  EXPECT_EQ(deep.finds[0].layers.size(), 3u);
+  ExpectLayers(deep.finds[1].layers,
                {{static_cast<std::int64_t>(thrice.size()) + 7, "xz", std::nullopt}});
 
-  DeepLimits roomy;
-  roomy.decoderMemory = std::int64_t{80} << 20;
-  const Recorder more = Search(path, &unpackers, roomy);
-  EXPECT_EQ(more.finds.size(), 2u) << "with room for them, both waves";
+  DeepLimits scant;
+  scant.decoderMemory = std::int64_t{8} << 20;
+  const Recorder capped = Search(path, &unpackers, scant);
+  // xz stores such small data as it is: the streams inside lie open in
+  // the bytes of those around them, and are listed there.
+  ASSERT_EQ(capped.streams.size(), 4u);
+  for (const SeenStream& stream : capped.streams) {
+    EXPECT_EQ(stream.end, StreamEnd::MemoryCapped);
+    EXPECT_EQ(stream.layers.size(), 1u);
+  }
+  for (const SeenFind& find : capped.finds) EXPECT_TRUE(find.layers.empty());
 }
 
 // No library here reads deflate64 (method 9).
@@ -790,16 +972,13 @@ struct OnceCase {
   std::uint32_t claimed;  // the wave's size as its header gives it
   std::uint32_t given;    // what the stream holds of it
   SoundEnd end;
-  /// How many times over its bytes the stream may be decoded.
-  std::int64_t decodes;
 };
 
 class EachFindReach : public DeepSearchTest, public ::testing::WithParamInterface<OnceCase> {};
 
 // Whether a find lies whole in the stream is known before it is delivered,
-// yet the stream is decoded once: the bytes up to a find's end are held
-// until the walk comes by. Only a find longer than what may be held asks a
-// second decoder.
+// yet the stream is decoded once: the bytes up to a find's end are kept
+// until the walk comes by, in memory or, past the hold, on disk.
 TEST_P(EachFindReach, DecodesTheStreamOnceWhereItCan) {
   const OnceCase& c = GetParam();
   const Data payload = Cat({Junk(1001, 1), RiffClaiming(c.claimed, c.given), Junk(3001, 2)});
@@ -818,14 +997,14 @@ TEST_P(EachFindReach, DecodesTheStreamOnceWhereItCan) {
   ASSERT_EQ(deep.streams.size(), 1u);
   EXPECT_EQ(deep.streams[0].size, static_cast<std::int64_t>(payload.size()));
   EXPECT_EQ(deep.streams[0].end, StreamEnd::Complete);
-  EXPECT_LE(decoded, c.decodes * static_cast<std::int64_t>(payload.size()));
+  EXPECT_EQ(decoded, static_cast<std::int64_t>(payload.size())) << "decoded once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reaches, EachFindReach,
-    ::testing::Values(OnceCase{"whole", 1 << 20, 1 << 20, SoundEnd::Exact, 1},
-                      OnceCase{"cut by the stream's end", 4 << 20, 1 << 20, SoundEnd::Truncated, 1},
-                      OnceCase{"longer than what is held", 20 << 20, 20 << 20, SoundEnd::Exact, 2}),
+    ::testing::Values(OnceCase{"whole", 1 << 20, 1 << 20, SoundEnd::Exact},
+                      OnceCase{"cut by the stream's end", 4 << 20, 1 << 20, SoundEnd::Truncated},
+                      OnceCase{"longer than what is held", 20 << 20, 20 << 20, SoundEnd::Exact}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 /// Notes how far the search said it was while it decoded its first stream.
@@ -857,8 +1036,8 @@ TEST_F(DeepSearchTest, AStreamsDecodingMovesTheFilesProgressOn) {
 }
 
 // A recognizer may ask whether a stream reaches far past what is held, then
-// less far: the second decoder that answered goes on forward only, so
-// that the stream is decoded at most twice whatever is asked.
+// less far, and read anywhere between: the one decoder goes forward only,
+// and the stream is decoded once whatever is asked.
 TEST_F(DeepSearchTest, AStreamsReachFarAheadIsAskedOfOneDecoderGoingForward) {
   constexpr std::int64_t kMiB = 1 << 20;
   const Data payload = Junk(40 << 20, 1);
@@ -876,13 +1055,17 @@ TEST_F(DeepSearchTest, AStreamsReachFarAheadIsAskedOfOneDecoderGoingForward) {
   std::atomic<std::int64_t> spent = 0;
   const std::atomic<bool> stop = false;
   const DeepLimits limits;
-  DecodedStream stream(*found, origin, *input, limits, spent, memory, stop, {});
+  DecodedStream stream(*found, *input, limits, spent, memory, stop, {});
+  const std::unique_ptr<ByteSource> reader = stream.NewReader();
 
   for (const std::int64_t limit : {30 * kMiB, 25 * kMiB, 35 * kMiB, 20 * kMiB}) {
     EXPECT_EQ(stream.SizeUpTo(limit), limit);
+    std::uint8_t bytes[3] = {};
+    ASSERT_EQ(reader->ReadAt(limit - 1, bytes, 3), 3u);
+    EXPECT_EQ(Data(bytes, bytes + 3), Data(payload.begin() + limit - 1, payload.begin() + limit + 2));
   }
   EXPECT_EQ(stream.SizeUpTo(50 * kMiB), 40 * kMiB);
-  EXPECT_LE(decoded, DecodedStream::kHeld + 40 * kMiB) << "decoded from the start again";
+  EXPECT_EQ(decoded, 40 * kMiB) << "decoded from the start again";
   const StreamMeasure measure = stream.Finish();
   EXPECT_EQ(measure.size, 40 * kMiB);
   EXPECT_EQ(measure.end, StreamEnd::Complete);
