@@ -15,6 +15,14 @@ class MediaError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// A failed open because no sound output can be had (no audio driver
+/// starts, or the device cannot be opened): nothing of this sound's fault.
+/// what() holds SDL's own words.
+class NoAudioOutput final : public MediaError {
+ public:
+  using MediaError::MediaError;
+};
+
 /// What Open() accepts: waves only, as the window program's Play always
 /// has, or a sound of any format the decoder reads (AIFF, FLAC, Ogg, MP3, ...).
 enum class SoundKinds { Waves, Any };

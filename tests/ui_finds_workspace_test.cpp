@@ -22,6 +22,7 @@
 #include "samples/wave_builder.h"
 #include "save/save_finds.h"
 #include "support/run_program.h"
+#include "support/scoped_env.h"
 #include "support/sound_check.h"
 #include "support/ui_program.h"
 #include "ui/workspace/finds_model.h"
@@ -85,6 +86,27 @@ class FindsWorkspaceTest : public UiProgram {
   }
   void Key(Qt::Key key) { QTest::keyClick(&Table(), key); }
   const MediaPlayer& Player() { return program.Form1().Player(); }
+  /// A ZIP archive "pak0.pk3" in dir of these members, deflated; searched
+  /// inside compressed data and listed in the Finds window, described.
+  std::string OpenPak(const std::vector<std::pair<std::string, Data>>& members) {
+    TempDir tree;
+    std::string names;
+    for (const auto& [name, bytes] : members) {
+      std::filesystem::create_directories(std::filesystem::path(tree.Path(name)).parent_path());
+      tree.Write(name, bytes);
+      names += " '" + name + "'";
+    }
+    const std::string pak = dir.Path("pak0.pk3");
+    const auto zip =
+        RunProgram("/bin/sh", {"-c", "cd '" + tree.Path("") + "' && zip -q '" + pak + "'" + names});
+    EXPECT_EQ(zip.status, 0) << zip.err;
+    if (!Item("meCompressed").isChecked()) Item("meCompressed").trigger();
+    Open(pak);
+    Item("me1p4").trigger();
+    DescribeAll();
+    return pak;
+  }
+  QLineEdit& FilterText() { return Child<QLineEdit>(Finds(), "FindsFilterText"); }
 
   const std::vector<std::string> kPcm16{"-e", "signed-integer", "-b", "16"};
 };
@@ -131,18 +153,58 @@ TEST_F(FindsWorkspaceTest, SortsByEveryColumnAndFiltersByTextAndVerdict) {
   EXPECT_EQ(Shown(), "4 of 4 shown");
 }
 
-TEST_F(FindsWorkspaceTest, RowsAreCompactAndOffsetsAreNeverCut) {
+TEST_F(FindsWorkspaceTest, ArchiveMembersAreNamedAndPlacedReadablyAndFoundByTheirPaths) {
+  OpenPak({{"sound/items/airout.wav", TitledTone(0.1, "air")},
+           {"sound/rott/boom.wav", TitledTone(0.2, "boom")}});
+  ASSERT_EQ(Table().model()->rowCount(), 2);
+  EXPECT_EQ(Column(FindsModel::Name),
+            QStringList({"sound/items/airout.wav", "sound/rott/boom.wav"}));
+  EXPECT_EQ(Column(FindsModel::Where), QStringList({"pak0.pk3 \u203A sound/items/airout.wav",
+                                                    "pak0.pk3 \u203A sound/rott/boom.wav"}));
+  const QString address =
+      Table().model()->index(0, FindsModel::Where).data(Qt::ToolTipRole).toString();
+  EXPECT_TRUE(address.endsWith("/zip:sound%2Fitems%2Fairout.wav/0")) << address.toStdString();
+  Table().selectRow(0);
+  Action("FindsCopyAddress").trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), address)
+      << "the exact address, as extract takes it";
+
+  struct Case {
+    const char* filter;
+    QStringList names;
+  };
+  const Case cases[] = {
+      {"items/", {"sound/items/airout.wav"}},
+      {"/rott/", {"sound/rott/boom.wav"}},
+      {"frott", {}},
+      {"pak0.pk3 \u203A sound", {"sound/items/airout.wav", "sound/rott/boom.wav"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    FilterText().setText(QString::fromUtf8(c.filter));
+    EXPECT_EQ(Column(FindsModel::Name), c.names);
+  }
+}
+
+TEST_F(FindsWorkspaceTest, RowsAreCompactAndNoTextIsCut) {
   Data file;
   const Data wave = samples::ToneWave(440, 0.01, 8000);
-  for (int i = 0; i < 1000; ++i) samples::Append(file, wave);
+  for (int i = 0; i < 999; ++i) samples::Append(file, wave);
+  // The last find, far below the rows measured first, has the widest texts.
+  samples::Append(file, TitledTone(2.5, "A title longer than any header of the table"));
   Item("me1p4").trigger();
   Open(dir.Write("many.bin", file));
   DescribeAll();
   EXPECT_LT(Table().rowHeight(0), 30);
   EXPECT_GE(Table().rowHeight(0), Table().fontMetrics().height());
-  const QString widest = Cell(999, FindsModel::Offset);
-  EXPECT_GE(Table().columnWidth(FindsModel::Offset),
-            Table().fontMetrics().horizontalAdvance(widest));
+  QStringList cut;
+  for (int column = 0; column < FindsModel::ColumnCount; ++column) {
+    for (int row = 0; row < Table().model()->rowCount(); ++row) {
+      const QString text = Cell(row, column);
+      if (Table().columnWidth(column) < Table().fontMetrics().horizontalAdvance(text))
+        cut.append(QStringLiteral("row %1 column %2: %3").arg(row).arg(column).arg(text));
+    }
+  }
+  EXPECT_EQ(cut, QStringList());
 }
 
 TEST_F(FindsWorkspaceTest, StopAndSpaceEndTheSoundTheRowAndCursorShowWhatPlays) {
@@ -182,6 +244,26 @@ TEST_F(FindsWorkspaceTest, StopAndSpaceEndTheSoundTheRowAndCursorShowWhatPlays) 
   EXPECT_TRUE(PlayedSound(second.Played(), DecodedSamples(quick), Extent::Whole));
 }
 
+TEST_F(FindsWorkspaceTest, PlayWithoutASoundOutputSaysSoAndWhy) {
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "no-such-driver");
+  Open(dir.Write("one.bin", TitledTone(0.1, "One")));
+  Item("me1p4").trigger();
+  Table().selectRow(0);
+  Action("FindsPlay").trigger();
+  EXPECT_FALSE(Player().IsOpen());
+  ASSERT_EQ(dialogs.errors.size(), 1U);
+  const QString text = dialogs.errors[0].text;
+  EXPECT_TRUE(text.contains("no audio device: ") && text.contains("no-such-driver"))
+      << "the device's own error: " << text.toStdString();
+  EXPECT_TRUE(text.contains("SDL_AUDIODRIVER may choose another")) << text.toStdString();
+
+  // The main window's Play stays as it always was: silence without a word.
+  Control("playbutton").setFocus();
+  QTest::mouseClick(&Control("playbutton"), Qt::LeftButton);
+  EXPECT_EQ(dialogs.errors.size(), 1U);
+}
+
 TEST_F(FindsWorkspaceTest, AClickOnThePicturePlaysTheFindFromThere) {
   DiskAudio device(dir.Path("device.raw"));
   const std::string tone = SoxTone(dir, "tone.wav", kPcm16, 8000, 1, "1");
@@ -214,6 +296,67 @@ TEST_F(FindsWorkspaceTest, CloseAndOpenStopTheSound) {
   }
 }
 
+TEST_F(FindsWorkspaceTest, ANewSearchStartsAfreshAndOffersNothingWhileItRuns) {
+  Open(dir.Write("first.bin", Cat({TitledTone(0.1, "One"), TitledTone(0.1, "Two")})));
+  Item("me1p4").trigger();
+  DescribeAll();
+  auto& verdict = Child<QComboBox>(Finds(), "FindsVerdict");
+  verdict.setCurrentIndex(verdict.findText("truncated"));
+  QTest::keyClicks(&Child<QLineEdit>(Finds(), "FindsFilterText"), "One");
+  Table().selectRow(0);
+  ASSERT_EQ(Shown(), "0 of 2 shown");
+
+  struct During {
+    int rows = -1;
+    bool play = true, save = true, saveAll = true, copy = true;
+    QString status;
+  };
+  std::optional<During> during;
+  QTimer::singleShot(0, [&] {
+    during = During{Table().model()->rowCount(),
+                    Action("FindsPlay").isEnabled(),
+                    Action("FindsSave").isEnabled(),
+                    Action("FindsSaveAll").isEnabled(),
+                    Action("FindsCopyAddress").isEnabled(),
+                    Child<QLabel>(Finds(), "FindsStatus").text()};
+  });
+  const std::string second =
+      dir.Write("second.bin", Cat({TitledTone(0.1, "A"), TitledTone(0.1, "B"), TitledTone(0.1, "C"),
+                                   TitledTone(0.1, "D")}));
+  Open(second);
+  ASSERT_TRUE(during.has_value());
+  EXPECT_EQ(during->rows, 0) << "the last file's finds are gone while the next is searched";
+  EXPECT_FALSE(during->play || during->save || during->saveAll || during->copy);
+  EXPECT_TRUE(during->status.startsWith("Searching ")) << during->status.toStdString();
+  EXPECT_EQ(Shown(), "4 of 4 shown") << "no filter carried over";
+  EXPECT_EQ(Child<QLineEdit>(Finds(), "FindsFilterText").text(), "");
+  EXPECT_EQ(verdict.currentIndex(), 0);
+  EXPECT_EQ(Child<QComboBox>(Finds(), "FindsFormat").currentIndex(), 0);
+  EXPECT_EQ(Table().selectionModel()->selectedRows().size(), 1) << "the new list's first find";
+  EXPECT_EQ(Table().currentIndex().row(), 0);
+}
+
+TEST_F(FindsWorkspaceTest, EscAndTheCloseBoxStopTheSoundTheWindowPlays) {
+  DiskAudio device(dir.Path("device.raw"), DiskAudio::Pace::RealTime);
+  Open(dir.Write("long.bin", TitledTone(5, "Long")));
+  for (const bool esc : {true, false}) {
+    SCOPED_TRACE(esc);
+    Item("me1p4").trigger();
+    Table().selectRow(0);
+    Action("FindsPlay").trigger();
+    ASSERT_TRUE(Player().IsOpen());
+    if (esc) {
+      Table().setFocus();
+      Key(Qt::Key_Escape);
+    } else {
+      Finds().close();
+    }
+    EXPECT_FALSE(Finds().isVisible());
+    EXPECT_FALSE(Player().IsOpen()) << "the device is released: the recording stops growing";
+    EXPECT_TRUE(MarkedRows().isEmpty());
+  }
+}
+
 TEST_F(FindsWorkspaceTest, ASavedFindIsMarkedWithItsPathAndEscClosesTheWindow) {
   Open(dir.Write("two.bin", Cat({TitledTone(0.1, "One"), TitledTone(0.1, "Two")})));
   Item("me1p4").trigger();
@@ -228,7 +371,7 @@ TEST_F(FindsWorkspaceTest, ASavedFindIsMarkedWithItsPathAndEscClosesTheWindow) {
   EXPECT_TRUE(dialogs.errors.empty());
 
   Action("FindsCopyAddress").trigger();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), Cell(1, FindsModel::Offset));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Cell(1, FindsModel::Where));
 
   Finds().activateWindow();
   Table().setFocus();
@@ -305,7 +448,7 @@ TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStoryAndOffe
   EXPECT_EQ(List().count(), 1100);
   EXPECT_EQ(Label(program.Form1(), "Label4").text(), "1100");
   ASSERT_EQ(Table().model()->rowCount(), 1100);
-  EXPECT_EQ(Cell(1099, FindsModel::Offset), QString::number(1099 * wave.size()));
+  EXPECT_EQ(Cell(1099, FindsModel::Where), QString::number(1099 * wave.size()));
   // Beyond the table's thousand, a find saves as every other.
   Save(1049, dir.Path("1050.wav"));
   EXPECT_EQ(ReadAll(dir.Path("1050.wav")), wave);
@@ -329,7 +472,7 @@ TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStoryAndOffe
   wider.click();
   EXPECT_EQ(status(),
             QString::fromStdString(huge) + " \u2014 original search without limits: 1 found");
-  EXPECT_EQ(Column(FindsModel::Offset), QStringList({"0"}));
+  EXPECT_EQ(Column(FindsModel::Where), QStringList({"0"}));
   EXPECT_EQ(dialogs.errors.size(), 1U);
 
   Item("me1p2").trigger();
@@ -429,7 +572,9 @@ TEST_F(FindsWorkspaceTest, InsideCompressedDataAFindIsListedByItsAddressPlayedAn
   ASSERT_EQ(List().count(), 1);
   Item("me1p4").trigger();
   DescribeAll();
-  EXPECT_EQ(Cell(0, FindsModel::Offset), "9/gzip/0");
+  EXPECT_EQ(Cell(0, FindsModel::Where), "pack.bin \u203A gzip at 9");
+  EXPECT_EQ(Table().model()->index(0, FindsModel::Where).data(Qt::ToolTipRole), "9/gzip/0")
+      << "the exact address";
   EXPECT_TRUE(
       Child<QLabel>(Finds(), "FindsStatus")
           .text()

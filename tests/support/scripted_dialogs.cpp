@@ -52,8 +52,10 @@ Dialogs::Taken ScriptedDialogs::AskTaken(QWidget*, const QString&, int taken, in
   return answer;
 }
 
-void ScriptedDialogs::ShowSummary(QWidget*, const QString&, const QString& text) {
+void ScriptedDialogs::ShowSummary(QWidget*, const QString&, const QString& text,
+                                  const QList<SummaryRow>& rows) {
   summaries.push_back(text);
+  summaryRows = rows;
 }
 
 }  // namespace tolvane::testing

@@ -37,8 +37,9 @@ class ScriptedDialogs final : public Dialogs {
   /// script fails the test and cancels. What they asked: taken of total.
   std::deque<Taken> takenAnswers;
   std::vector<std::pair<int, int>> takenAsked;
-  /// The summaries shown, their text.
+  /// The summaries shown, their text and the rows of the last one.
   QStringList summaries;
+  QList<SummaryRow> summaryRows;
 
   std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
   std::optional<QString> AskSaveFile(QWidget* parent, const QString& current,
@@ -47,7 +48,8 @@ class ScriptedDialogs final : public Dialogs {
   void ShowError(QWidget* parent, const QString& caption, const QString& text,
                  const QString& explanation = {}) override;
   Taken AskTaken(QWidget* parent, const QString& folder, int taken, int total) override;
-  void ShowSummary(QWidget* parent, const QString& caption, const QString& text) override;
+  void ShowSummary(QWidget* parent, const QString& caption, const QString& text,
+                   const QList<SummaryRow>& rows) override;
 };
 
 }  // namespace tolvane::testing

@@ -287,6 +287,10 @@ void TForm1::ShowFinds(int count) {
   if (findsWindow_ != nullptr) findsWindow_->Refresh();
 }
 
+void TForm1::SearchBegins() {
+  if (findsWindow_ != nullptr) findsWindow_->SearchBegins(OpenDialog1->FileName());
+}
+
 void TForm1::SetBusy(bool busy) {
   busy_ = busy;
   UpdateCommands();
@@ -309,12 +313,13 @@ void TForm1::Select(int index) { ComboBox1->setCurrentIndex(index); }
 
 bool TForm1::CommandsAvailable() const { return playbutton->isEnabled(); }
 
-void TForm1::Play() { playbutton->click(); }
+void TForm1::Play() { PlayFrom(0); }
 
 void TForm1::PlayFrom(double seconds) {
   if (!CommandsAvailable()) return;
   errorFiles_ = nullptr;
-  program_.Errors().Guard([&] { play_->Run(seconds); });
+  // The Finds window says when there is no sound output to play on.
+  program_.Errors().Guard([&] { play_->Run(seconds, PlayCommand::NoOutput::Report); });
 }
 
 void TForm1::Stop() { play_->Stop(); }

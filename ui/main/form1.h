@@ -93,6 +93,7 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   /// Also makes Play, Save and Save all available when count > 0 and not
   /// busy, and has the Finds window follow.
   void ShowFinds(int count) override;
+  void SearchBegins() override;
 
   // FindList, for the Finds window.
   int Count() const override;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -118,7 +119,7 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
   table_->verticalHeader()->setDefaultSectionSize(table_->verticalHeader()->minimumSectionSize());
   table_->horizontalHeader()->setStretchLastSection(true);
   // Column widths from the first rows only: measuring a thousand would hold
-  // up the window for longer than a frame. SizeColumns() sees to the offsets.
+  // up the window for longer than a frame. SizeColumns() sees to the rest.
   table_->horizontalHeader()->setResizeContentsPrecision(64);
   table_->installEventFilter(this);
 
@@ -183,6 +184,19 @@ void FindsWindow::Refresh() {
   if (count > 0) steps_.start(0);
 }
 
+void FindsWindow::SearchBegins(const QString& file) {
+  steps_.stop();
+  filterText_->clear();
+  verdicts_->setCurrentIndex(0);
+  formats_->setCurrentIndex(0);
+  model_.Reset({}, {});
+  status_->setText(QStringLiteral("Searching %1\u2026").arg(file));
+  wider_->hide();
+  waveform_->ShowFind({}, nullptr);
+  ShowCount();
+  UpdateCommands();
+}
+
 void FindsWindow::DescribeStep() {
   if (!model_.DescribeSome(kStep)) {
     steps_.stop();
@@ -192,15 +206,32 @@ void FindsWindow::DescribeStep() {
 }
 
 void FindsWindow::SizeColumns() {
+  // The header and the first rows, with the style's margins and icons.
   table_->resizeColumnsToContents();
-  // The widest offset may lie beyond the rows measured; it is never cut.
-  std::int64_t widest = 0;
-  for (int row = 0; row < model_.rowCount(); ++row)
-    widest = std::max(widest, model_.PlaceOf(row).offset);
-  const int needed = table_->fontMetrics().horizontalAdvance(QString::number(widest)) +
-                     2 * table_->fontMetrics().averageCharWidth();
-  if (table_->columnWidth(FindsModel::Offset) < needed)
-    table_->setColumnWidth(FindsModel::Offset, needed);
+  // The widest text may lie beyond the rows measured: of every column's
+  // texts the longest are measured too (all of them would take longer than
+  // a frame for a long list), so that none is cut.
+  const QFontMetrics metrics = table_->fontMetrics();
+  const int margin = 2 * metrics.averageCharWidth();
+  // The number's column holds the playing mark too.
+  const int mark = table_->style()->pixelMetric(QStyle::PM_SmallIconSize) + margin;
+  for (int column = 0; column < FindsModel::ColumnCount; ++column) {
+    std::vector<QString> texts;
+    qsizetype longest = 0;
+    for (int row = 0; row < model_.rowCount(); ++row) {
+      QString text = model_.index(row, column).data().toString();
+      if (text.size() * 5 < longest * 4) continue;
+      longest = std::max(longest, text.size());
+      texts.push_back(std::move(text));
+    }
+    int widest = 0;
+    for (const QString& text : texts) {
+      if (text.size() * 5 >= longest * 4)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    const int needed = widest + (column == FindsModel::Number ? mark : margin);
+    if (table_->columnWidth(column) < needed) table_->setColumnWidth(column, needed);
+  }
 }
 
 void FindsWindow::ShowCount() {
@@ -312,6 +343,11 @@ void FindsWindow::SaveSelectedRows() {
 void FindsWindow::CopyAddress() {
   const int index = CurrentIndex();
   if (index >= 0) QGuiApplication::clipboard()->setText(model_.PlaceText(index));
+}
+
+void FindsWindow::closeEvent(QCloseEvent* event) {
+  list_.Stop();
+  QWidget::closeEvent(event);
 }
 
 void FindsWindow::keyPressEvent(QKeyEvent* event) {

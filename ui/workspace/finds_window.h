@@ -7,7 +7,7 @@
 // menu. Its status line says what the last search did, and where a search
 // without the table's limits would list more, offers one. Its current row and the main
 // window's list of numbers follow each other; Enter or a double-click plays the row, Space plays or
-// stops, Esc closes the window.
+// stops, Esc closes the window, and closing it stops the sound.
 #pragma once
 
 #include <QString>
@@ -48,7 +48,8 @@ class FindList {
   /// Whether Play, Save and Save all are available now (finds listed, no
   /// long command under way).
   virtual bool CommandsAvailable() const = 0;
-  /// Plays the selected find as the Play button does, when it is available.
+  /// Plays the selected find as the Play button does, when it is available;
+  /// unlike the button it says so when no sound output can be had.
   virtual void Play() = 0;
   /// The same, the sound starting from seconds into it.
   virtual void PlayFrom(double seconds) = 0;
@@ -94,6 +95,10 @@ class FindsWindow final : public QWidget {
   /// ended and when File > Close has emptied the list. The details come in
   /// steps of a few milliseconds each, between which input goes on.
   void Refresh();
+  /// To be called when a search of file begins: the window starts afresh,
+  /// without finds, filters, selection or picture, its status saying what
+  /// runs, until Refresh() lists the new finds.
+  void SearchBegins(const QString& file);
   /// To be called when the list's selected index has changed; the table
   /// follows.
   void FollowList(int index);
@@ -108,6 +113,8 @@ class FindsWindow final : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  /// Esc and the close box alike stop the sound the window plays.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   /// The table's current row changed: the list follows, the picture too.

@@ -1,0 +1,58 @@
+#include "summary_box.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include "window_fit.h"
+
+namespace tolvane {
+
+SummaryBox::SummaryBox(QWidget* parent, const QString& caption, const QString& text,
+                       const QList<Dialogs::SummaryRow>& rows)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("SummaryBox"));
+  setWindowTitle(caption);
+  auto* icon = new QLabel(this);
+  const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side));
+  auto* summary = new QLabel(text, this);
+  summary->setObjectName(QStringLiteral("SummaryText"));
+  summary->setTextFormat(Qt::PlainText);
+  summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(icon, 0, 0, Qt::AlignTop);
+  layout->addWidget(summary, 0, 1);
+  if (!rows.isEmpty()) {
+    auto* list = new QTreeWidget(this);
+    list->setObjectName(QStringLiteral("SummaryRows"));
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setHeaderLabels(
+        {QStringLiteral("Find"), QStringLiteral("Name"), QStringLiteral("Reason")});
+    for (const Dialogs::SummaryRow& row : rows) {
+      auto* item = new QTreeWidgetItem(list, {row.find, row.name, row.reason});
+      item->setToolTip(2, row.reason);
+    }
+    list->header()->resizeSections(QHeaderView::ResizeToContents);
+    // Wide enough to read a reason, not as wide as the longest.
+    list->setMinimumWidth(fontMetrics().averageCharWidth() * 80);
+    layout->addWidget(list, 1, 0, 1, 2);
+    layout->setRowStretch(1, 1);
+  }
+  layout->addWidget(buttons, 2, 0, 1, 2);
+}
+
+void SummaryBox::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CentreOver(*this, parentWidget());
+}
+
+}  // namespace tolvane
