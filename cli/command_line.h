@@ -33,7 +33,8 @@ enum class OptionId {
   Depth,
   Cap,
   Follow,
-  Jobs
+  Jobs,
+  KeepFolders
 };
 
 /// A fixed value an option takes, with its line of help.

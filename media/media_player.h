@@ -50,6 +50,9 @@ class MediaPlayer {
   /// Starts playing from the current position and returns at once; playback
   /// goes on by itself on the audio thread. Does nothing when nothing is open.
   void Play();
+  /// Scales the samples played from now on, of this sound and the next
+  /// ones, by volume, taken within 0 (silence) to 1 (as decoded, the start).
+  void SetVolume(double volume);
   /// Stops playback at once and releases the device and the file; does
   /// nothing when nothing is open. Never raises.
   void Close() noexcept;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -12,10 +13,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSlider>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 
@@ -185,6 +189,101 @@ TEST_F(FindsWorkspaceTest, ArchiveMembersAreNamedAndPlacedReadablyAndFoundByThei
   }
 }
 
+TEST_F(FindsWorkspaceTest, SaveOffersTheFindsOwnNameInTheFolderSavedToLast) {
+  const std::string pak = OpenPak({{"sound/items/airout.wav", TitledTone(0.1, "air")},
+                                   {"sound/rott/boom", TitledTone(0.2, "boom")}});
+  Table().selectRow(0);
+  dialogs.saveAnswers.push_back(QString::fromStdString(dir.Path("mine/air.wav")));
+  std::filesystem::create_directory(dir.Path("mine"));
+  Action("FindsSave").trigger();
+  EXPECT_EQ(dialogs.saveOffered.back(), QString::fromStdString(dir.Path("airout.wav")))
+      << "beside the searched file at first";
+  Table().selectRow(1);
+  dialogs.saveAnswers.push_back(std::nullopt);
+  Action("FindsSave").trigger();
+  EXPECT_EQ(dialogs.saveOffered.back(), QString::fromStdString(dir.Path("mine/boom.wav")))
+      << "the member's name with the format's extension, where the last one went";
+
+  // A find of the file's own bytes has no name of its own: Save all's.
+  Item("meCompressed").trigger();
+  const std::string plain = dir.Write("plain.bin", Cat({Data(5, 0), TitledTone(0.1, "x")}));
+  Open(plain);
+  Table().selectRow(0);
+  dialogs.saveAnswers.push_back(std::nullopt);
+  Action("FindsSave").trigger();
+  EXPECT_EQ(dialogs.saveOffered.back(), QString::fromStdString(dir.Path("mine/plain-0001-5.wav")));
+  // The main window's Save offers the name chosen last, as it always has.
+  dialogs.saveAnswers.push_back(std::nullopt);
+  QTest::mouseClick(&Control("savebutton"), Qt::LeftButton);
+  EXPECT_EQ(dialogs.saveOffered.back(), QString::fromStdString(dir.Path("mine/air.wav")));
+}
+
+TEST_F(FindsWorkspaceTest, SaveShownSavesTheRowsTheFilterShowsWithTheArchivesFoldersWhenAsked) {
+  OpenPak({{"sound/items/airout.wav", TitledTone(0.1, "air")},
+           {"sound/items/in.wav", TitledTone(0.1, "in")},
+           {"sound/rott/boom.wav", TitledTone(0.2, "boom")}});
+  FilterText().setText("items/");
+  ASSERT_EQ(Shown(), "2 of 3 shown");
+  struct Case {
+    bool keepFolders;
+    const char* folder;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {false, "flat", {"pak0-0001-airout.wav", "pak0-0002-in.wav"}},
+      {true, "kept", {"sound"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    if (Action("FindsKeepFolders").isChecked() != c.keepFolders)
+      Action("FindsKeepFolders").trigger();
+    const std::string folder = dir.Path(c.folder);
+    dialogs.folderAnswers.push_back(QString::fromStdString(folder));
+    Action("FindsSaveShown").trigger();
+    EXPECT_EQ(Listing(folder), c.files);
+    EXPECT_EQ(dialogs.summaries.back(),
+              QString::fromStdString("Saved 2 of 2 finds in " + folder + "."));
+  }
+  EXPECT_EQ(Listing(dir.Path("kept/sound/items")),
+            std::vector<std::string>({"pak0-0001-airout.wav", "pak0-0002-in.wav"}));
+  EXPECT_EQ(ReadAll(dir.Path("kept/sound/items/pak0-0002-in.wav")), TitledTone(0.1, "in"));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FindsWorkspaceTest, GroupedTheFindsAreATreeOfContainersWithCountsThatFollowsTheFilter) {
+  const Data first = TitledTone(0.1, "a");
+  OpenPak({{"sound/items/airout.wav", TitledTone(0.1, "air")},
+           {"sound/rott/boom.wav", TitledTone(0.2, "boom")},
+           {"bank.bin", Cat({first, TitledTone(0.1, "b")})}});
+  ASSERT_EQ(List().count(), 4);
+  auto& tree = Child<QTreeView>(Finds(), "FindsTree");
+  const auto lines = [&] {
+    QStringList text;
+    const std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent,
+                                                                  int depth) {
+      for (int row = 0; row < tree.model()->rowCount(parent); ++row) {
+        const QModelIndex index = tree.model()->index(row, 0, parent);
+        text.append(QString(depth * 2, ' ') + index.data().toString());
+        walk(index, depth + 1);
+      }
+    };
+    walk({}, 0);
+    return text;
+  };
+  EXPECT_FALSE(tree.isVisible()) << "the flat list at first";
+  Action("FindsGrouped").trigger();
+  EXPECT_TRUE(tree.isVisible());
+  EXPECT_FALSE(Table().isVisible());
+  EXPECT_EQ(lines(), QStringList({"pak0.pk3 (4)", "  sound/items/airout.wav (1)", "    1 at 0",
+                                  "  sound/rott/boom.wav (1)", "    2 at 0", "  bank.bin (2)",
+                                  "    3 at 0", QStringLiteral("    4 at %1").arg(first.size())}));
+  tree.setCurrentIndex(
+      tree.model()->index(0, 0, tree.model()->index(2, 0, tree.model()->index(0, 0))));
+  EXPECT_EQ(List().currentIndex(), 2) << "the find picked in the tree is the one selected";
+  FilterText().setText("items/");
+  EXPECT_EQ(lines(), QStringList({"pak0.pk3 (1)", "  sound/items/airout.wav (1)", "    1 at 0"}));
+}
+
 TEST_F(FindsWorkspaceTest, RowsAreCompactAndNoTextIsCut) {
   Data file;
   const Data wave = samples::ToneWave(440, 0.01, 8000);
@@ -262,6 +361,108 @@ TEST_F(FindsWorkspaceTest, PlayWithoutASoundOutputSaysSoAndWhy) {
   Control("playbutton").setFocus();
   QTest::mouseClick(&Control("playbutton"), Qt::LeftButton);
   EXPECT_EQ(dialogs.errors.size(), 1U);
+}
+
+TEST_F(FindsWorkspaceTest, ItsKeysWorkWhereverTheFocusIsInIt) {
+  Open(dir.Write("two.bin", Cat({TitledTone(0.1, "One"), TitledTone(0.1, "Two")})));
+  Item("me1p4").trigger();
+  Finds().activateWindow();
+  PumpUntil([&] { return QApplication::activeWindow() == &Finds(); });
+  Table().selectRow(1);
+  dialogs.openOffered.clear();
+  dialogs.parents.clear();
+  struct Case {
+    const char* what;
+    QKeySequence keys;
+    std::function<void()> script;
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"Ctrl+F filters", QKeySequence::Find, [] {}, [&] { return FilterText().hasFocus(); }},
+      {"Ctrl+A selects every row", QKeySequence::SelectAll, [] {},
+       [&] { return Table().selectionModel()->selectedRows().size() == 2; }},
+      {"Ctrl+S saves", QKeySequence::Save, [&] { dialogs.saveAnswers.push_back(std::nullopt); },
+       [&] { return dialogs.saveOffered.size() == 1; }},
+      {"Ctrl+O opens", QKeySequence::Open, [&] { dialogs.openAnswers.push_back(std::nullopt); },
+       [&] { return dialogs.openOffered.size() == 1 && dialogs.parents.back() == &Finds(); }},
+      {"Delete does nothing", QKeySequence::Delete, [] {},
+       [&] { return Table().model()->rowCount() == 2 && dialogs.parents.size() == 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Table().setFocus();
+    c.script();
+    QTest::keySequence(&Table(), c.keys);
+    EXPECT_TRUE(c.done());
+  }
+  EXPECT_EQ(List().count(), 2) << "the open cancelled: the list as it was";
+}
+
+TEST_F(FindsWorkspaceTest, ThePlayingTimeVolumeAndPreviewOnSelect) {
+  const std::string tone = SoxTone(dir, "tone.wav", kPcm16, 8000, 1, "0.2");
+  Open(dir.Write("two.bin", Cat({ReadAll(tone), TitledTone(5, "Long")})));
+  Item("me1p4").trigger();
+  const auto time = [&] { return Child<QLabel>(Finds(), "FindsTime").text(); };
+  {
+    DiskAudio device(dir.Path("half.raw"));
+    Child<QSlider>(Finds(), "FindsVolume").setValue(50);
+    Table().selectRow(0);
+    EXPECT_FALSE(Player().IsOpen()) << "no preview unless asked for";
+    Action("FindsPlay").trigger();
+    PumpUntil([&] { return !Player().IsOpen(); });
+    std::vector<float> half = DecodedSamples(tone);
+    for (float& sample : half) sample *= 0.5f;
+    EXPECT_TRUE(PlayedSound(device.Played(), half, Extent::Whole));
+  }
+  DiskAudio device(dir.Path("long.raw"), DiskAudio::Pace::RealTime);
+  EXPECT_FALSE(Action("FindsPreview").isChecked());
+  Action("FindsPreview").trigger();
+  Table().selectRow(1);
+  ASSERT_TRUE(Player().IsOpen()) << "the row plays as it is selected";
+  EXPECT_EQ(MarkedRows(), QList<int>({1}));
+  PumpUntil([&] { return !time().isEmpty() && !time().startsWith("0:00.000"); });
+  EXPECT_TRUE(QRegularExpression("^0:00\\.\\d{3} / 0:05\\.000$").match(time()).hasMatch())
+      << time().toStdString();
+  Action("FindsStop").trigger();
+  EXPECT_EQ(time(), "");
+}
+
+TEST_F(FindsWorkspaceTest, AShortFindIsDrawnAsALineThroughItsSamples) {
+  // 200 frames of 8 bits, fewer than the picture has pixels.
+  const std::string tone =
+      SoxTone(dir, "tone.wav", {"-e", "unsigned", "-b", "8"}, 8000, 1, "0.025");
+  Open(dir.Write("one.bin", ReadAll(tone)));
+  Item("me1p4").trigger();
+  Table().selectRow(0);
+  ASSERT_EQ(Picture().Traces().size(), 1U);
+  ASSERT_LT(Picture().Traces()[0].size(), static_cast<std::size_t>(Picture().width()));
+  const QImage image = const_cast<WaveformView&>(Picture()).grab().toImage();
+  const QRgb ink = Picture().palette().highlight().color().rgb();
+  // Each pixel column's inked rows; a line leaves no gap to the next column.
+  std::vector<std::pair<int, int>> spans;
+  for (int x = 0; x < image.width(); ++x) {
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      if (image.pixel(x, y) == ink) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    if (bottom >= 0)
+      spans.emplace_back(top, bottom);
+    else if (!spans.empty())
+      spans.emplace_back(-1, -1);
+  }
+  while (!spans.empty() && spans.back().first < 0) spans.pop_back();
+  ASSERT_GT(spans.size(), image.width() / 2U);
+  int gaps = 0;
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    const auto [top, bottom] = spans[i];
+    const auto [lastTop, lastBottom] = spans[i - 1];
+    if (top < 0 || top > lastBottom + 1 || bottom < lastTop - 1) ++gaps;
+  }
+  EXPECT_EQ(gaps, 0);
 }
 
 TEST_F(FindsWorkspaceTest, AClickOnThePicturePlaysTheFindFromThere) {
@@ -355,6 +556,26 @@ TEST_F(FindsWorkspaceTest, EscAndTheCloseBoxStopTheSoundTheWindowPlays) {
     EXPECT_FALSE(Player().IsOpen()) << "the device is released: the recording stops growing";
     EXPECT_TRUE(MarkedRows().isEmpty());
   }
+}
+
+TEST_F(FindsWorkspaceTest, ItsDialogsAndBoxesOpenOverItTheMainWindowsOverTheMainWindow) {
+  Open(dir.Write("two.bin", Cat({TitledTone(0.1, "One"), TitledTone(0.1, "Two")})));
+  Item("me1p4").trigger();
+  Table().selectRow(0);
+  dialogs.parents.clear();
+  dialogs.saveAnswers.push_back(QString::fromStdString(dir.Path("no-such-folder/one.wav")));
+  Action("FindsSave").trigger();  // the save dialog, then the error box
+  dialogs.folderAnswers.push_back(QString::fromStdString(dir.Path("all")));
+  Action("FindsSaveAll").trigger();  // the folder dialog, then the summary
+  ASSERT_EQ(dialogs.errors.size(), 1U);
+  EXPECT_EQ(dialogs.parents, std::vector<QWidget*>(4, &Finds()));
+
+  dialogs.parents.clear();
+  dialogs.saveAnswers.push_back(std::nullopt);
+  QTest::mouseClick(&Control("savebutton"), Qt::LeftButton);
+  dialogs.folderAnswers.push_back(std::nullopt);
+  Item("meSaveAll").trigger();
+  EXPECT_EQ(dialogs.parents, std::vector<QWidget*>(2, &program.Form1()));
 }
 
 TEST_F(FindsWorkspaceTest, ASavedFindIsMarkedWithItsPathAndEscClosesTheWindow) {

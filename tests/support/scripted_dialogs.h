@@ -26,6 +26,8 @@ class ScriptedDialogs final : public Dialogs {
   std::deque<std::optional<QString>> saveAnswers;
   std::deque<std::optional<QString>> folderAnswers;
 
+  /// The window each dialog and box opened over, in order.
+  std::vector<QWidget*> parents;
   /// The names the dialogs offered, one per dialog run, in order.
   std::vector<QString> openOffered;
   std::vector<QString> saveOffered;

@@ -39,6 +39,8 @@ class PlayCommand {
   /// nothing plays. A sound that plays to its end is stopped so by itself
   /// within a few tens of milliseconds: no device streams silence after it.
   void Stop() noexcept;
+  /// The loudness of what plays, now and from now on: 0 to 1 (as decoded).
+  void SetVolume(double volume) { player_.SetVolume(volume); }
   /// FormClose's steps: closes the player if PlayerOpen, then deletes the
   /// copy with its directory. Silent: what cannot be deleted stays.
   void Shutdown() noexcept;

@@ -88,18 +88,26 @@ SaveAllCommand::SaveAllCommand(ScanState& state, Dialogs& dialogs, QWidget& owne
                                BusyState& busy)
     : state_(state),
       dialogs_(dialogs),
-      owner_(owner),
+      owner_(&owner),
       openDialog_(openDialog),
       listed_(listed),
       busy_(busy),
       window_(new SavingWindow(owner)) {}
 
-void SaveAllCommand::Run() { Save(listed_.All()); }
+void SaveAllCommand::Run(Folders folders) {
+  ChosenFinds finds = listed_.All();
+  finds.keepFolders = folders == Folders::Kept;
+  Save(std::move(finds));
+}
 
-void SaveAllCommand::RunSelected(const std::vector<int>& numbers) { Save(listed_.Chosen(numbers)); }
+void SaveAllCommand::RunSelected(const std::vector<int>& numbers, Folders folders) {
+  ChosenFinds finds = listed_.Chosen(numbers);
+  finds.keepFolders = folders == Folders::Kept;
+  Save(std::move(finds));
+}
 
 void SaveAllCommand::Save(ChosenFinds finds) {
-  const std::optional<QString> folder = dialogs_.AskFolder(&owner_, folder_);
+  const std::optional<QString> folder = dialogs_.AskFolder(owner_, folder_);
   if (!folder) return;
   folder_ = *folder;
   const std::string directory = QFile::encodeName(*folder).toStdString();
@@ -110,7 +118,7 @@ void SaveAllCommand::Save(ChosenFinds finds) {
   const tolvane::Folder target = tolvane::Folder::Make(directory);
   const std::vector<FindPlace> taken = TakenFinds(source, finds, target);
   if (!taken.empty()) {
-    switch (dialogs_.AskTaken(&owner_, *folder, static_cast<int>(taken.size()),
+    switch (dialogs_.AskTaken(owner_, *folder, static_cast<int>(taken.size()),
                               static_cast<int>(total))) {
       case Dialogs::Taken::Cancel:
         return;
@@ -138,7 +146,7 @@ void SaveAllCommand::Save(ChosenFinds finds) {
   }
   PumpEvents();
   if (busy_.Closing()) return;
-  dialogs_.ShowSummary(&owner_, QStringLiteral("Saved finds"),
+  dialogs_.ShowSummary(owner_, QStringLiteral("Saved finds"),
                        Summary(*folder, total, skipped, *tally, stopped),
                        FailedRows(source, *tally));
 }

@@ -60,6 +60,7 @@ class FindsModel final : public QAbstractTableModel {
 
   const std::string& FileName() const { return fileName_; }
   const FindPlace& PlaceOf(int row) const { return places_[static_cast<std::size_t>(row)]; }
+  const std::vector<FindPlace>& Places() const { return places_; }
   /// Where the find in row is exactly: its offset in the file, or the
   /// address of a find inside compressed data, as commands read it back
   /// (the Where column's tool tip).
