@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
@@ -153,7 +154,12 @@ TEST_F(RealDialogsTest, BoxesLieInsideTheScreenOverAWindowAtItsEdgeAndWithTwoHun
     summaryShown = true;
     inside(box);
     const auto* list = box.findChild<QTreeWidget*>(QStringLiteral("SummaryRows"));
-    EXPECT_EQ(list != nullptr ? list->topLevelItemCount() : 0, 200);
+    EXPECT_NE(list, nullptr);
+    if (list != nullptr) {
+      EXPECT_EQ(list->topLevelItemCount(), 200);
+      EXPECT_LE(list->header()->length(), list->viewport()->width())
+          << "no column cut where the screen has room for all";
+    }
     auto* ok = box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
     ok->click();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -25,9 +26,13 @@ void PrepareUiTestEnvironment(const char* platform, bool keep) {
   }
   // Offscreen, the screen is 800x600 as the smallest screens users have,
   // rather than Qt's roomy default: windows and boxes must fit it.
+  // Test programs start side by side (ctest -j) and read the file as they
+  // start: it is written aside and renamed into place whole.
   const std::string config = std::string(::getenv("XDG_RUNTIME_DIR")) + "/offscreen-screen.json";
-  std::ofstream(config) << R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 800,)"
-                           R"( "height": 600, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})";
+  const std::string aside = config + "." + std::to_string(::getpid());
+  std::ofstream(aside) << R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 800,)"
+                          R"( "height": 600, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})";
+  std::rename(aside.c_str(), config.c_str());
   ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
 }
 

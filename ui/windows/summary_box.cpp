@@ -1,10 +1,11 @@
 #include "summary_box.h"
 
-#include <QApplication>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -42,8 +43,10 @@ SummaryBox::SummaryBox(QWidget* parent, const QString& caption, const QString& t
       item->setToolTip(2, row.reason);
     }
     list->header()->resizeSections(QHeaderView::ResizeToContents);
-    // Wide enough to read a reason, not as wide as the longest.
-    list->setMinimumWidth(fontMetrics().averageCharWidth() * 80);
+    list->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+    // As wide as the rows are, where the screen has room (showEvent).
+    wanted_ = list->header()->length() + 2 * list->frameWidth() +
+              list->verticalScrollBar()->sizeHint().width();
     layout->addWidget(list, 1, 0, 1, 2);
     layout->setRowStretch(1, 1);
   }
@@ -52,6 +55,8 @@ SummaryBox::SummaryBox(QWidget* parent, const QString& caption, const QString& t
 
 void SummaryBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  const QMargins margins = layout()->contentsMargins();
+  resize(std::max(width(), wanted_ + margins.left() + margins.right()), height());
   CentreOver(*this, parentWidget());
 }
 

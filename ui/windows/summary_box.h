@@ -21,6 +21,10 @@ class SummaryBox final : public QDialog {
   /// Shrunk to the screen's available area and centred over the parent
   /// inside it, on every show.
   void showEvent(QShowEvent* event) override;
+
+ private:
+  /// The width the list's rows take whole.
+  int wanted_ = 0;
 };
 
 }  // namespace tolvane

@@ -98,9 +98,7 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
   volume_->setValue(100);
   volume_->setToolTip(QStringLiteral("Volume"));
   volume_->setMaximumWidth(120);
-  tools->addSeparator();
-  tools->addWidget(time_);
-  tools->addWidget(volume_);
+
   rowMenu_->setObjectName(QStringLiteral("FindsMenu"));
   rowMenu_->addActions(
       {play_, stop_, save_, saveRepaired_, saveSelected_, saveShown_, saveAll_, keepFolders_});
@@ -131,6 +129,8 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
       "Search the file again with 64-bit offsets: every find, in files of any size"));
   auto* statusRow = new QHBoxLayout;
   statusRow->addWidget(status_, 1);
+  statusRow->addWidget(time_, 0, Qt::AlignTop);
+  statusRow->addWidget(volume_, 0, Qt::AlignTop);
   statusRow->addWidget(wider_, 0, Qt::AlignTop);
   auto* filterRow = new QHBoxLayout;
   filterRow->addWidget(filterText_, 1);
