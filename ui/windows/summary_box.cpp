@@ -1,6 +1,5 @@
 #include "summary_box.h"
 
-#include <algorithm>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -8,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "window_fit.h"
 
@@ -51,6 +51,8 @@ SummaryBox::SummaryBox(QWidget* parent, const QString& caption, const QString& t
     layout->setRowStretch(1, 1);
   }
   layout->addWidget(buttons, 2, 0, 1, 2);
+  // The icon keeps its width; the text starts beside it.
+  layout->setColumnStretch(1, 1);
 }
 
 void SummaryBox::showEvent(QShowEvent* event) {

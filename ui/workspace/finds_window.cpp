@@ -305,13 +305,17 @@ void FindsWindow::SizeColumns() {
   }
 }
 
-void FindsWindow::Regroup() {
-  if (!grouped_->isChecked()) return;
+std::vector<int> FindsWindow::ShownIndexes() const {
   std::vector<int> shown;
   for (int row = 0; row < filter_->rowCount(); ++row)
     shown.push_back(filter_->mapToSource(filter_->index(row, 0)).row());
   std::sort(shown.begin(), shown.end());
-  groups_->Group(model_.FileName(), model_.Places(), shown);
+  return shown;
+}
+
+void FindsWindow::Regroup() {
+  if (!grouped_->isChecked()) return;
+  groups_->Group(model_.FileName(), model_.Places(), ShownIndexes());
   tree_->expandAll();
   const QModelIndex current = groups_->IndexOf(CurrentIndex());
   if (current.isValid()) tree_->setCurrentIndex(current);
@@ -433,10 +437,7 @@ void FindsWindow::SaveSelectedRows() {
 }
 
 void FindsWindow::SaveShownRows() {
-  std::vector<int> indexes;
-  for (int row = 0; row < filter_->rowCount(); ++row)
-    indexes.push_back(filter_->mapToSource(filter_->index(row, 0)).row());
-  std::sort(indexes.begin(), indexes.end());
+  const std::vector<int> indexes = ShownIndexes();
   if (!indexes.empty()) list_.SaveSelected(indexes, keepFolders_->isChecked());
 }
 

@@ -147,6 +147,8 @@ class FindsWindow final : public QWidget {
   void CopyAddress();
   void DescribeStep();
   void SizeColumns();
+  /// The list indexes of the rows the filters let through, ascending.
+  std::vector<int> ShownIndexes() const;
   /// Groups the rows shown again, when grouped.
   void Regroup();
   void ShowCount();
