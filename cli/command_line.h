@@ -34,7 +34,8 @@ enum class OptionId {
   Cap,
   Streams,
   Follow,
-  Jobs
+  Jobs,
+  KeepFolders
 };
 
 /// A fixed value an option takes, with its line of help.

@@ -77,6 +77,11 @@ const std::vector<OptionDecl>& OptionTable() {
        .help = "leave files of those names in DIR as they are and save\n"
                "the other finds",
        .read = &Switch<&Options::skipExisting>},
+      {.id = KeepFolders,
+       .name = "--keep-folders",
+       .help = "save a find inside an archive member below the member's\n"
+               "folders in DIR (made there, never through a link)",
+       .read = &Switch<&Options::keepFolders>},
       {.id = Unlimited,
        .name = "--unlimited",
        .help = "no table: files and devices of any size, 64-bit offsets,\n"
@@ -211,13 +216,14 @@ const std::vector<CommandForm>& CommandTable() {
                   &RunExtract},
                  {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Deep),
                    Optional(Depth), Optional(Cap), Optional({Repair, AsWav}), Optional(Json),
-                   Optional({Force, SkipExisting}), Required({All, Numbers}), Optional(Follow),
-                   Optional(Jobs)},
+                   Optional({Force, SkipExisting}), Optional(KeepFolders), Required({All, Numbers}),
+                   Optional(Follow), Optional(Jobs)},
                   {"FILE", "DIR"},
                   &RunExtractAll}},
        .misplaced = {{Json, "--json and --force go with --all or --numbers"},
                      {Force, "--json and --force go with --all or --numbers"},
                      {SkipExisting, "--skip-existing goes with --all or --numbers"},
+                     {KeepFolders, "--keep-folders goes with --all or --numbers"},
                      {Follow, "--follow and --jobs go with --all or --numbers and a folder"},
                      {Jobs, "--follow and --jobs go with --all or --numbers and a folder"}}},
       {.name = "play",

@@ -200,6 +200,7 @@ int ExtractAllOfFile(const Options& options, ScanState& state, std::ostream& out
   const std::string& file = options.operands[0];
   Found found = SearchForChosenFinds(options, state, err);
   found.chosen.repair = options.repair;
+  found.chosen.keepFolders = options.keepFolders;
   Outcome outcome;
   outcome.stopped = InterruptAsStop::Requested();
   if (!outcome.stopped) {
@@ -217,8 +218,7 @@ int ExtractAllOfFile(const Options& options, ScanState& state, std::ostream& out
       if (options.skipExisting) {
         const std::vector<FindPlace> taken = TakenFinds(file, chosen, folder);
         for (const FindPlace& place : taken) {
-          outcome.skipped.push_back(
-              folder.PathOf(PlaceFileName(file, place, SavedExtension(chosen, place))));
+          outcome.skipped.push_back(SavedPath(folder, file, chosen, place));
         }
         chosen = Without(chosen, taken);
       }

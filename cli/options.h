@@ -43,6 +43,9 @@ struct Options {
   FindNumbers numbers;
   bool force = false;
   bool skipExisting = false;
+  /// extract --keep-folders: finds inside archive members saved below
+  /// the members' folders in DIR.
+  bool keepFolders = false;
   bool details = false;    // scan --details
   bool unlimited = false;  // scan and extract --unlimited
   bool jsonl = false;      // scan --unlimited --jsonl

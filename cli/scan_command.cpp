@@ -117,8 +117,9 @@ class StreamedFinds final : public FindSink {
   /// decoded whole), when there are any.
   void WriteStreamsWithoutFinds() {
     if (withoutFinds_.Empty()) return;
-    out_ << textLead_ << "-\tstreams without finds that did not decode whole: "
-         << withoutFinds_.Reasons() << "; --streams lists them\n";
+    out_ << textLead_
+         << "-\tstreams without finds that did not decode whole: " << withoutFinds_.Reasons()
+         << "; --streams lists them\n";
   }
 
   /// Streams that decoded whole are not listed: their finds say where they
@@ -161,9 +162,8 @@ class StreamedFinds final : public FindSink {
     const std::string name = NameOf(find);
     if (deep) {
       for (std::size_t depth = 1; depth <= find.layers->size(); ++depth) {
-        holdingFinds_.insert(LayersText(StreamLayers(find.layers->begin(),
-                                                     find.layers->begin() +
-                                                         static_cast<std::ptrdiff_t>(depth))));
+        holdingFinds_.insert(LayersText(StreamLayers(
+            find.layers->begin(), find.layers->begin() + static_cast<std::ptrdiff_t>(depth))));
       }
     }
     std::optional<SoundReport> report;
@@ -239,8 +239,8 @@ class StreamedFinds final : public FindSink {
 
 int ScanFile(const Options& options, ScanState& state, std::ostream& out, std::ostream& err) {
   StreamedFinds finds(out, options.jsonl, options.details ? options.operands[0] : "",
-                      state.Searched, options.operands[0], !options.folder.empty(),
-                      options.depth, options.streams);
+                      state.Searched, options.operands[0], !options.folder.empty(), options.depth,
+                      options.streams);
   const std::optional<Failure> failure =
       Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);
   if (!out) return Flushed(out, err, 1);
@@ -248,10 +248,10 @@ int ScanFile(const Options& options, ScanState& state, std::ostream& out, std::o
   const std::string& file = options.operands[0];
   if (options.jsonl) {
     Json summary{{"file", ShownName(file)},
-                       {"method", MethodName(options.method)},
-                       {"count", finds.Count()},
-                       {"error", FailureJson(failure)},
-                       {"stopped", stopped}};
+                 {"method", MethodName(options.method)},
+                 {"count", finds.Count()},
+                 {"error", FailureJson(failure)},
+                 {"stopped", stopped}};
     if (options.deep) summary["streams"] = finds.Streams().ToJson();
     out << JsonLine(summary) << "\n";
   } else if (!failure || finds.Count() > 0) {

@@ -35,7 +35,7 @@ AudioSubsystem::AudioSubsystem() {
   // The host program (Qt, or the CLI's Ctrl-C handling) owns the signals.
   media::Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (media::Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    throw MediaError(std::string("no audio device: ") + media::Sdl().GetError());
+    throw NoAudioOutput(std::string("no audio device: ") + media::Sdl().GetError());
   }
 }
 
@@ -54,7 +54,7 @@ AudioDevice::AudioDevice(SoundStream& stream) {
   wanted.callback = &FillFromStream;
   wanted.userdata = &stream;
   id_ = media::Sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (id_ == 0) throw MediaError(std::string("no audio device: ") + media::Sdl().GetError());
+  if (id_ == 0) throw NoAudioOutput(std::string("no audio device: ") + media::Sdl().GetError());
 }
 
 AudioDevice::~AudioDevice() { media::Sdl().CloseAudioDevice(id_); }

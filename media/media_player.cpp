@@ -1,5 +1,7 @@
 #include "media_player.h"
 
+#include <algorithm>
+
 #include "audio_device.h"
 #include "sound_stream.h"
 
@@ -19,6 +21,7 @@ struct Playback {
 
 struct MediaPlayer::Impl {
   std::string fileName;
+  float volume = 1.0f;
   std::unique_ptr<Playback> playback;
 };
 
@@ -33,6 +36,12 @@ const std::string& MediaPlayer::FileName() const { return impl_->fileName; }
 void MediaPlayer::Open(SoundKinds kinds) {
   Close();
   impl_->playback = std::make_unique<Playback>(impl_->fileName, kinds);
+  impl_->playback->stream.SetVolume(impl_->volume);
+}
+
+void MediaPlayer::SetVolume(double volume) {
+  impl_->volume = static_cast<float>(std::clamp(volume, 0.0, 1.0));
+  if (impl_->playback) impl_->playback->stream.SetVolume(impl_->volume);
 }
 
 void MediaPlayer::SkipTo(double seconds) {

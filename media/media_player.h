@@ -15,6 +15,14 @@ class MediaError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// A failed open because no sound output can be had (no audio driver
+/// starts, or the device cannot be opened): nothing of this sound's fault.
+/// what() holds SDL's own words.
+class NoAudioOutput final : public MediaError {
+ public:
+  using MediaError::MediaError;
+};
+
 /// What Open() accepts: waves only, as the window program's Play always
 /// has, or a sound of any format the decoder reads (AIFF, FLAC, Ogg, MP3, ...).
 enum class SoundKinds { Waves, Any };
@@ -42,6 +50,9 @@ class MediaPlayer {
   /// Starts playing from the current position and returns at once; playback
   /// goes on by itself on the audio thread. Does nothing when nothing is open.
   void Play();
+  /// Scales the samples played from now on, of this sound and the next
+  /// ones, by volume, taken within 0 (silence) to 1 (as decoded, the start).
+  void SetVolume(double volume);
   /// Stops playback at once and releases the device and the file; does
   /// nothing when nothing is open. Never raises.
   void Close() noexcept;

@@ -50,6 +50,9 @@ void SoundStream::Fill(float* out, std::size_t count) noexcept {
     delivered_.fetch_add(static_cast<std::int64_t>(decoded), std::memory_order_relaxed);
   }
   std::fill(out + decoded * channels, out + count, 0.0f);
+  if (const float volume = volume_.load(std::memory_order_relaxed); volume != 1.0f) {
+    std::for_each(out, out + decoded * channels, [volume](float& sample) { sample *= volume; });
+  }
   if (!exhausted_) {
     exhausted_ = decoded < frames;
   } else if (silentBuffers_ < kDrainBuffers && ++silentBuffers_ == kDrainBuffers) {

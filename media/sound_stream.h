@@ -31,6 +31,9 @@ class SoundStream {
   /// frames of the file, then silence once they have run out. Called on the
   /// audio thread only, one call at a time.
   void Fill(float* out, std::size_t count) noexcept;
+  /// The factor Fill() scales the samples by from its next buffer on, 0 to
+  /// 1; 1 at first. Safe to call while the audio thread fills.
+  void SetVolume(float volume) noexcept { volume_.store(volume, std::memory_order_relaxed); }
 
   /// Whether every frame has been handed on and the device has since taken
   /// enough silence to have pushed the last of them through its own
@@ -48,6 +51,7 @@ class SoundStream {
   bool exhausted_ = false;
   int silentBuffers_ = 0;
   std::atomic<bool> finished_{false};
+  std::atomic<float> volume_{1.0f};
   std::atomic<std::int64_t> delivered_{0};  // frames at Rate()
 };
 

@@ -25,13 +25,33 @@ std::string Stem(const std::string& sourceName) {
   return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
-std::vector<std::string> TakenNames(const Folder& folder, const std::vector<SavedFind>& finds,
-                                    const std::vector<std::string>& names) {
-  std::vector<std::string> taken;
-  for (std::size_t i = 0; i < finds.size(); ++i) {
-    if (folder.Entry(names[i])) taken.push_back(finds[i].path);
+/// Where a find is saved: the folders below the chosen one ("" for none)
+/// and its name in them.
+struct FindEntry {
+  std::string folders;
+  std::string name;
+};
+
+FindEntry EntryOf(const std::string& sourceName, const ChosenFinds& chosen,
+                  const FindPlace& place) {
+  return {chosen.keepFolders ? MemberFolders(place) : std::string(),
+          PlaceFileName(sourceName, place, SavedExtension(chosen, place))};
+}
+
+std::string PathIn(const Folder& folder, const FindEntry& entry) {
+  return folder.PathOf(entry.folders.empty() ? entry.name : entry.folders + "/" + entry.name);
+}
+
+/// Whether something has entry's name in folder already. Folders that are
+/// missing (or that are no folders, which fails the find when it is saved)
+/// hold nothing.
+bool Taken(const Folder& folder, const FindEntry& entry) {
+  if (entry.folders.empty()) return folder.Entry(entry.name).has_value();
+  try {
+    return folder.OpenBeneath(entry.folders).Entry(entry.name).has_value();
+  } catch (const IoError&) {
+    return false;
   }
-  return taken;
 }
 
 /// sourceName's stem, escaped and cut between characters to what fits
@@ -66,6 +86,25 @@ std::string PlaceFileName(const std::string& sourceName, const FindPlace& place,
                   number + PercentEscaped(name, {}, kMostMemberBytes) + std::string(extension));
 }
 
+std::string MemberFolders(const FindPlace& place) {
+  const auto named =
+      std::find_if(place.layers.rbegin(), place.layers.rend(),
+                   [](const StreamLayer& layer) { return layer.member.has_value(); });
+  if (named == place.layers.rend()) return {};
+  const std::string_view member = *named->member;
+  std::string folders;
+  std::size_t start = 0;
+  // Every component but the last, which names the member itself.
+  for (std::size_t end; (end = member.find_first_of("/\\", start)) != std::string_view::npos;
+       start = end + 1) {
+    const std::string_view component = member.substr(start, end - start);
+    if (component.empty() || component == "." || component == "..") continue;
+    if (!folders.empty()) folders += '/';
+    folders += PercentEscaped(component, {}, kMostNameBytes);
+  }
+  return folders;
+}
+
 std::string FindPath(const std::string& directory, const std::string& sourceName,
                      std::int64_t number, std::int64_t offset, std::string_view extension) {
   return (directory.ends_with('/') ? directory : directory + "/") +
@@ -87,9 +126,7 @@ std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFin
                                   const Folder& folder) {
   std::vector<FindPlace> taken;
   for (const FindPlace& place : chosen.places) {
-    if (folder.Entry(PlaceFileName(sourceName, place, SavedExtension(chosen, place)))) {
-      taken.push_back(place);
-    }
+    if (Taken(folder, EntryOf(sourceName, chosen, place))) taken.push_back(place);
   }
   return taken;
 }
@@ -98,6 +135,11 @@ std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFin
                                   const std::string& directory) {
   const std::optional<Folder> folder = Folder::Open(directory);
   return folder ? TakenFinds(sourceName, chosen, *folder) : std::vector<FindPlace>();
+}
+
+std::string SavedPath(const Folder& folder, const std::string& sourceName,
+                      const ChosenFinds& chosen, const FindPlace& place) {
+  return PathIn(folder, EntryOf(sourceName, chosen, place));
 }
 
 ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& left) {
@@ -131,18 +173,26 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
                const std::atomic<bool>* stop) {
   WithMemoryError([&] {
     std::vector<SavedFind> finds;
-    std::vector<std::string> names;
+    std::vector<FindEntry> entries;
     finds.reserve(chosen.places.size());
-    names.reserve(chosen.places.size());
+    entries.reserve(chosen.places.size());
     for (const FindPlace& place : chosen.places) {
-      names.push_back(PlaceFileName(sourceName, place, SavedExtension(chosen, place)));
-      finds.push_back(
-          {place.number, place.offset, place.layers, place.name, folder.PathOf(names.back()), 0, {}, {}});
+      entries.push_back(EntryOf(sourceName, chosen, place));
+      finds.push_back({place.number,
+                       place.offset,
+                       place.layers,
+                       place.name,
+                       PathIn(folder, entries.back()),
+                       0,
+                       {},
+                       {}});
     }
     if (overwrite == AtomicFile::Overwrite::No) {
-      if (auto taken = TakenNames(folder, finds, names); !taken.empty()) {
-        throw ExistsError(std::move(taken));
+      std::vector<std::string> taken;
+      for (std::size_t i = 0; i < finds.size(); ++i) {
+        if (Taken(folder, entries[i])) taken.push_back(finds[i].path);
       }
+      if (!taken.empty()) throw ExistsError(std::move(taken));
     }
 
     CheckedFile& source = state.SourceFile;
@@ -155,8 +205,11 @@ void SaveFinds(ScanState& state, const std::string& sourceName, const ChosenFind
     std::optional<LayeredSource> layered;
     for (std::size_t i = 0; i < finds.size(); ++i) {
       SavedFind& find = finds[i];
-      const Destination dest(folder, names[i]);
       try {
+        // The member's folders, made beneath the folder's descriptor.
+        std::optional<Folder> below;
+        if (!entries[i].folders.empty()) below.emplace(folder.CreateBeneath(entries[i].folders));
+        const Destination dest(below ? *below : folder, entries[i].name);
         const FindPlace& place = chosen.places[i];
         if (!place.layers.empty()) {
           if (!layered || layered->Layers() != place.layers) {

@@ -65,7 +65,18 @@ struct ChosenFinds {
   FindWriter* writer = nullptr;
   /// What opens the streams of finds inside streams (FindPlace::layers).
   const Unpackers* unpackers = nullptr;
+  /// Each find inside a container member saved in the member's folders
+  /// (MemberFolders) below the folder, made there as they are missing.
+  bool keepFolders = false;
 };
+
+/// The folders of the innermost container member around place, relative,
+/// as a find of it is saved below them when its folders are kept:
+/// "sound/items" for "sound/items/airout.wav" ("\\" separates as "/" does).
+/// Empty, "." and ".." components are left out, so that the path only ever
+/// leads below; each is escaped as a saved name's member part is. ""
+/// without a member or folders.
+std::string MemberFolders(const FindPlace& place);
 
 /// Every find waves holds, 1 to min(WaveCount, MaxWaves), with the table's
 /// length rule.
@@ -84,6 +95,12 @@ std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFin
 /// in a folder that is not there yet).
 std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,
                                   const std::string& directory);
+
+/// The path the chosen find at place of sourceName is saved at in folder,
+/// as Folder::PathOf() shows it: its PlaceFileName, below its MemberFolders
+/// when chosen.keepFolders.
+std::string SavedPath(const Folder& folder, const std::string& sourceName,
+                      const ChosenFinds& chosen, const FindPlace& place);
 
 /// chosen without the finds of these numbers.
 ChosenFinds Without(const ChosenFinds& chosen, const std::vector<FindPlace>& left);
@@ -116,10 +133,12 @@ class SaveObserver {
 };
 
 /// Copies the chunks of the finds chosen out of sourceName, opened once,
-/// into folder, each named by PlaceFileName. Every file is made from the
-/// folder's descriptor (AtomicFile's entries of a Folder): whatever has a
-/// find's name (a link to anything, a FIFO, a device) is never opened or
-/// written through, only replaced with Overwrite::Yes.
+/// into folder, each named by PlaceFileName (below its MemberFolders when
+/// chosen.keepFolders). Every file and folder is made from the folder's
+/// descriptor (AtomicFile's entries of a Folder, Folder::CreateBeneath):
+/// whatever has a find's name (a link to anything, a FIFO, a device) is
+/// never opened or written through, only replaced with Overwrite::Yes, and
+/// a link where a member's folder belongs fails that find.
 ///
 /// Before anything is written: with Overwrite::No, names that are taken
 /// already raise ExistsError listing every one of them (a name that appears

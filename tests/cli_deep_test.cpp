@@ -205,6 +205,41 @@ TEST(CliDeepTest, ExtractAllSavesEachMembersWaveAsUnzipUnpacksIt) {
   }
 }
 
+TEST(CliDeepTest, KeepFoldersSavesEachFindBelowItsMembersFoldersNeverThroughALink) {
+  const GameArchive game;
+  for (const bool planted : {false, true}) {
+    SCOPED_TRACE(planted ? "a link planted where sound/ belongs" : "fresh");
+    const std::string out = game.dir.Path(planted ? "planted" : "kept");
+    const TempDir aside;
+    if (planted) {
+      std::filesystem::create_directory(out);
+      std::filesystem::create_directory_symlink(aside.Path(""), out + "/sound");
+    }
+    const auto all =
+        RunCli({"extract", "--deep", "--keep-folders", "--all", "--json", game.path, out});
+    EXPECT_EQ(all.status, planted ? 1 : 0) << "a find that failed: status 1\n" << all.err;
+    const cli::Json manifest = cli::Json::parse(all.out);
+    ASSERT_EQ(manifest.at("finds").size(), game.members.size());
+    for (const cli::Json& find : manifest.at("finds")) {
+      const std::string member =
+          *ParseAddress(find.at("address").get<std::string>())->layers[0].member;
+      const auto slash = member.find_last_of('/');
+      char name[32];
+      std::snprintf(name, sizeof name, "game-%04d-", find.at("number").get<int>());
+      const std::string path =
+          out + "/" + member.substr(0, slash + 1) + name + member.substr(slash + 1);
+      EXPECT_EQ(find.at("path"), path);
+      if (planted && member.starts_with("sound/")) {
+        EXPECT_FALSE(find.at("error").is_null()) << member;
+      } else {
+        EXPECT_TRUE(find.at("error").is_null()) << find;
+        EXPECT_EQ(ReadAll(path), testing::ReadAll(game.dir.Path("tree/" + member)));
+      }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(aside.Path(""))) << "nothing written through the link";
+  }
+}
+
 TEST(CliDeepTest, ExtractAndPlayReachAWaveThreeStreamsDeep) {
   TempDir dir;
   const std::string wave = testing::SoxTone(dir, "t.wav", {"-b", "16"}, 11025, 2);

@@ -152,6 +152,35 @@ TEST(MediaPlayerTest, SkipToStartsTheSoundThatFarIntoIt) {
   EXPECT_TRUE(PlayedSound(disk.Played(), rest, Extent::Whole));
 }
 
+TEST(MediaPlayerTest, TheVolumeScalesTheSamplesOfThisSoundAndTheNext) {
+  TempDir dir;
+  const std::string wave =
+      SoxTone(dir, "tone.wav", {"-e", "signed-integer", "-b", "16"}, 8000, 2, "0.1");
+  const std::vector<float> decoded = DecodedSamples(wave);
+  MediaPlayer player;
+  player.SetFileName(wave);
+  struct Case {
+    double set;
+    float factor;
+  };
+  for (const Case c : {Case{0.5, 0.5f}, Case{2.0, 1.0f}, Case{0.25, 0.25f}}) {
+    SCOPED_TRACE(c.set);
+    DiskAudio disk(dir.Path("played.raw"));
+    if (c.set == 0.25) {
+      player.Open();  // set while open: the sound already opened follows
+      player.SetVolume(c.set);
+    } else {
+      player.SetVolume(c.set);
+      player.Open();
+    }
+    PlayToTheEnd(player);
+    player.Close();
+    std::vector<float> expected = decoded;
+    for (float& sample : expected) sample *= c.factor;
+    EXPECT_TRUE(PlayedSound(disk.Played(), expected, Extent::Whole));
+  }
+}
+
 TEST(MediaPlayerTest, WithNothingOpenPlayAndCloseDoNothing) {
   ScopedEnv env;
   env.Set("SDL_AUDIODRIVER", "dummy");

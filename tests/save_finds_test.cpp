@@ -123,6 +123,30 @@ TEST(FindFileNameTest, AFindIsNamedAfterItsNameOrTheInnermostMember) {
   }
 }
 
+TEST(FindFileNameTest, AMembersFoldersOnlyEverLeadBelow) {
+  struct Case {
+    StreamLayers layers;
+    std::string folders;
+  };
+  const StreamLayer gzip{9, "gzip", std::nullopt};
+  const Case cases[] = {
+      {{}, ""},
+      {{gzip}, ""},
+      {{{5, "zip", "rocket.wav"}}, ""},
+      {{{5, "zip", "sound/weapons/rocket.wav"}}, "sound/weapons"},
+      {{{5, "zip", "win\\sounds\\boom.wav"}}, "win/sounds"},
+      {{{5, "zip", "outer/a.pk3"}, {7, "zip", "inner/x.wav"}, gzip}, "inner"},
+      {{{5, "zip", "../../etc/x.wav"}}, "etc"},
+      {{{5, "zip", "/abs//./a/../b.wav"}}, "abs/a"},
+      {{{5, "zip", "sfx\n/x.wav"}}, "sfx%0A"},
+      {{{5, "zip", std::string(300, 'd') + "/x.wav"}}, std::string(255, 'd')},
+  };
+  for (const Case& c : cases) {
+    const FindPlace place{3, 0, SoundSpan{SoundFormat::Wave, 10}, c.layers};
+    EXPECT_EQ(MemberFolders(place), c.folders) << c.folders;
+  }
+}
+
 /// Records what SaveFinds reports.
 struct Report final : SaveObserver {
   void Saved(const SavedFind& find, int done, int total, std::int64_t bytes) override {

@@ -67,12 +67,12 @@ TEST_F(FindsTest, ListsWhatEachFindIsAndEmptiesOnClose) {
   QStringList headers;
   for (int c = 0; c < FindsModel::ColumnCount; ++c)
     headers.append(Table().model()->headerData(c, Qt::Horizontal).toString());
-  EXPECT_EQ(headers, QStringList({"Number", "Offset", "Size", "Format", "Duration", "Title",
+  EXPECT_EQ(headers, QStringList({"Number", "Name", "Where", "Size", "Format", "Duration", "Title",
                                   "Verdict", "Saved"}));
   QStringList first;
   for (int c = 0; c < FindsModel::ColumnCount; ++c) first.append(Cell(0, c));
-  EXPECT_EQ(first, QStringList({"1", "11", QString::number(tone.size()), "PCM 16-bit 1 ch 8000 Hz",
-                                "0:00.200", "", "ok", ""}));
+  EXPECT_EQ(first, QStringList({"1", "", "11", QString::number(tone.size()),
+                                "PCM 16-bit 1 ch 8000 Hz", "0:00.200", "", "ok", ""}));
   EXPECT_EQ(Cell(1, FindsModel::Format), "PCM 8-bit 1 ch 8000 Hz");
   EXPECT_TRUE(Tip(1).contains("Contains finds 3")) << Tip(1).toStdString();
   EXPECT_TRUE(Tip(2).contains("Inside find 2")) << Tip(2).toStdString();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -12,10 +13,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSlider>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 
@@ -23,6 +27,7 @@
 #include "save/save_finds.h"
 #include "support/change_at_call.h"
 #include "support/run_program.h"
+#include "support/scoped_env.h"
 #include "support/sound_check.h"
 #include "support/ui_program.h"
 #include "ui/workspace/finds_model.h"
@@ -86,6 +91,27 @@ class FindsWorkspaceTest : public UiProgram {
   }
   void Key(Qt::Key key) { QTest::keyClick(&Table(), key); }
   const MediaPlayer& Player() { return program.Form1().Player(); }
+  /// A ZIP archive "pak0.pk3" in dir of these members, deflated; searched
+  /// inside compressed data and listed in the Finds window, described.
+  std::string OpenPak(const std::vector<std::pair<std::string, Data>>& members) {
+    TempDir tree;
+    std::string names;
+    for (const auto& [name, bytes] : members) {
+      std::filesystem::create_directories(std::filesystem::path(tree.Path(name)).parent_path());
+      tree.Write(name, bytes);
+      names += " '" + name + "'";
+    }
+    const std::string pak = dir.Path("pak0.pk3");
+    const auto zip =
+        RunProgram("/bin/sh", {"-c", "cd '" + tree.Path("") + "' && zip -q '" + pak + "'" + names});
+    EXPECT_EQ(zip.status, 0) << zip.err;
+    if (!Item("meCompressed").isChecked()) Item("meCompressed").trigger();
+    Open(pak);
+    Item("me1p4").trigger();
+    DescribeAll();
+    return pak;
+  }
+  QLineEdit& FilterText() { return Child<QLineEdit>(Finds(), "FindsFilterText"); }
 
   const std::vector<std::string> kPcm16{"-e", "signed-integer", "-b", "16"};
 };
@@ -132,18 +158,153 @@ TEST_F(FindsWorkspaceTest, SortsByEveryColumnAndFiltersByTextAndVerdict) {
   EXPECT_EQ(Shown(), "4 of 4 shown");
 }
 
-TEST_F(FindsWorkspaceTest, RowsAreCompactAndOffsetsAreNeverCut) {
+TEST_F(FindsWorkspaceTest, ArchiveMembersAreNamedAndPlacedReadablyAndFoundByTheirPaths) {
+  OpenPak({{"sound/items/airout.wav", TitledTone(0.1, "air")},
+           {"sound/rott/boom.wav", TitledTone(0.2, "boom")}});
+  ASSERT_EQ(Table().model()->rowCount(), 2);
+  EXPECT_EQ(Column(FindsModel::Name),
+            QStringList({"sound/items/airout.wav", "sound/rott/boom.wav"}));
+  EXPECT_EQ(Column(FindsModel::Where), QStringList({"pak0.pk3 \u203A sound/items/airout.wav",
+                                                    "pak0.pk3 \u203A sound/rott/boom.wav"}));
+  const QString address =
+      Table().model()->index(0, FindsModel::Where).data(Qt::ToolTipRole).toString();
+  EXPECT_TRUE(address.endsWith("/zip:sound%2Fitems%2Fairout.wav/0")) << address.toStdString();
+  Table().selectRow(0);
+  Action("FindsCopyAddress").trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), address)
+      << "the exact address, as extract takes it";
+
+  struct Case {
+    const char* filter;
+    QStringList names;
+  };
+  const Case cases[] = {
+      {"items/", {"sound/items/airout.wav"}},
+      {"/rott/", {"sound/rott/boom.wav"}},
+      {"frott", {}},
+      {"pak0.pk3 \u203A sound", {"sound/items/airout.wav", "sound/rott/boom.wav"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    FilterText().setText(QString::fromUtf8(c.filter));
+    EXPECT_EQ(Column(FindsModel::Name), c.names);
+  }
+}
+
+TEST_F(FindsWorkspaceTest, SaveOffersTheFindsOwnNameInTheFolderSavedToLast) {
+  const std::string pak = OpenPak({{"sound/items/airout.wav", TitledTone(0.1, "air")},
+                                   {"sound/rott/boom", TitledTone(0.2, "boom")}});
+  Table().selectRow(0);
+  dialogs.saveAnswers.push_back(QString::fromStdString(dir.Path("mine/air.wav")));
+  std::filesystem::create_directory(dir.Path("mine"));
+  Action("FindsSave").trigger();
+  EXPECT_EQ(dialogs.saveOffered.back(), QString::fromStdString(dir.Path("airout.wav")))
+      << "beside the searched file at first";
+  Table().selectRow(1);
+  dialogs.saveAnswers.push_back(std::nullopt);
+  Action("FindsSave").trigger();
+  EXPECT_EQ(dialogs.saveOffered.back(), QString::fromStdString(dir.Path("mine/boom.wav")))
+      << "the member's name with the format's extension, where the last one went";
+
+  // A find of the file's own bytes has no name of its own: Save all's.
+  Item("meCompressed").trigger();
+  const std::string plain = dir.Write("plain.bin", Cat({Data(5, 0), TitledTone(0.1, "x")}));
+  Open(plain);
+  Table().selectRow(0);
+  dialogs.saveAnswers.push_back(std::nullopt);
+  Action("FindsSave").trigger();
+  EXPECT_EQ(dialogs.saveOffered.back(), QString::fromStdString(dir.Path("mine/plain-0001-5.wav")));
+  // The main window's Save offers the name chosen last, as it always has.
+  dialogs.saveAnswers.push_back(std::nullopt);
+  QTest::mouseClick(&Control("savebutton"), Qt::LeftButton);
+  EXPECT_EQ(dialogs.saveOffered.back(), QString::fromStdString(dir.Path("mine/air.wav")));
+}
+
+TEST_F(FindsWorkspaceTest, SaveShownSavesTheRowsTheFilterShowsWithTheArchivesFoldersWhenAsked) {
+  OpenPak({{"sound/items/airout.wav", TitledTone(0.1, "air")},
+           {"sound/items/in.wav", TitledTone(0.1, "in")},
+           {"sound/rott/boom.wav", TitledTone(0.2, "boom")}});
+  FilterText().setText("items/");
+  ASSERT_EQ(Shown(), "2 of 3 shown");
+  struct Case {
+    bool keepFolders;
+    const char* folder;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {false, "flat", {"pak0-0001-airout.wav", "pak0-0002-in.wav"}},
+      {true, "kept", {"sound"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    if (Action("FindsKeepFolders").isChecked() != c.keepFolders)
+      Action("FindsKeepFolders").trigger();
+    const std::string folder = dir.Path(c.folder);
+    dialogs.folderAnswers.push_back(QString::fromStdString(folder));
+    Action("FindsSaveShown").trigger();
+    EXPECT_EQ(Listing(folder), c.files);
+    EXPECT_EQ(dialogs.summaries.back(),
+              QString::fromStdString("Saved 2 of 2 finds in " + folder + "."));
+  }
+  EXPECT_EQ(Listing(dir.Path("kept/sound/items")),
+            std::vector<std::string>({"pak0-0001-airout.wav", "pak0-0002-in.wav"}));
+  EXPECT_EQ(ReadAll(dir.Path("kept/sound/items/pak0-0002-in.wav")), TitledTone(0.1, "in"));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FindsWorkspaceTest, GroupedTheFindsAreATreeOfContainersWithCountsThatFollowsTheFilter) {
+  const Data first = TitledTone(0.1, "a");
+  OpenPak({{"sound/items/airout.wav", TitledTone(0.1, "air")},
+           {"sound/rott/boom.wav", TitledTone(0.2, "boom")},
+           {"bank.bin", Cat({first, TitledTone(0.1, "b")})}});
+  ASSERT_EQ(List().count(), 4);
+  auto& tree = Child<QTreeView>(Finds(), "FindsTree");
+  const auto lines = [&] {
+    QStringList text;
+    const std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent,
+                                                                  int depth) {
+      for (int row = 0; row < tree.model()->rowCount(parent); ++row) {
+        const QModelIndex index = tree.model()->index(row, 0, parent);
+        text.append(QString(depth * 2, ' ') + index.data().toString());
+        walk(index, depth + 1);
+      }
+    };
+    walk({}, 0);
+    return text;
+  };
+  EXPECT_FALSE(tree.isVisible()) << "the flat list at first";
+  Action("FindsGrouped").trigger();
+  EXPECT_TRUE(tree.isVisible());
+  EXPECT_FALSE(Table().isVisible());
+  EXPECT_EQ(lines(), QStringList({"pak0.pk3 (4)", "  sound/items/airout.wav (1)", "    1 at 0",
+                                  "  sound/rott/boom.wav (1)", "    2 at 0", "  bank.bin (2)",
+                                  "    3 at 0", QStringLiteral("    4 at %1").arg(first.size())}));
+  tree.setCurrentIndex(
+      tree.model()->index(0, 0, tree.model()->index(2, 0, tree.model()->index(0, 0))));
+  EXPECT_EQ(List().currentIndex(), 2) << "the find picked in the tree is the one selected";
+  FilterText().setText("items/");
+  EXPECT_EQ(lines(), QStringList({"pak0.pk3 (1)", "  sound/items/airout.wav (1)", "    1 at 0"}));
+}
+
+TEST_F(FindsWorkspaceTest, RowsAreCompactAndNoTextIsCut) {
   Data file;
   const Data wave = samples::ToneWave(440, 0.01, 8000);
-  for (int i = 0; i < 1000; ++i) samples::Append(file, wave);
+  for (int i = 0; i < 999; ++i) samples::Append(file, wave);
+  // The last find, far below the rows measured first, has the widest texts.
+  samples::Append(file, TitledTone(2.5, "A title longer than any header of the table"));
   Item("me1p4").trigger();
   Open(dir.Write("many.bin", file));
   DescribeAll();
   EXPECT_LT(Table().rowHeight(0), 30);
   EXPECT_GE(Table().rowHeight(0), Table().fontMetrics().height());
-  const QString widest = Cell(999, FindsModel::Offset);
-  EXPECT_GE(Table().columnWidth(FindsModel::Offset),
-            Table().fontMetrics().horizontalAdvance(widest));
+  QStringList cut;
+  for (int column = 0; column < FindsModel::ColumnCount; ++column) {
+    for (int row = 0; row < Table().model()->rowCount(); ++row) {
+      const QString text = Cell(row, column);
+      if (Table().columnWidth(column) < Table().fontMetrics().horizontalAdvance(text))
+        cut.append(QStringLiteral("row %1 column %2: %3").arg(row).arg(column).arg(text));
+    }
+  }
+  EXPECT_EQ(cut, QStringList());
 }
 
 TEST_F(FindsWorkspaceTest, StopAndSpaceEndTheSoundTheRowAndCursorShowWhatPlays) {
@@ -183,6 +344,128 @@ TEST_F(FindsWorkspaceTest, StopAndSpaceEndTheSoundTheRowAndCursorShowWhatPlays) 
   EXPECT_TRUE(PlayedSound(second.Played(), DecodedSamples(quick), Extent::Whole));
 }
 
+TEST_F(FindsWorkspaceTest, PlayWithoutASoundOutputSaysSoAndWhy) {
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "no-such-driver");
+  Open(dir.Write("one.bin", TitledTone(0.1, "One")));
+  Item("me1p4").trigger();
+  Table().selectRow(0);
+  Action("FindsPlay").trigger();
+  EXPECT_FALSE(Player().IsOpen());
+  ASSERT_EQ(dialogs.errors.size(), 1U);
+  const QString text = dialogs.errors[0].text;
+  EXPECT_TRUE(text.contains("no audio device: ") && text.contains("no-such-driver"))
+      << "the device's own error: " << text.toStdString();
+  EXPECT_TRUE(text.contains("SDL_AUDIODRIVER may choose another")) << text.toStdString();
+
+  // The main window's Play stays as it always was: silence without a word.
+  Control("playbutton").setFocus();
+  QTest::mouseClick(&Control("playbutton"), Qt::LeftButton);
+  EXPECT_EQ(dialogs.errors.size(), 1U);
+}
+
+TEST_F(FindsWorkspaceTest, ItsKeysWorkWhereverTheFocusIsInIt) {
+  Open(dir.Write("two.bin", Cat({TitledTone(0.1, "One"), TitledTone(0.1, "Two")})));
+  Item("me1p4").trigger();
+  Finds().activateWindow();
+  PumpUntil([&] { return QApplication::activeWindow() == &Finds(); });
+  Table().selectRow(1);
+  dialogs.openOffered.clear();
+  dialogs.parents.clear();
+  struct Case {
+    const char* what;
+    QKeySequence keys;
+    std::function<void()> script;
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"Ctrl+F filters", QKeySequence::Find, [] {}, [&] { return FilterText().hasFocus(); }},
+      {"Ctrl+A selects every row", QKeySequence::SelectAll, [] {},
+       [&] { return Table().selectionModel()->selectedRows().size() == 2; }},
+      {"Ctrl+S saves", QKeySequence::Save, [&] { dialogs.saveAnswers.push_back(std::nullopt); },
+       [&] { return dialogs.saveOffered.size() == 1; }},
+      {"Ctrl+O opens", QKeySequence::Open, [&] { dialogs.openAnswers.push_back(std::nullopt); },
+       [&] { return dialogs.openOffered.size() == 1 && dialogs.parents.back() == &Finds(); }},
+      {"Delete does nothing", QKeySequence::Delete, [] {},
+       [&] { return Table().model()->rowCount() == 2 && dialogs.parents.size() == 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Table().setFocus();
+    c.script();
+    QTest::keySequence(&Table(), c.keys);
+    EXPECT_TRUE(c.done());
+  }
+  EXPECT_EQ(List().count(), 2) << "the open cancelled: the list as it was";
+}
+
+TEST_F(FindsWorkspaceTest, ThePlayingTimeVolumeAndPreviewOnSelect) {
+  const std::string tone = SoxTone(dir, "tone.wav", kPcm16, 8000, 1, "0.2");
+  Open(dir.Write("two.bin", Cat({ReadAll(tone), TitledTone(5, "Long")})));
+  Item("me1p4").trigger();
+  const auto time = [&] { return Child<QLabel>(Finds(), "FindsTime").text(); };
+  {
+    DiskAudio device(dir.Path("half.raw"));
+    Child<QSlider>(Finds(), "FindsVolume").setValue(50);
+    Table().selectRow(0);
+    EXPECT_FALSE(Player().IsOpen()) << "no preview unless asked for";
+    Action("FindsPlay").trigger();
+    PumpUntil([&] { return !Player().IsOpen(); });
+    std::vector<float> half = DecodedSamples(tone);
+    for (float& sample : half) sample *= 0.5f;
+    EXPECT_TRUE(PlayedSound(device.Played(), half, Extent::Whole));
+  }
+  DiskAudio device(dir.Path("long.raw"), DiskAudio::Pace::RealTime);
+  EXPECT_FALSE(Action("FindsPreview").isChecked());
+  Action("FindsPreview").trigger();
+  Table().selectRow(1);
+  ASSERT_TRUE(Player().IsOpen()) << "the row plays as it is selected";
+  EXPECT_EQ(MarkedRows(), QList<int>({1}));
+  PumpUntil([&] { return !time().isEmpty() && !time().startsWith("0:00.000"); });
+  EXPECT_TRUE(QRegularExpression("^0:00\\.\\d{3} / 0:05\\.000$").match(time()).hasMatch())
+      << time().toStdString();
+  Action("FindsStop").trigger();
+  EXPECT_EQ(time(), "");
+}
+
+TEST_F(FindsWorkspaceTest, AShortFindIsDrawnAsALineThroughItsSamples) {
+  // 200 frames of 8 bits, fewer than the picture has pixels.
+  const std::string tone =
+      SoxTone(dir, "tone.wav", {"-e", "unsigned", "-b", "8"}, 8000, 1, "0.025");
+  Open(dir.Write("one.bin", ReadAll(tone)));
+  Item("me1p4").trigger();
+  Table().selectRow(0);
+  ASSERT_EQ(Picture().Traces().size(), 1U);
+  ASSERT_LT(Picture().Traces()[0].size(), static_cast<std::size_t>(Picture().width()));
+  const QImage image = const_cast<WaveformView&>(Picture()).grab().toImage();
+  const QRgb ink = Picture().palette().highlight().color().rgb();
+  // Each pixel column's inked rows; a line leaves no gap to the next column.
+  std::vector<std::pair<int, int>> spans;
+  for (int x = 0; x < image.width(); ++x) {
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      if (image.pixel(x, y) == ink) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    if (bottom >= 0)
+      spans.emplace_back(top, bottom);
+    else if (!spans.empty())
+      spans.emplace_back(-1, -1);
+  }
+  while (!spans.empty() && spans.back().first < 0) spans.pop_back();
+  ASSERT_GT(spans.size(), image.width() / 2U);
+  int gaps = 0;
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    const auto [top, bottom] = spans[i];
+    const auto [lastTop, lastBottom] = spans[i - 1];
+    if (top < 0 || top > lastBottom + 1 || bottom < lastTop - 1) ++gaps;
+  }
+  EXPECT_EQ(gaps, 0);
+}
+
 TEST_F(FindsWorkspaceTest, AClickOnThePicturePlaysTheFindFromThere) {
   DiskAudio device(dir.Path("device.raw"));
   const std::string tone = SoxTone(dir, "tone.wav", kPcm16, 8000, 1, "1");
@@ -215,6 +498,87 @@ TEST_F(FindsWorkspaceTest, CloseAndOpenStopTheSound) {
   }
 }
 
+TEST_F(FindsWorkspaceTest, ANewSearchStartsAfreshAndOffersNothingWhileItRuns) {
+  Open(dir.Write("first.bin", Cat({TitledTone(0.1, "One"), TitledTone(0.1, "Two")})));
+  Item("me1p4").trigger();
+  DescribeAll();
+  auto& verdict = Child<QComboBox>(Finds(), "FindsVerdict");
+  verdict.setCurrentIndex(verdict.findText("truncated"));
+  QTest::keyClicks(&Child<QLineEdit>(Finds(), "FindsFilterText"), "One");
+  Table().selectRow(0);
+  ASSERT_EQ(Shown(), "0 of 2 shown");
+
+  struct During {
+    int rows = -1;
+    bool play = true, save = true, saveAll = true, copy = true;
+    QString status;
+  };
+  std::optional<During> during;
+  QTimer::singleShot(0, [&] {
+    during = During{Table().model()->rowCount(),
+                    Action("FindsPlay").isEnabled(),
+                    Action("FindsSave").isEnabled(),
+                    Action("FindsSaveAll").isEnabled(),
+                    Action("FindsCopyAddress").isEnabled(),
+                    Child<QLabel>(Finds(), "FindsStatus").text()};
+  });
+  const std::string second =
+      dir.Write("second.bin", Cat({TitledTone(0.1, "A"), TitledTone(0.1, "B"), TitledTone(0.1, "C"),
+                                   TitledTone(0.1, "D")}));
+  Open(second);
+  ASSERT_TRUE(during.has_value());
+  EXPECT_EQ(during->rows, 0) << "the last file's finds are gone while the next is searched";
+  EXPECT_FALSE(during->play || during->save || during->saveAll || during->copy);
+  EXPECT_TRUE(during->status.startsWith("Searching ")) << during->status.toStdString();
+  EXPECT_EQ(Shown(), "4 of 4 shown") << "no filter carried over";
+  EXPECT_EQ(Child<QLineEdit>(Finds(), "FindsFilterText").text(), "");
+  EXPECT_EQ(verdict.currentIndex(), 0);
+  EXPECT_EQ(Child<QComboBox>(Finds(), "FindsFormat").currentIndex(), 0);
+  EXPECT_EQ(Table().selectionModel()->selectedRows().size(), 1) << "the new list's first find";
+  EXPECT_EQ(Table().currentIndex().row(), 0);
+}
+
+TEST_F(FindsWorkspaceTest, EscAndTheCloseBoxStopTheSoundTheWindowPlays) {
+  DiskAudio device(dir.Path("device.raw"), DiskAudio::Pace::RealTime);
+  Open(dir.Write("long.bin", TitledTone(5, "Long")));
+  for (const bool esc : {true, false}) {
+    SCOPED_TRACE(esc);
+    Item("me1p4").trigger();
+    Table().selectRow(0);
+    Action("FindsPlay").trigger();
+    ASSERT_TRUE(Player().IsOpen());
+    if (esc) {
+      Table().setFocus();
+      Key(Qt::Key_Escape);
+    } else {
+      Finds().close();
+    }
+    EXPECT_FALSE(Finds().isVisible());
+    EXPECT_FALSE(Player().IsOpen()) << "the device is released: the recording stops growing";
+    EXPECT_TRUE(MarkedRows().isEmpty());
+  }
+}
+
+TEST_F(FindsWorkspaceTest, ItsDialogsAndBoxesOpenOverItTheMainWindowsOverTheMainWindow) {
+  Open(dir.Write("two.bin", Cat({TitledTone(0.1, "One"), TitledTone(0.1, "Two")})));
+  Item("me1p4").trigger();
+  Table().selectRow(0);
+  dialogs.parents.clear();
+  dialogs.saveAnswers.push_back(QString::fromStdString(dir.Path("no-such-folder/one.wav")));
+  Action("FindsSave").trigger();  // the save dialog, then the error box
+  dialogs.folderAnswers.push_back(QString::fromStdString(dir.Path("all")));
+  Action("FindsSaveAll").trigger();  // the folder dialog, then the summary
+  ASSERT_EQ(dialogs.errors.size(), 1U);
+  EXPECT_EQ(dialogs.parents, std::vector<QWidget*>(4, &Finds()));
+
+  dialogs.parents.clear();
+  dialogs.saveAnswers.push_back(std::nullopt);
+  QTest::mouseClick(&Control("savebutton"), Qt::LeftButton);
+  dialogs.folderAnswers.push_back(std::nullopt);
+  Item("meSaveAll").trigger();
+  EXPECT_EQ(dialogs.parents, std::vector<QWidget*>(2, &program.Form1()));
+}
+
 TEST_F(FindsWorkspaceTest, ASavedFindIsMarkedWithItsPathAndEscClosesTheWindow) {
   Open(dir.Write("two.bin", Cat({TitledTone(0.1, "One"), TitledTone(0.1, "Two")})));
   Item("me1p4").trigger();
@@ -229,7 +593,7 @@ TEST_F(FindsWorkspaceTest, ASavedFindIsMarkedWithItsPathAndEscClosesTheWindow) {
   EXPECT_TRUE(dialogs.errors.empty());
 
   Action("FindsCopyAddress").trigger();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), Cell(1, FindsModel::Offset));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Cell(1, FindsModel::Where));
 
   Finds().activateWindow();
   Table().setFocus();
@@ -306,7 +670,7 @@ TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStoryAndOffe
   EXPECT_EQ(List().count(), 1100);
   EXPECT_EQ(Label(program.Form1(), "Label4").text(), "1100");
   ASSERT_EQ(Table().model()->rowCount(), 1100);
-  EXPECT_EQ(Cell(1099, FindsModel::Offset), QString::number(1099 * wave.size()));
+  EXPECT_EQ(Cell(1099, FindsModel::Where), QString::number(1099 * wave.size()));
   // Beyond the table's thousand, a find saves as every other.
   Save(1049, dir.Path("1050.wav"));
   EXPECT_EQ(ReadAll(dir.Path("1050.wav")), wave);
@@ -330,7 +694,7 @@ TEST_F(FindsWorkspaceTest, TheStatusLineSaysWhenTheListIsNotTheWholeStoryAndOffe
   wider.click();
   EXPECT_EQ(status(),
             QString::fromStdString(huge) + " \u2014 original search without limits: 1 found");
-  EXPECT_EQ(Column(FindsModel::Offset), QStringList({"0"}));
+  EXPECT_EQ(Column(FindsModel::Where), QStringList({"0"}));
   EXPECT_EQ(dialogs.errors.size(), 1U);
 
   Item("me1p2").trigger();
@@ -451,7 +815,9 @@ TEST_F(FindsWorkspaceTest, InsideCompressedDataAFindIsListedByItsAddressPlayedAn
   ASSERT_EQ(List().count(), 1);
   Item("me1p4").trigger();
   DescribeAll();
-  EXPECT_EQ(Cell(0, FindsModel::Offset), "9/gzip/0");
+  EXPECT_EQ(Cell(0, FindsModel::Where), "pack.bin \u203A gzip at 9");
+  EXPECT_EQ(Table().model()->index(0, FindsModel::Where).data(Qt::ToolTipRole), "9/gzip/0")
+      << "the exact address";
   EXPECT_TRUE(
       Child<QLabel>(Finds(), "FindsStatus")
           .text()

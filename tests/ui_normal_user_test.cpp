@@ -63,6 +63,8 @@ TEST(NormalUserTest, PlayRecordsTheSoundAndExitLeavesNoFileBehind) {
                                           {"--reuid=65534", "--regid=65534", "--clear-groups",
                                            program, "--gtest_filter=NormalUserSide.*"},
                                           {{kScratchVariable, root},
+                                           // Its own screen: ours is in a folder of root's.
+                                           {"QT_QPA_PLATFORM", "offscreen"},
                                            {"XDG_RUNTIME_DIR", scratch.Path("run")},
                                            {"HOME", scratch.Path("home")}});
   EXPECT_EQ(result.status, 0) << result.out << result.err;

@@ -4,10 +4,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <filesystem>
 #include <functional>
 
@@ -125,6 +130,53 @@ TEST_F(RealDialogsTest, TheErrorBoxHasTheStopIconOneOkButtonAndBlocksTheProgram)
   });
   dialogs.ShowError(nullptr, "Tolvane", "Datei nicht gefunden.");
   EXPECT_TRUE(shown);
+}
+
+TEST_F(RealDialogsTest, BoxesLieInsideTheScreenOverAWindowAtItsEdgeAndWithTwoHundredFailures) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(area.size(), QSize(800, 600)) << "the tests' offscreen screen (ui_test_env.cpp)";
+  QWidget owner;
+  owner.setGeometry(area.left(), area.top() + 100, 60, 40);  // a small window at the left edge
+  owner.show();
+  QList<Dialogs::SummaryRow> failures;
+  for (int number = 1; number <= 200; ++number) {
+    failures.append({QStringLiteral("%1 at sound/items/s%1.wav").arg(number),
+                     QStringLiteral("pak0-%1-s%1.wav").arg(number),
+                     QStringLiteral("Dateizugriff verweigert (the folder is read-only)")});
+  }
+  const auto inside = [&](QWidget& box) {
+    EXPECT_TRUE(area.contains(box.frameGeometry()))
+        << box.frameGeometry().x() << "," << box.frameGeometry().y() << " "
+        << box.frameGeometry().width() << "x" << box.frameGeometry().height();
+  };
+  bool summaryShown = false;
+  WhenOpen<QDialog>([&](QDialog& box) {
+    summaryShown = true;
+    inside(box);
+    const auto* list = box.findChild<QTreeWidget*>(QStringLiteral("SummaryRows"));
+    EXPECT_NE(list, nullptr);
+    if (list != nullptr) {
+      EXPECT_EQ(list->topLevelItemCount(), 200);
+      EXPECT_LE(list->header()->length(), list->viewport()->width())
+          << "no column cut where the screen has room for all";
+    }
+    auto* ok = box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    ok->click();
+  });
+  dialogs.ShowSummary(&owner, "Saved finds",
+                      "Saved 0 of 200 finds in /ro.\nFailed 200 finds:", failures);
+  EXPECT_TRUE(summaryShown);
+
+  bool errorShown = false;
+  WhenOpen<QMessageBox>([&](QMessageBox& box) {
+    errorShown = true;
+    inside(box);
+    box.button(QMessageBox::Ok)->click();
+  });
+  dialogs.ShowError(&owner, "Tolvane", "Dateizugriff verweigert.",
+                    "a long explanation that makes the box wider than the window it is over");
+  EXPECT_TRUE(errorShown);
 }
 
 TEST_F(RealDialogsTest, FileOpenThroughTheRealDialogSearchesTheChosenFile) {

@@ -9,8 +9,10 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "samples/wave_builder.h"
 #include "save/save_finds.h"
 #include "support/planted.h"
+#include "support/run_program.h"
 #include "support/ui_program.h"
 
 namespace tolvane::testing {
@@ -244,15 +246,39 @@ TEST_F(SaveAllTest, AFindThatCannotBeCopiedIsShownAndTheOthersAreKept) {
   const std::string folder = dir.Path("sounds");
   SaveAll(folder);
   EXPECT_TRUE(dialogs.errors.empty());
-  EXPECT_EQ(dialogs.summaries,
-            QStringList({QString::fromStdString(
-                "Saved 2 of 3 finds in " + folder +
-                ".\nFailed 1 find:\n  find 2 at offset 13: Lesen nach Dateiende (EOF) (" + cut +
-                ": the file ends before the chunk does)")}));
+  EXPECT_EQ(dialogs.summaries, QStringList({QString::fromStdString("Saved 2 of 3 finds in " +
+                                                                   folder + ".\nFailed 1 find:")}));
+  EXPECT_EQ(dialogs.summaryRows,
+            QList<Dialogs::SummaryRow>(
+                {{"2 at 13", "cut-0002-d.wav",
+                  QString::fromStdString("Lesen nach Dateiende (EOF) (" + cut +
+                                         ": the file ends before the chunk does)")}}));
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"cut-0001-0.wav", "cut-0003-1e.wav"}));
   EXPECT_EQ(ReadAll(folder + "/cut-0003-1e.wav"), good);
   EXPECT_FALSE(Saving().isVisible());
   EXPECT_TRUE(Item("meSaveAll").isEnabled());
+}
+
+TEST_F(SaveAllTest, AFailedFindInsideAnArchiveIsNamedByItsMember) {
+  const std::string wave = dir.Write("b.wav", samples::ToneWave(440, 0.01, 8000));
+  fs::create_directory(dir.Path("sound"));
+  fs::copy_file(wave, dir.Path("sound/a.wav"));
+  fs::copy_file(wave, dir.Path("sound/b.wav"));
+  const auto zip = RunProgram(
+      "/bin/sh", {"-c", "cd '" + dir.Path("") + "' && zip -q -0 pack.zip sound/a.wav sound/b.wav"});
+  ASSERT_EQ(zip.status, 0) << zip.err;
+  Item("meCompressed").trigger();
+  Open(dir.Path("pack.zip"));
+  ASSERT_EQ(List().count(), 2);
+  // A folder where the second find's file belongs: replacing it fails.
+  const std::string folder = dir.Path("saved");
+  fs::create_directories(folder + "/pack-0002-b.wav/inside");
+  dialogs.takenAnswers.push_back(Dialogs::Taken::Replace);
+  SaveAll(folder);
+  EXPECT_TRUE(dialogs.errors.empty());
+  ASSERT_EQ(dialogs.summaryRows.size(), 1);
+  EXPECT_EQ(dialogs.summaryRows[0].find, "2 at sound/b.wav");
+  EXPECT_EQ(dialogs.summaryRows[0].name, "pack-0002-b.wav");
 }
 
 }  // namespace

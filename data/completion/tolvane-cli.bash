@@ -12,7 +12,7 @@ _tolvane_cli() {
   local commands="scan extract play"
   local -A options_of=(
     [scan]="--method --formats --deep --depth --cap --streams --json --details --unlimited --jsonl --follow --jobs --"
-    [extract]="--method --formats --deep --depth --cap --unlimited --repair --as-wav --all --numbers --force --skip-existing --json --follow --jobs --"
+    [extract]="--method --formats --deep --depth --cap --unlimited --repair --as-wav --all --numbers --force --skip-existing --keep-folders --json --follow --jobs --"
     [play]="--method --formats --deep --depth --cap --"
   )
   local -A values_of=(

@@ -26,6 +26,8 @@ class ScriptedDialogs final : public Dialogs {
   std::deque<std::optional<QString>> saveAnswers;
   std::deque<std::optional<QString>> folderAnswers;
 
+  /// The window each dialog and box opened over, in order.
+  std::vector<QWidget*> parents;
   /// The names the dialogs offered, one per dialog run, in order.
   std::vector<QString> openOffered;
   std::vector<QString> saveOffered;
@@ -37,8 +39,9 @@ class ScriptedDialogs final : public Dialogs {
   /// script fails the test and cancels. What they asked: taken of total.
   std::deque<Taken> takenAnswers;
   std::vector<std::pair<int, int>> takenAsked;
-  /// The summaries shown, their text.
+  /// The summaries shown, their text and the rows of the last one.
   QStringList summaries;
+  QList<SummaryRow> summaryRows;
 
   std::optional<QString> AskOpenFile(QWidget* parent, const QString& current) override;
   std::optional<QString> AskSaveFile(QWidget* parent, const QString& current,
@@ -47,7 +50,8 @@ class ScriptedDialogs final : public Dialogs {
   void ShowError(QWidget* parent, const QString& caption, const QString& text,
                  const QString& explanation = {}) override;
   Taken AskTaken(QWidget* parent, const QString& folder, int taken, int total) override;
-  void ShowSummary(QWidget* parent, const QString& caption, const QString& text) override;
+  void ShowSummary(QWidget* parent, const QString& caption, const QString& text,
+                   const QList<SummaryRow>& rows) override;
 };
 
 }  // namespace tolvane::testing

@@ -27,6 +27,7 @@ class SearchSession {
         searching_(searching),
         display_(display),
         searchesBefore_(listed.Searches()) {
+    display_.SearchBegins();
     searching_.show();
   }
   ~SearchSession() {
@@ -108,8 +109,7 @@ void OpenCommand::SearchChosenFile(SearchScope scope) {
   } else if (!plugins.Choice().FindsSounds()) {
     SearchInto(method, state_, file, progress, sink, kUnlimitedRules);
   } else {
-    SearchSounds(method, state_, file, progress, sink, plugins.SoundRecognizers(),
-                 plugins.Deep());
+    SearchSounds(method, state_, file, progress, sink, plugins.SoundRecognizers(), plugins.Deep());
   }
 }
 

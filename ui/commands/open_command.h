@@ -28,6 +28,10 @@ class FindsDisplay {
   /// "Number of wavs:" and the list "1".."count" with "1" selected; or "0"
   /// and an empty list.
   virtual void ShowFinds(int count) = 0;
+  /// A search of the chosen file is about to run: whatever shows the last
+  /// search's finds beside the list lets them go (the list keeps them until
+  /// ShowFinds()).
+  virtual void SearchBegins() = 0;
 
  protected:
   ~FindsDisplay() = default;

@@ -29,7 +29,7 @@ PlayCommand::PlayCommand(ScanState& state, const FileDialog& openDialog,
   });
 }
 
-void PlayCommand::Run(double from) {
+void PlayCommand::Run(double from, NoOutput noOutput) {
   const int number = SelectedWaveNumber(waveNumbers_);
   std::string copy;
   {
@@ -44,6 +44,7 @@ void PlayCommand::Run(double from) {
   PumpEvents();
   // What the player cannot play is silence, not an error for the user:
   // whatever fails here (MediaError above all) is swallowed.
+  std::string noDevice;
   try {
     player_.SetFileName(copy);
     player_.Open(listed_.Scope().allFormats ? SoundKinds::Any : SoundKinds::Waves);
@@ -52,9 +53,16 @@ void PlayCommand::Run(double from) {
     playerOpen_ = true;
     playing_ = number;
     watch_.start();
+  } catch (const NoAudioOutput& error) {
+    noDevice = error.what();
   } catch (const std::exception&) {
   }
   if (changed_) changed_();
+  if (!noDevice.empty() && noOutput == NoOutput::Report) {
+    throw std::runtime_error("Cannot play: " + noDevice +
+                             ". The environment variable SDL_AUDIODRIVER may choose another "
+                             "audio driver (pulseaudio, pipewire or alsa)");
+  }
 }
 
 void PlayCommand::Stop() noexcept {

@@ -26,14 +26,21 @@ class PlayCommand {
   PlayCommand(ScanState& state, const FileDialog& openDialog, const QComboBox& waveNumbers,
               const ListedFinds& listed, TForm4& pleaseWait);
 
+  /// What Run() does when no sound output can be had: keep silent, as the
+  /// main window's Play always has, or say so.
+  enum class NoOutput { Silent, Report };
+
   /// playbuttonClick, the sound starting from seconds into it. A copy that
   /// fails leaves as an error; what the player cannot play is silence
-  /// without a message.
-  void Run(double from = 0);
+  /// without a message, except that with NoOutput::Report a missing sound
+  /// output leaves as an error that says why and what to try.
+  void Run(double from = 0, NoOutput noOutput = NoOutput::Silent);
   /// Stops the sound at once and releases the device; nothing happens when
   /// nothing plays. A sound that plays to its end is stopped so by itself
   /// within a few tens of milliseconds: no device streams silence after it.
   void Stop() noexcept;
+  /// The loudness of what plays, now and from now on: 0 to 1 (as decoded).
+  void SetVolume(double volume) { player_.SetVolume(volume); }
   /// FormClose's steps: closes the player if PlayerOpen, then deletes the
   /// copy with its directory. Silent: what cannot be deleted stays.
   void Shutdown() noexcept;

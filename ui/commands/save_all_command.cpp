@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QStringList>
+#include <filesystem>
 
 #include "base/explain.h"
+#include "finds/place_text.h"
 #include "ui/windows/progress_window.h"
 #include "ui/windows/saving_window.h"
 
@@ -43,31 +45,40 @@ QString Finds(std::size_t count) {
   return count == 1 ? QStringLiteral("1 find") : QStringLiteral("%1 finds").arg(count);
 }
 
-/// The summary: saved, skipped, failed (each with its reason, the error
-/// box's German text and what it means for the file), not reached.
-QString Summary(const std::string& source, const QString& folder, std::size_t total,
-                std::size_t skipped, const SaveTally& tally, bool stopped) {
+/// The summary: saved, skipped, failed, not reached.
+QString Summary(const QString& folder, std::size_t total, std::size_t skipped,
+                const SaveTally& tally, bool stopped) {
   QStringList lines;
   lines.append(
       QStringLiteral("Saved %1 of %2 in %3.").arg(tally.savedCount).arg(Finds(total), folder));
   if (skipped > 0)
     lines.append(
         QStringLiteral("Skipped %1: the folder held the file already.").arg(Finds(skipped)));
-  if (!tally.failed.empty()) {
+  if (!tally.failed.empty())
     lines.append(QStringLiteral("Failed %1:").arg(Finds(tally.failed.size())));
-    for (const SavedFind& find : tally.failed) {
-      lines.append(QStringLiteral("  find %1 at offset %2: %3 (%4)")
-                       .arg(find.number)
-                       .arg(find.offset)
-                       .arg(QString::fromUtf8(MessageText(find.error->what())),
-                            QString::fromStdString(Explain(*find.error, {source, find.path}))));
-    }
-  }
   const std::size_t through = skipped + tally.savedCount + tally.failed.size();
   if (stopped) {
     lines.append(QStringLiteral("Stopped: %1 not saved.").arg(Finds(total - through)));
   }
   return lines.join(QLatin1Char('\n'));
+}
+
+/// Each find that failed: its number and where it lies, the name it was to
+/// have, and why (the error box's German text and what it means for the
+/// file).
+QList<Dialogs::SummaryRow> FailedRows(const std::string& source, const SaveTally& tally) {
+  QList<Dialogs::SummaryRow> rows;
+  for (const SavedFind& find : tally.failed) {
+    const FindPlace place{find.number, find.offset, std::nullopt, find.layers};
+    rows.append({QStringLiteral("%1 at %2")
+                     .arg(find.number)
+                     .arg(QString::fromStdString(WhereText({}, place))),
+                 QString::fromStdString(std::filesystem::path(find.path).filename().string()),
+                 QStringLiteral("%1 (%2)").arg(
+                     QString::fromUtf8(MessageText(find.error->what())),
+                     QString::fromStdString(Explain(*find.error, {source, find.path})))});
+  }
+  return rows;
 }
 
 }  // namespace
@@ -77,18 +88,26 @@ SaveAllCommand::SaveAllCommand(ScanState& state, Dialogs& dialogs, QWidget& owne
                                BusyState& busy)
     : state_(state),
       dialogs_(dialogs),
-      owner_(owner),
+      owner_(&owner),
       openDialog_(openDialog),
       listed_(listed),
       busy_(busy),
       window_(new SavingWindow(owner)) {}
 
-void SaveAllCommand::Run() { Save(listed_.All()); }
+void SaveAllCommand::Run(Folders folders) {
+  ChosenFinds finds = listed_.All();
+  finds.keepFolders = folders == Folders::Kept;
+  Save(std::move(finds));
+}
 
-void SaveAllCommand::RunSelected(const std::vector<int>& numbers) { Save(listed_.Chosen(numbers)); }
+void SaveAllCommand::RunSelected(const std::vector<int>& numbers, Folders folders) {
+  ChosenFinds finds = listed_.Chosen(numbers);
+  finds.keepFolders = folders == Folders::Kept;
+  Save(std::move(finds));
+}
 
 void SaveAllCommand::Save(ChosenFinds finds) {
-  const std::optional<QString> folder = dialogs_.AskFolder(&owner_, folder_);
+  const std::optional<QString> folder = dialogs_.AskFolder(owner_, folder_);
   if (!folder) return;
   folder_ = *folder;
   const std::string directory = QFile::encodeName(*folder).toStdString();
@@ -99,7 +118,7 @@ void SaveAllCommand::Save(ChosenFinds finds) {
   const tolvane::Folder target = tolvane::Folder::Make(directory);
   const std::vector<FindPlace> taken = TakenFinds(source, finds, target);
   if (!taken.empty()) {
-    switch (dialogs_.AskTaken(&owner_, *folder, static_cast<int>(taken.size()),
+    switch (dialogs_.AskTaken(owner_, *folder, static_cast<int>(taken.size()),
                               static_cast<int>(total))) {
       case Dialogs::Taken::Cancel:
         return;
@@ -127,8 +146,9 @@ void SaveAllCommand::Save(ChosenFinds finds) {
   }
   PumpEvents();
   if (busy_.Closing()) return;
-  dialogs_.ShowSummary(&owner_, QStringLiteral("Saved finds"),
-                       Summary(source, *folder, total, skipped, *tally, stopped));
+  dialogs_.ShowSummary(owner_, QStringLiteral("Saved finds"),
+                       Summary(*folder, total, skipped, *tally, stopped),
+                       FailedRows(source, *tally));
 }
 
 }  // namespace tolvane

@@ -30,10 +30,16 @@ class SaveAllCommand {
   SaveAllCommand(ScanState& state, Dialogs& dialogs, QWidget& owner, const FileDialog& openDialog,
                  const ListedFinds& listed, BusyState& busy);
 
+  /// Whether a find inside an archive member is saved below the member's
+  /// folders in the folder chosen (MemberFolders), or in it.
+  enum class Folders { Flat, Kept };
+
   /// Saves every listed find, each in its format.
-  void Run();
+  void Run(Folders folders);
   /// Saves the listed finds of these numbers, in this order.
-  void RunSelected(const std::vector<int>& numbers);
+  void RunSelected(const std::vector<int>& numbers, Folders folders);
+  /// The window the dialogs and the summary open over from now on.
+  void SetOwner(QWidget& owner) { owner_ = &owner; }
   /// The folder chosen last; empty before the first.
   const QString& Folder() const { return folder_; }
   /// Called with the find's number and the file's path after each find saved.
@@ -52,7 +58,7 @@ class SaveAllCommand {
 
   ScanState& state_;
   Dialogs& dialogs_;
-  QWidget& owner_;
+  QWidget* owner_;
   const FileDialog& openDialog_;
   const ListedFinds& listed_;
   BusyState& busy_;

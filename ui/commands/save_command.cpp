@@ -1,6 +1,8 @@
 #include "save_command.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "save/repair_find.h"
 #include "save_file_name.h"
@@ -18,23 +20,34 @@ SaveCommand::SaveCommand(ScanState& state, const FileDialog& openDialog, FileDia
       listed_(listed),
       pleaseWait_(pleaseWait) {}
 
-void SaveCommand::Run() {
-  Save([this](int number, const std::string& destName) {
+void SaveCommand::Run(Offer offer) {
+  Save(offer, [this](int number, const std::string& destName) {
     ExtractListed(state_, openDialog_.LocalFileName(), listed_, number, destName);
   });
 }
 
-void SaveCommand::RunRepaired() {
-  Save([this](int number, const std::string& destName) {
+void SaveCommand::RunRepaired(Offer offer) {
+  Save(offer, [this](int number, const std::string& destName) {
     ExtractRepairedAt(state_, openDialog_.LocalFileName(), listed_.Place(number).offset, destName);
   });
 }
 
-void SaveCommand::Save(const std::function<void(int number, const std::string& destName)>& write) {
+void SaveCommand::Save(Offer offer,
+                       const std::function<void(int number, const std::string& destName)>& write) {
   const int number = SelectedWaveNumber(waveNumbers_);
   const std::string_view extension = FormatExtension(listed_.Format(number));
   saveDialog_.SetExtension(QString::fromLatin1(extension.substr(1)));
-  if (!saveDialog_.Execute()) return;
+  // A cancel leaves the name chosen last as it was.
+  const QString last = saveDialog_.FileName();
+  if (offer == Offer::FindName) {
+    const QDir folder = QFileInfo(last.isEmpty() ? openDialog_.FileName() : last).dir();
+    saveDialog_.SetFileName(folder.filePath(QFile::decodeName(
+        OfferedFileName(openDialog_.LocalFileName(), listed_.Place(number), extension).c_str())));
+  }
+  if (!saveDialog_.Execute()) {
+    saveDialog_.SetFileName(last);
+    return;
+  }
   {
     const ShownWhile pleaseWait(pleaseWait_);
     PumpEvents();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "finds/place_text.h"
+#include "save/save_finds.h"
+
 namespace tolvane {
 namespace {
 
@@ -22,6 +25,15 @@ std::string SaveFileName(const std::string& name, std::string_view extension) {
   return Upper(std::string_view(name).substr(name.size() - extension.size())) == upper
              ? name
              : name + upper;
+}
+
+std::string OfferedFileName(const std::string& sourceName, const FindPlace& place,
+                            std::string_view extension) {
+  const std::string member = MemberPath(place);
+  // As ZIP writers on any system separate the components.
+  const std::string last = member.substr(member.find_last_of("/\\") + 1);
+  if (last.empty()) return PlaceFileName(sourceName, place, extension);
+  return SaveFileName(last, extension);
 }
 
 }  // namespace tolvane

@@ -1,8 +1,11 @@
-// The extension rule of the Save command.
+// The extension rule of the Save command, and the name the Finds window's
+// Save offers.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "finds/find_place.h"
 
 namespace tolvane {
 
@@ -15,5 +18,13 @@ namespace tolvane {
 /// - otherwise: the name + the extension in upper case ("x.txt" gives
 ///   "x.txt.WAV").
 std::string SaveFileName(const std::string& name, std::string_view extension = ".wav");
+
+/// The name the Finds window's Save offers for the find at place of
+/// sourceName, without a folder: the last component of the member holding
+/// it, after SaveFileName's rule ("sound/items/airout.wav" gives
+/// "airout.wav", "drums" gives "drums.wav"); without a member the name Save
+/// all gives it (PlaceFileName).
+std::string OfferedFileName(const std::string& sourceName, const FindPlace& place,
+                            std::string_view extension);
 
 }  // namespace tolvane

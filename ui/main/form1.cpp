@@ -215,7 +215,7 @@ void TForm1::me1p4Click() {
 
 void TForm1::meSaveAllClick() {
   errorFiles_ = [this] { return SaveAllFiles(); };
-  saveAll_->Run();
+  saveAll_->Run(SaveAllCommand::Folders::Flat);
 }
 
 CommandFiles TForm1::SaveAllFiles() const {
@@ -226,7 +226,7 @@ void TForm1::me3Click() { program_.Form2().exec(); }
 
 void TForm1::savebuttonClick() {
   errorFiles_ = [this] { return SaveFiles(); };
-  save_->Run();
+  save_->Run(SaveCommand::Offer::LastName);
 }
 
 CommandFiles TForm1::SaveFiles() const {
@@ -289,6 +289,10 @@ void TForm1::ShowFinds(int count) {
   if (findsWindow_ != nullptr) findsWindow_->Refresh();
 }
 
+void TForm1::SearchBegins() {
+  if (findsWindow_ != nullptr) findsWindow_->SearchBegins(OpenDialog1->FileName());
+}
+
 void TForm1::SetBusy(bool busy) {
   busy_ = busy;
   UpdateCommands();
@@ -311,43 +315,82 @@ void TForm1::Select(int index) { ComboBox1->setCurrentIndex(index); }
 
 bool TForm1::CommandsAvailable() const { return playbutton->isEnabled(); }
 
-void TForm1::Play() { playbutton->click(); }
+void TForm1::SetDialogOwner(QWidget& owner) {
+  program_.Errors().SetOwner(&owner);
+  OpenDialog1->SetOwner(&owner);
+  SaveDialog1->SetOwner(&owner);
+  saveAll_->SetOwner(owner);
+}
+
+void TForm1::OverFinds(const std::function<void()>& command) {
+  SetDialogOwner(*findsWindow_);
+  // Back to this window also when command leaves by an exception.
+  struct Back {
+    TForm1& main;
+    ~Back() { main.SetDialogOwner(main); }
+  } const back{*this};
+  command();
+}
+
+void TForm1::Play() { PlayFrom(0); }
 
 void TForm1::PlayFrom(double seconds) {
   if (!CommandsAvailable()) return;
   errorFiles_ = nullptr;
-  program_.Errors().Guard([&] { play_->Run(seconds); });
+  // The Finds window says when there is no sound output to play on.
+  OverFinds([&] {
+    program_.Errors().Guard([&] { play_->Run(seconds, PlayCommand::NoOutput::Report); });
+  });
 }
 
 void TForm1::Stop() { play_->Stop(); }
+
+void TForm1::SetVolume(double volume) { play_->SetVolume(volume); }
+
+void TForm1::Open() {
+  if (IsBusy()) return;
+  OverFinds([this] { program_.Errors().Guard([this] { me1p1Click(); }); });
+}
 
 int TForm1::Playing() const { return play_->Playing() - 1; }
 
 double TForm1::PlayedSeconds() const { return play_->Player().Position(); }
 
-void TForm1::Save() { savebutton->click(); }
+void TForm1::Save() {
+  if (!CommandsAvailable()) return;
+  errorFiles_ = [this] { return SaveFiles(); };
+  OverFinds([this] { program_.Errors().Guard([&] { save_->Run(SaveCommand::Offer::FindName); }); });
+}
 
-void TForm1::SaveAll() { meSaveAll->trigger(); }
+void TForm1::SaveAll(bool keepFolders) {
+  if (!CommandsAvailable()) return;
+  errorFiles_ = [this] { return SaveAllFiles(); };
+  const auto folders = keepFolders ? SaveAllCommand::Folders::Kept : SaveAllCommand::Folders::Flat;
+  OverFinds([&] { program_.Errors().Guard([&] { saveAll_->Run(folders); }); });
+}
 
 void TForm1::SaveRepaired() {
   if (!CommandsAvailable()) return;
   errorFiles_ = [this] { return SaveFiles(); };
-  program_.Errors().Guard([&] { save_->RunRepaired(); });
+  OverFinds([this] {
+    program_.Errors().Guard([&] { save_->RunRepaired(SaveCommand::Offer::FindName); });
+  });
 }
 
 void TForm1::SearchWithoutLimits() {
   if (IsBusy()) return;
   errorFiles_ = nullptr;
   SearchStarts();
-  program_.Errors().Guard([&] { open_->RunWithoutLimits(); });
+  OverFinds([this] { program_.Errors().Guard([&] { open_->RunWithoutLimits(); }); });
 }
 
-void TForm1::SaveSelected(const std::vector<int>& indexes) {
+void TForm1::SaveSelected(const std::vector<int>& indexes, bool keepFolders) {
   if (!CommandsAvailable()) return;
   std::vector<int> numbers;
   for (const int index : indexes) numbers.push_back(index + 1);
   errorFiles_ = [this] { return SaveAllFiles(); };
-  program_.Errors().Guard([&] { saveAll_->RunSelected(numbers); });
+  const auto folders = keepFolders ? SaveAllCommand::Folders::Kept : SaveAllCommand::Folders::Flat;
+  OverFinds([&] { program_.Errors().Guard([&] { saveAll_->RunSelected(numbers, folders); }); });
 }
 
 std::string TForm1::SearchedFile() const { return OpenDialog1->LocalFileName(); }

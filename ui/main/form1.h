@@ -93,6 +93,7 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   /// Also makes Play, Save and Save all available when count > 0 and not
   /// busy, and has the Finds window follow.
   void ShowFinds(int count) override;
+  void SearchBegins() override;
 
   // FindList, for the Finds window.
   int Count() const override;
@@ -103,18 +104,27 @@ class TForm1 final : public QMainWindow, public BusyState, private FindsDisplay,
   void Play() override;
   void PlayFrom(double seconds) override;
   void Stop() override;
+  void SetVolume(double volume) override;
   int Playing() const override;
   double PlayedSeconds() const override;
   void Save() override;
-  void SaveAll() override;
+  void SaveAll(bool keepFolders) override;
   void SaveRepaired() override;
-  void SaveSelected(const std::vector<int>& indexes) override;
+  void SaveSelected(const std::vector<int>& indexes, bool keepFolders) override;
   const std::map<int, std::string>& SavedFinds() const override { return saved_; }
   std::string SearchedFile() const override;
   QString SearchStatus() const override { return searchStatus_; }
   bool WiderSearchHelps() const override { return widerSearchHelps_; }
   bool CanSearch() const override { return !busy_; }
+  void Open() override;
   void SearchWithoutLimits() override;
+
+  /// Runs command, which the Finds window asked for, with its dialogs and
+  /// boxes over that window: over the main window they would raise it
+  /// above the one the user works in.
+  void OverFinds(const std::function<void()>& command);
+  /// The window every dialog and box opens over from now on.
+  void SetDialogOwner(QWidget& owner);
 
   /// Notes what an Open about to run needs for its status line afterwards.
   void SearchStarts();

@@ -2,6 +2,7 @@
 // QtDialogs, tests a scripted fake that answers without blocking.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -13,6 +14,14 @@ class Dialogs {
  public:
   /// What to do with the files a folder holds under names about to be saved.
   enum class Taken { Replace, Skip, Cancel };
+  /// One line of a summary's list: which find, the name it was to have, and
+  /// why it failed.
+  struct SummaryRow {
+    QString find;
+    QString name;
+    QString reason;
+    bool operator==(const SummaryRow&) const = default;
+  };
 
   virtual ~Dialogs() = default;
 
@@ -36,9 +45,12 @@ class Dialogs {
   /// Asks whether to replace or skip the taken of total files whose names
   /// folder holds already; Cancel when the user closes the question.
   virtual Taken AskTaken(QWidget* parent, const QString& folder, int taken, int total) = 0;
-  /// Shows the outcome of a long command with the information icon and one
-  /// OK button, and returns when the user has closed it.
-  virtual void ShowSummary(QWidget* parent, const QString& caption, const QString& text) = 0;
+  /// Shows the outcome of a long command with the information icon, below
+  /// it rows as a list (however many, the box stays within the screen and
+  /// the list scrolls), and one OK button; returns when the user has closed
+  /// it.
+  virtual void ShowSummary(QWidget* parent, const QString& caption, const QString& text,
+                           const QList<SummaryRow>& rows) = 0;
 };
 
 }  // namespace tolvane

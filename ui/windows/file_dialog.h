@@ -24,6 +24,9 @@ class FileDialog : public QObject {
   /// a name, which FileName() then holds; a cancel keeps the previous one.
   bool Execute();
 
+  /// The window the dialog runs over from now on.
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
   /// The extension a save dialog offers the files of ("wav" until set).
   void SetExtension(const QString& extension) { extension_ = extension; }
 

@@ -5,8 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "frame_placement.h"
-#include "progress_window.h"
+#include "summary_box.h"
+#include "window_fit.h"
 
 namespace tolvane {
 namespace {
@@ -25,24 +25,19 @@ std::optional<QString> AskFile(QWidget* parent, const QString& current,
 }
 
 /// A message box whose frame is centred over its parent's frame on its
-/// first show too; Qt centres the client area before the window manager
-/// has framed the box, which leaves it a title bar's height too high.
-class ErrorMessageBox final : public QMessageBox {
+/// first show too (Qt centres the client area before the window manager
+/// has framed the box, which leaves it a title bar's height too high), and
+/// never reaches past the screen's available area.
+class PlacedMessageBox final : public QMessageBox {
  public:
-  ErrorMessageBox(const QString& caption, const QString& text, QWidget* parent)
-      : QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent) {}
+  PlacedMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                   QMessageBox::StandardButtons buttons, QWidget* parent)
+      : QMessageBox(icon, caption, text, buttons, parent) {}
 
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);  // sizes the box to its text
-    const QWidget* owner = parentWidget();
-    if (owner == nullptr) return;
-    const QRect over = OuterFrame(*owner, *owner);
-    const QRect own = OuterFrame(*this, *owner);
-    MoveFrame(*this,
-              {CentredStart(over.x(), over.width(), own.width()),
-               CentredStart(over.y(), over.height(), own.height())},
-              owner);
+    CentreOver(*this, parentWidget());
   }
 };
 
@@ -70,7 +65,7 @@ std::optional<QString> QtDialogs::AskFolder(QWidget* parent, const QString& curr
 
 void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text,
                           const QString& explanation) {
-  ErrorMessageBox box(caption, text, parent);
+  PlacedMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.setInformativeText(explanation);
   // Qt takes the informative text for markup when it looks like some; a
@@ -82,12 +77,12 @@ void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString
 }
 
 Dialogs::Taken QtDialogs::AskTaken(QWidget* parent, const QString& folder, int taken, int total) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Files exist"),
-                  QStringLiteral("%1 holds %2 of the %3 files to be saved already.")
-                      .arg(folder)
-                      .arg(taken)
-                      .arg(total),
-                  QMessageBox::NoButton, parent);
+  PlacedMessageBox box(QMessageBox::Question, QStringLiteral("Files exist"),
+                       QStringLiteral("%1 holds %2 of the %3 files to be saved already.")
+                           .arg(folder)
+                           .arg(taken)
+                           .arg(total),
+                       QMessageBox::NoButton, parent);
   box.setTextFormat(Qt::PlainText);
   QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
   QPushButton* skip = box.addButton(QStringLiteral("Skip existing"), QMessageBox::AcceptRole);
@@ -99,9 +94,9 @@ Dialogs::Taken QtDialogs::AskTaken(QWidget* parent, const QString& folder, int t
   return Taken::Cancel;
 }
 
-void QtDialogs::ShowSummary(QWidget* parent, const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-  box.setTextFormat(Qt::PlainText);
+void QtDialogs::ShowSummary(QWidget* parent, const QString& caption, const QString& text,
+                            const QList<SummaryRow>& rows) {
+  SummaryBox box(parent, caption, text, rows);
   box.exec();
 }
 

@@ -18,7 +18,8 @@ class QtDialogs final : public Dialogs {
   void ShowError(QWidget* parent, const QString& caption, const QString& text,
                  const QString& explanation = {}) override;
   Taken AskTaken(QWidget* parent, const QString& folder, int taken, int total) override;
-  void ShowSummary(QWidget* parent, const QString& caption, const QString& text) override;
+  void ShowSummary(QWidget* parent, const QString& caption, const QString& text,
+                   const QList<SummaryRow>& rows) override;
 };
 
 }  // namespace tolvane

@@ -17,17 +17,23 @@ int Inside(int start, int extent, int low, int high) {
   return std::max(low, std::min(start, high - extent));
 }
 
+/// Shrinks window until its frame (the one it has, or before it is framed,
+/// the one framed has) fits into area; returns the frame's size.
+QSize ShrinkInto(QWidget& window, const QWidget& framed, const QRect& area) {
+  const QRect outer = OuterFrame(window, framed);
+  const QMargins frame(
+      window.geometry().left() - outer.left(), window.geometry().top() - outer.top(),
+      outer.right() - window.geometry().right(), outer.bottom() - window.geometry().bottom());
+  window.resize(window.size().boundedTo(area.size().shrunkBy(frame)));
+  return window.size().grownBy(frame);
+}
+
 /// Sizes and places window by the frame it has, or, before it is framed,
 /// the frame main has.
 void Fit(QWidget& window, const QWidget& main) {
   const QRect area = main.screen()->availableGeometry();
   const QRect beside = OuterFrame(main, main);
-  const QRect outer = OuterFrame(window, main);
-  const QMargins frame(
-      window.geometry().left() - outer.left(), window.geometry().top() - outer.top(),
-      outer.right() - window.geometry().right(), outer.bottom() - window.geometry().bottom());
-  window.resize(window.size().boundedTo(area.size().shrunkBy(frame)));
-  const QSize size = window.size().grownBy(frame);
+  const QSize size = ShrinkInto(window, main, area);
   QPoint at = beside.topLeft();
   if (beside.right() + 1 + size.width() <= area.right() + 1) {
     at.setX(beside.right() + 1);
@@ -79,6 +85,19 @@ void PlaceBeside(QWidget& window, const QWidget& main) {
   if (window.windowHandle() == nullptr || window.windowHandle()->frameMargins().isNull()) {
     new RefitWhenFramed(window, main);
   }
+}
+
+void CentreOver(QWidget& box, const QWidget* owner) {
+  const QWidget& framed = owner != nullptr ? *owner : box;
+  const QRect area = framed.screen()->availableGeometry();
+  const QRect over = owner != nullptr ? OuterFrame(*owner, *owner) : area;
+  const QSize size = ShrinkInto(box, framed, area);
+  const QPoint centred(over.x() + (over.width() - size.width()) / 2,
+                       over.y() + (over.height() - size.height()) / 2);
+  MoveFrame(box,
+            {Inside(centred.x(), size.width(), area.left(), area.right() + 1),
+             Inside(centred.y(), size.height(), area.top(), area.bottom() + 1)},
+            &framed);
 }
 
 }  // namespace tolvane

@@ -5,10 +5,12 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "base/stream_address.h"
 #include "finds/find_nesting.h"
 #include "finds/find_text.h"
+#include "finds/place_text.h"
 #include "media/find_sound.h"
 
 namespace tolvane {
@@ -23,8 +25,9 @@ QString Numbers(const std::vector<int>& numbers) {
 }
 
 /// One column: its title, whether its values are numbers (aligned right),
-/// and its text and sort key for a described find. The number, the offset
-/// and the saved mark need no description; the model fills them itself.
+/// and its text and sort key for a described find. The number, the name,
+/// the place and the saved mark need no description; the model fills them
+/// itself.
 struct ColumnInfo {
   const char* title;
   bool numeric;
@@ -75,7 +78,8 @@ QString NoText(const FindDetails&) { return {}; }
 
 const ColumnInfo kColumns[FindsModel::ColumnCount] = {
     {"Number", true, NoText, NoKey},
-    {"Offset", true, NoText, NoKey},
+    {"Name", false, NoText, NoKey},
+    {"Where", false, NoText, NoKey},
     {"Size", true, [](const FindDetails& find) { return Text(SizeText(find)); },
      [](const FindDetails& find) { return QVariant(qlonglong{find.size.value_or(-1)}); }},
     {"Format", false,
@@ -210,7 +214,8 @@ int FindsModel::columnCount(const QModelIndex& parent) const {
 QString FindsModel::CellText(int row, int column) const {
   const auto at = static_cast<std::size_t>(row);
   if (column == Number) return QString::number(row + 1);
-  if (column == Offset) return PlaceText(row);
+  if (column == Name) return Text(MemberPath(places_[at]));
+  if (column == Where) return WhereText(row);
   if (column == Saved) return saved_.contains(row) ? QStringLiteral("\u2713") : QString();
   const auto& find = details_[at];
   if (!find) {
@@ -232,10 +237,11 @@ QString FindsModel::CellText(int row, int column) const {
 
 QVariant FindsModel::SortKey(int row, int column) const {
   if (column == Number) return row + 1;
-  if (column == Offset) {
-    // Inside compressed data: by where its outermost stream starts.
+  if (column == Where) {
+    // By where it or its outermost stream starts, then as it reads.
     const FindPlace& place = places_[static_cast<std::size_t>(row)];
-    return qlonglong{place.layers.empty() ? place.offset : place.layers.front().offset};
+    const std::int64_t start = place.layers.empty() ? place.offset : place.layers.front().offset;
+    return QStringLiteral("%1 %2").arg(start, 20, 10, QLatin1Char('0')).arg(WhereText(row));
   }
   const auto& find = details_[static_cast<std::size_t>(row)];
   if (find && column != Saved) {
@@ -247,7 +253,16 @@ QVariant FindsModel::SortKey(int row, int column) const {
   return CellText(row, column).toCaseFolded();
 }
 
+QString FindsModel::WhereText(int row) const {
+  const FindPlace& place = places_[static_cast<std::size_t>(row)];
+  // Inside a container the searched file is the first step of the way.
+  const std::string file =
+      place.layers.empty() ? std::string() : std::filesystem::path(fileName_).filename().string();
+  return Text(tolvane::WhereText(file, place));
+}
+
 QString FindsModel::ToolTip(int row, int column) const {
+  if (column == Where) return PlaceText(row);
   if (column == Saved) {
     const auto saved = saved_.find(row);
     return saved == saved_.end() ? QString() : QString::fromStdString(saved->second);

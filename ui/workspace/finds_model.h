@@ -19,7 +19,18 @@ class FindsModel final : public QAbstractTableModel {
  public:
   /// The columns, in the order shown; finds_model.cpp describes each in one
   /// table (title, alignment, text, sort key).
-  enum Column { Number, Offset, Size, Format, Duration, Title, VerdictColumn, Saved, ColumnCount };
+  enum Column {
+    Number,
+    Name,
+    Where,
+    Size,
+    Format,
+    Duration,
+    Title,
+    VerdictColumn,
+    Saved,
+    ColumnCount
+  };
   /// The role whose values sort a column: numbers (of types the sorting
   /// compares as numbers) for the numeric columns, so that 9 sorts before
   /// 10 and "-" before all; texts folded to one case for the others.
@@ -49,8 +60,10 @@ class FindsModel final : public QAbstractTableModel {
 
   const std::string& FileName() const { return fileName_; }
   const FindPlace& PlaceOf(int row) const { return places_[static_cast<std::size_t>(row)]; }
-  /// Where the find in row is, as the Offset column says: its offset in the
-  /// file, or the address of a find inside compressed data.
+  const std::vector<FindPlace>& Places() const { return places_; }
+  /// Where the find in row is exactly: its offset in the file, or the
+  /// address of a find inside compressed data, as commands read it back
+  /// (the Where column's tool tip).
   QString PlaceText(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -63,6 +76,8 @@ class FindsModel final : public QAbstractTableModel {
   void Describe(int row);
   void RowChanged(int row);
   QString CellText(int row, int column) const;
+  /// The Where column: the place in words, decoded (place_text.h).
+  QString WhereText(int row) const;
   QVariant SortKey(int row, int column) const;
   QString ToolTip(int row, int column) const;
 

@@ -11,12 +11,18 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "finds_filter.h"
+#include "finds_tree.h"
 #include "waveform_view.h"
 
 namespace tolvane {
@@ -44,11 +50,16 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
       list_(list),
       filter_(new FindsFilter(this)),
       table_(new QTableView(this)),
+      groups_(new FindsTree(this)),
+      tree_(new QTreeView(this)),
+      views_(new QStackedWidget(this)),
       waveform_(new WaveformView(this)),
       filterText_(new QLineEdit(this)),
       verdicts_(new QComboBox(this)),
       formats_(new QComboBox(this)),
       shown_(new QLabel(this)),
+      time_(new QLabel(this)),
+      volume_(new QSlider(Qt::Horizontal, this)),
       status_(new QLabel(this)),
       wider_(new QPushButton(QStringLiteral("Search without limits"), this)),
       play_(AddAction(this, "FindsPlay", QStringLiteral("Play"))),
@@ -56,8 +67,12 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
       save_(AddAction(this, "FindsSave", QStringLiteral("Save..."))),
       saveRepaired_(AddAction(this, "FindsSaveRepaired", QStringLiteral("Save &repaired..."))),
       saveSelected_(AddAction(this, "FindsSaveSelected", QStringLiteral("Save selected..."))),
+      saveShown_(AddAction(this, "FindsSaveShown", QStringLiteral("Save shown..."))),
       saveAll_(AddAction(this, "FindsSaveAll", QStringLiteral("Save all..."))),
+      keepFolders_(AddAction(this, "FindsKeepFolders", QStringLiteral("Keep archive folders"))),
       copyAddress_(AddAction(this, "FindsCopyAddress", QStringLiteral("Copy address"))),
+      preview_(AddAction(this, "FindsPreview", QStringLiteral("Preview on select"))),
+      grouped_(AddAction(this, "FindsGrouped", QStringLiteral("Group by container"))),
       rowMenu_(new QMenu(this)) {
   setObjectName(QStringLiteral("Finds"));
   setWindowTitle(QStringLiteral("Finds"));
@@ -66,9 +81,27 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
 
   auto* tools = new QToolBar(this);
   tools->setObjectName(QStringLiteral("FindsTools"));
-  tools->addActions({play_, stop_, save_, saveRepaired_, saveSelected_, saveAll_});
+  play_->setToolTip(QStringLiteral("Play (Space, Enter)"));
+  save_->setShortcut(QKeySequence::Save);
+  grouped_->setCheckable(true);
+  grouped_->setToolTip(QStringLiteral("Show the finds as a tree: file, archive member, stream"));
+  preview_->setCheckable(true);
+  preview_->setToolTip(QStringLiteral("Play each find as it is selected"));
+  keepFolders_->setCheckable(true);
+  keepFolders_->setToolTip(QStringLiteral(
+      "Save shown, selected and all finds inside archive members below the members' folders"));
+  tools->addActions({play_, stop_, save_, saveRepaired_, saveSelected_, saveShown_, saveAll_,
+                     keepFolders_, preview_, grouped_});
+  time_->setObjectName(QStringLiteral("FindsTime"));
+  volume_->setObjectName(QStringLiteral("FindsVolume"));
+  volume_->setRange(0, 100);
+  volume_->setValue(100);
+  volume_->setToolTip(QStringLiteral("Volume"));
+  volume_->setMaximumWidth(120);
+
   rowMenu_->setObjectName(QStringLiteral("FindsMenu"));
-  rowMenu_->addActions({play_, stop_, save_, saveRepaired_, saveSelected_, saveAll_});
+  rowMenu_->addActions(
+      {play_, stop_, save_, saveRepaired_, saveSelected_, saveShown_, saveAll_, keepFolders_});
   rowMenu_->addSeparator();
   rowMenu_->addAction(copyAddress_);
 
@@ -96,6 +129,8 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
       "Search the file again with 64-bit offsets: every find, in files of any size"));
   auto* statusRow = new QHBoxLayout;
   statusRow->addWidget(status_, 1);
+  statusRow->addWidget(time_, 0, Qt::AlignTop);
+  statusRow->addWidget(volume_, 0, Qt::AlignTop);
   statusRow->addWidget(wider_, 0, Qt::AlignTop);
   auto* filterRow = new QHBoxLayout;
   filterRow->addWidget(filterText_, 1);
@@ -118,14 +153,20 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
   table_->verticalHeader()->setDefaultSectionSize(table_->verticalHeader()->minimumSectionSize());
   table_->horizontalHeader()->setStretchLastSection(true);
   // Column widths from the first rows only: measuring a thousand would hold
-  // up the window for longer than a frame. SizeColumns() sees to the offsets.
+  // up the window for longer than a frame. SizeColumns() sees to the rest.
   table_->horizontalHeader()->setResizeContentsPrecision(64);
   table_->installEventFilter(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tools);
   layout->addLayout(filterRow);
-  layout->addWidget(table_, 3);
+  tree_->setObjectName(QStringLiteral("FindsTree"));
+  tree_->setModel(groups_);
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree_->setHeaderHidden(true);
+  views_->addWidget(table_);
+  views_->addWidget(tree_);
+  layout->addWidget(views_, 3);
   layout->addWidget(waveform_, 1);
   layout->addLayout(statusRow);
   // Room for a long list; PlaceBeside() shrinks it to fit smaller screens.
@@ -143,7 +184,9 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
   connect(saveRepaired_, &QAction::triggered, this, &FindsWindow::SaveRowRepaired);
   connect(wider_, &QPushButton::clicked, this, [this] { list_.SearchWithoutLimits(); });
   connect(saveSelected_, &QAction::triggered, this, &FindsWindow::SaveSelectedRows);
-  connect(saveAll_, &QAction::triggered, this, [this] { list_.SaveAll(); });
+  connect(saveShown_, &QAction::triggered, this, &FindsWindow::SaveShownRows);
+  connect(saveAll_, &QAction::triggered, this,
+          [this] { list_.SaveAll(keepFolders_->isChecked()); });
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &FindsWindow::UpdateCommands);
   connect(copyAddress_, &QAction::triggered, this, &FindsWindow::CopyAddress);
@@ -162,6 +205,35 @@ FindsWindow::FindsWindow(QWidget& owner, FindList& list)
   connect(filter_, &QAbstractItemModel::rowsInserted, this, &FindsWindow::ShowCount);
   connect(filter_, &QAbstractItemModel::rowsRemoved, this, &FindsWindow::ShowCount);
   connect(&steps_, &QTimer::timeout, this, &FindsWindow::DescribeStep);
+  connect(grouped_, &QAction::toggled, this, [this](bool grouped) {
+    views_->setCurrentWidget(grouped ? static_cast<QWidget*>(tree_) : table_);
+    Regroup();
+  });
+  connect(filter_, &QAbstractItemModel::modelReset, this, &FindsWindow::Regroup);
+  connect(filter_, &QAbstractItemModel::layoutChanged, this, &FindsWindow::Regroup);
+  connect(filter_, &QAbstractItemModel::rowsInserted, this, &FindsWindow::Regroup);
+  connect(filter_, &QAbstractItemModel::rowsRemoved, this, &FindsWindow::Regroup);
+  // A find picked in the tree is the table's current row, hidden or not.
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            const QVariant index = current.data(FindsTree::IndexRole);
+            if (index.isValid()) FollowList(index.toInt());
+          });
+  connect(volume_, &QSlider::valueChanged, this,
+          [this](int percent) { list_.SetVolume(percent / 100.0); });
+  // The window's keys: they work wherever the focus is in it.
+  const auto key = [this](const QKeySequence& sequence, auto action) {
+    connect(new QShortcut(sequence, this), &QShortcut::activated, this, action);
+  };
+  key(QKeySequence::Open, [this] { list_.Open(); });
+  key(QKeySequence::Find, [this] {
+    filterText_->setFocus(Qt::ShortcutFocusReason);
+    filterText_->selectAll();
+  });
+  key(QKeySequence::SelectAll, [this] {
+    table_->setFocus(Qt::ShortcutFocusReason);
+    table_->selectAll();
+  });
   Refresh();
 }
 
@@ -183,6 +255,19 @@ void FindsWindow::Refresh() {
   if (count > 0) steps_.start(0);
 }
 
+void FindsWindow::SearchBegins(const QString& file) {
+  steps_.stop();
+  filterText_->clear();
+  verdicts_->setCurrentIndex(0);
+  formats_->setCurrentIndex(0);
+  model_.Reset({}, {});
+  status_->setText(QStringLiteral("Searching %1\u2026").arg(file));
+  wider_->hide();
+  waveform_->ShowFind({}, nullptr);
+  ShowCount();
+  UpdateCommands();
+}
+
 void FindsWindow::DescribeStep() {
   if (!model_.DescribeSome(kStep)) {
     steps_.stop();
@@ -192,15 +277,48 @@ void FindsWindow::DescribeStep() {
 }
 
 void FindsWindow::SizeColumns() {
+  // The header and the first rows, with the style's margins and icons.
   table_->resizeColumnsToContents();
-  // The widest offset may lie beyond the rows measured; it is never cut.
-  std::int64_t widest = 0;
-  for (int row = 0; row < model_.rowCount(); ++row)
-    widest = std::max(widest, model_.PlaceOf(row).offset);
-  const int needed = table_->fontMetrics().horizontalAdvance(QString::number(widest)) +
-                     2 * table_->fontMetrics().averageCharWidth();
-  if (table_->columnWidth(FindsModel::Offset) < needed)
-    table_->setColumnWidth(FindsModel::Offset, needed);
+  // The widest text may lie beyond the rows measured: of every column's
+  // texts the longest are measured too (all of them would take longer than
+  // a frame for a long list), so that none is cut.
+  const QFontMetrics metrics = table_->fontMetrics();
+  const int margin = 2 * metrics.averageCharWidth();
+  // The number's column holds the playing mark too.
+  const int mark = table_->style()->pixelMetric(QStyle::PM_SmallIconSize) + margin;
+  for (int column = 0; column < FindsModel::ColumnCount; ++column) {
+    std::vector<QString> texts;
+    qsizetype longest = 0;
+    for (int row = 0; row < model_.rowCount(); ++row) {
+      QString text = model_.index(row, column).data().toString();
+      if (text.size() * 5 < longest * 4) continue;
+      longest = std::max(longest, text.size());
+      texts.push_back(std::move(text));
+    }
+    int widest = 0;
+    for (const QString& text : texts) {
+      if (text.size() * 5 >= longest * 4)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    const int needed = widest + (column == FindsModel::Number ? mark : margin);
+    if (table_->columnWidth(column) < needed) table_->setColumnWidth(column, needed);
+  }
+}
+
+std::vector<int> FindsWindow::ShownIndexes() const {
+  std::vector<int> shown;
+  for (int row = 0; row < filter_->rowCount(); ++row)
+    shown.push_back(filter_->mapToSource(filter_->index(row, 0)).row());
+  std::sort(shown.begin(), shown.end());
+  return shown;
+}
+
+void FindsWindow::Regroup() {
+  if (!grouped_->isChecked()) return;
+  groups_->Group(model_.FileName(), model_.Places(), ShownIndexes());
+  tree_->expandAll();
+  const QModelIndex current = groups_->IndexOf(CurrentIndex());
+  if (current.isValid()) tree_->setCurrentIndex(current);
 }
 
 void FindsWindow::ShowCount() {
@@ -232,6 +350,8 @@ void FindsWindow::RowChanged() {
   ShowPicture(index);
   FollowPlayback();
   UpdateCommands();
+  if (grouped_->isChecked()) tree_->setCurrentIndex(groups_->IndexOf(index));
+  if (preview_->isChecked() && index >= 0 && index != list_.Playing()) PlayRow();
 }
 
 void FindsWindow::ShowPicture(int index) {
@@ -254,6 +374,12 @@ void FindsWindow::FollowPlayback() {
   } else {
     waveform_->SetCursor(std::nullopt);
   }
+  const FindDetails* sound = playing >= 0 ? model_.Details(playing) : nullptr;
+  time_->setText(playing < 0 ? QString()
+                 : sound != nullptr && sound->seconds
+                     ? MinutesText(list_.PlayedSeconds()) + QStringLiteral(" / ") +
+                           MinutesText(*sound->seconds)
+                     : MinutesText(list_.PlayedSeconds()));
   stop_->setEnabled(playing >= 0);
 }
 
@@ -267,6 +393,7 @@ void FindsWindow::UpdateCommands() {
   saveRepaired_->setEnabled(available && row && Repairable(model_.PlaceOf(CurrentIndex())));
   wider_->setEnabled(list_.CanSearch());
   saveSelected_->setEnabled(available && table_->selectionModel()->hasSelection());
+  saveShown_->setEnabled(available && filter_->rowCount() > 0);
   saveAll_->setEnabled(available);
   copyAddress_->setEnabled(row);
   stop_->setEnabled(list_.Playing() >= 0);
@@ -306,12 +433,22 @@ void FindsWindow::SaveSelectedRows() {
   for (const QModelIndex& row : table_->selectionModel()->selectedRows())
     indexes.push_back(filter_->mapToSource(row).row());
   std::sort(indexes.begin(), indexes.end());
-  if (!indexes.empty()) list_.SaveSelected(indexes);
+  if (!indexes.empty()) list_.SaveSelected(indexes, keepFolders_->isChecked());
+}
+
+void FindsWindow::SaveShownRows() {
+  const std::vector<int> indexes = ShownIndexes();
+  if (!indexes.empty()) list_.SaveSelected(indexes, keepFolders_->isChecked());
 }
 
 void FindsWindow::CopyAddress() {
   const int index = CurrentIndex();
   if (index >= 0) QGuiApplication::clipboard()->setText(model_.PlaceText(index));
+}
+
+void FindsWindow::closeEvent(QCloseEvent* event) {
+  list_.Stop();
+  QWidget::closeEvent(event);
 }
 
 void FindsWindow::keyPressEvent(QKeyEvent* event) {

@@ -99,9 +99,27 @@ void WaveformView::PaintTrace(QPainter& painter, const WaveformTrace& trace, int
   painter.drawLine(0, static_cast<int>(middle), pixels, static_cast<int>(middle));
   painter.setPen(palette().highlight().color());
   const auto count = static_cast<std::int64_t>(trace.size());
+  const auto y = [&](float sample) {
+    return static_cast<int>(middle - std::clamp(sample, -1.0f, 1.0f) * scale);
+  };
+  if (count < pixels) {
+    // Fewer columns than pixels (a short find, or a wide window): a line
+    // from each column's middle to the next one's, across each one's range.
+    QPoint before;
+    for (std::int64_t c = 0; c < count; ++c) {
+      const WaveformColumn& column = trace[static_cast<std::size_t>(c)];
+      const auto x = static_cast<int>((2 * c + 1) * pixels / (2 * count));
+      const QPoint at(x, y((column.min + column.max) / 2));
+      if (c > 0) painter.drawLine(before, at);
+      painter.drawLine(x, y(column.max), x, y(column.min));
+      before = at;
+    }
+    return;
+  }
+  float lastLow = 0;
+  float lastHigh = 0;
   for (int x = 0; x < pixels; ++x) {
-    // The columns that fall on pixel x; at least one, so that a short find
-    // is stretched over the width.
+    // The columns that fall on pixel x.
     const auto first = static_cast<std::size_t>(x * count / pixels);
     const auto last = std::max(first + 1, static_cast<std::size_t>((x + 1) * count / pixels));
     float low = trace[first].min;
@@ -110,10 +128,12 @@ void WaveformView::PaintTrace(QPainter& painter, const WaveformTrace& trace, int
       low = std::min(low, trace[c].min);
       high = std::max(high, trace[c].max);
     }
-    const auto y = [&](float sample) {
-      return static_cast<int>(middle - std::clamp(sample, -1.0f, 1.0f) * scale);
-    };
-    painter.drawLine(x, y(high), x, y(low));
+    // Reaching to the pixel before: one line through the samples, no dots.
+    const float from = x > 0 ? std::min(low, lastHigh) : low;
+    const float to = x > 0 ? std::max(high, lastLow) : high;
+    lastLow = low;
+    lastHigh = high;
+    painter.drawLine(x, y(to), x, y(from));
   }
 }
 
