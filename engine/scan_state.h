@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "base/wave_table.h"
 #include "io/checked_file.h"
@@ -26,12 +27,16 @@ struct ScanState {
   /// folder's file the way its folder's walk listed it (FolderWalk::Open).
   std::function<CheckedFile()> OpenSource;
   /// The searched file as the last search left it; what reads it again
-  /// later (an extraction) opens it by its name only while it is still
-  /// this file (CheckedFile::OpenUnchanged). Empty before a search, and
-  /// after one that could not open its file.
+  /// later by the same name (an extraction) opens it only while it is
+  /// still this file (CheckedFile::OpenUnchanged). Empty before a search,
+  /// and after one that could not open its file.
   std::optional<FileIdentity> Searched;
-  /// The searched file's size when the last search began and when its walk
-  /// ended (the same when it ended early with an error).
+  /// The name the last search was given: only a later read by that name
+  /// is held to Searched.
+  std::string SearchedName;
+  /// The searched file's length (st_size: 0 for a device) when the last
+  /// search began and when its walk ended (the same when it ended early
+  /// with an error).
   std::int64_t SizeAtStart = 0;
   std::int64_t SizeAtEnd = 0;
 };

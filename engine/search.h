@@ -52,10 +52,11 @@ void SearchInto(SearchMethod method, ScanState& state, const std::string& fileNa
 /// near the end to be whole.
 void RequireSteadySize(const ScanState& state);
 
-/// Opens fileName as state.SourceFile to read it again after a search (to
-/// copy, describe or play a find): raises ChangedError (Since::Search),
-/// opening nothing, unless it is still the very file the search left
-/// (state.Searched). Without a search before, it is opened as it is.
+/// Opens fileName as state.SourceFile to read it again after a search of
+/// that name (to copy, describe or play a find): raises ChangedError
+/// (Since::Search), opening nothing, unless it is still the very file the
+/// search left (state.Searched). Without a search of that name before, it
+/// is opened as it is.
 void ReopenSearched(ScanState& state, const std::string& fileName);
 
 }  // namespace tolvane

@@ -13,19 +13,21 @@ void SearchFile(ScanState& state, const std::string& fileName, FindSink& sink,
     CheckedFile& source = state.SourceFile;
     CloseOnError guard(source);
     state.Searched.reset();
+    state.SearchedName = fileName;
     state.SizeAtStart = state.SizeAtEnd = 0;
     if (state.OpenSource) {
       source = state.OpenSource();
     } else {
       source.OpenExisting(fileName);
     }
-    state.Searched = source.Identity();
-    const std::int64_t size = source.Size();
-    state.SizeAtStart = state.SizeAtEnd = size;
+    const struct stat opened = source.Status();
+    state.Searched = FileIdentity::Of(opened);
+    state.SizeAtStart = state.SizeAtEnd = state.Searched->size;
+    const std::int64_t size = source.SizeOf(opened);
     sink.Begin(size);
     walk(size);
     state.Searched = source.Identity();
-    state.SizeAtEnd = source.Size();
+    state.SizeAtEnd = state.Searched->size;
     source.Close();
     sink.End();
   });
@@ -40,7 +42,7 @@ void RequireSteadySize(const ScanState& state) {
 }
 
 void ReopenSearched(ScanState& state, const std::string& fileName) {
-  if (state.Searched) {
+  if (state.Searched && fileName == state.SearchedName) {
     state.SourceFile.OpenUnchanged(fileName, *state.Searched);
   } else {
     state.SourceFile.OpenExisting(fileName);

@@ -184,8 +184,7 @@ struct stat CheckedFile::Status() const {
   return status;
 }
 
-std::int64_t CheckedFile::Size() const {
-  const struct stat status = Status();
+std::int64_t CheckedFile::SizeOf(const struct stat& status) const {
   if (S_ISREG(status.st_mode)) return status.st_size;
   if (S_ISBLK(status.st_mode)) {
     // Reads are positioned, but a device being written goes on from its

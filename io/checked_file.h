@@ -82,7 +82,10 @@ class CheckedFile {
   /// The size now: the length of a regular file, the capacity of a block
   /// device, 0 for anything else (a FIFO, a terminal, /dev/zero), so that
   /// such files are never read.
-  std::int64_t Size() const;
+  std::int64_t Size() const { return SizeOf(Status()); }
+  /// Size() from status, a Status() of this file taken before: one system
+  /// call less where the status is needed anyway.
+  std::int64_t SizeOf(const struct stat& status) const;
   /// Where the file's data goes on after a hole of at least atLeast bytes
   /// that begins at pos, as the file system reports holes (SEEK_DATA; a
   /// hole at the end reaches the end). A hole reads as zeros, so a search

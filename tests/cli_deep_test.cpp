@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/explain.h"
 #include "base/stream_address.h"
 #include "cli/json.h"
 #include "samples/wave_builder.h"
@@ -200,7 +201,8 @@ TEST(CliDeepTest, ExtractAllSavesEachMembersWaveAsUnzipUnpacksIt) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "/game-%04d-", find.at("number").get<int>());
     EXPECT_EQ(find.value("name", ""), member);
-    EXPECT_EQ(find.at("path"), out + prefix + base);
+    // Shown as every file name is: the % of "50%" as %25.
+    EXPECT_EQ(find.at("path"), ShownName(out + prefix + base));
     EXPECT_EQ(ReadAll(out + prefix + base), ReadAll(game.dir.Path("unzipped/" + member))) << member;
   }
 }

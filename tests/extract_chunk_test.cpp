@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "base/errors.h"
@@ -34,7 +35,9 @@ struct Searched {
   ScanState state;
   std::string path;
 
-  explicit Searched(const Data& bytes) : path(dir.Write("source.bin", bytes)) {
+  explicit Searched(const Data& bytes) : path(dir.Write("source.bin", bytes)) { Search(); }
+
+  void Search() {
     testing::RecordingObserver observer(state);
     try {
       SearchAlternate(state, path, observer);
@@ -281,7 +284,8 @@ TEST(ExtractChunkTest, NonRegularDestinationsAreWrittenDirectlyAndNeverWaitedFor
   ASSERT_GE(reader, 0);
   EXPECT_EQ(source.Extract(1, fifo), "");
   Data got(64);
-  got.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, got.data(), got.size()))));
+  got.resize(
+      static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, got.data(), got.size()))));
   ::close(reader);
   EXPECT_EQ(got, Chunk(3, Bytes("abc")));
   EXPECT_EQ(source.Extract(1, "/dev/null"), "");
@@ -297,16 +301,26 @@ TEST(ExtractChunkTest, UsesAnEntryAboveWaveCountAsItStands) {
   EXPECT_EQ(ReadAll(source.dir.Path("two.wav")), Chunk(1, Bytes("a")));
 }
 
-TEST(ExtractChunkTest, AChangedSourceIsCopiedAsItIsNow) {
+TEST(ExtractChunkTest, ASourceChangedSinceTheSearchIsNotCopiedFrom) {
   Searched source(Cat({Bytes("0123456789"), Chunk(2, Bytes("ab"))}));
-  // The bytes at the offset no longer spell RIFF: copied all the same.
-  source.dir.Write("source.bin", Cat({Bytes("0123456789XXXX"), Le32(1), Bytes("q")}));
-  EXPECT_EQ(source.Extract(1, source.dir.Path("a.wav")), "");
-  EXPECT_EQ(ReadAll(source.dir.Path("a.wav")), Cat({Bytes("XXXX"), Le32(1), Bytes("q")}));
-  // Shortened so that the offset lies past its end: nothing is created.
-  source.dir.Write("source.bin", Bytes("0123"));
-  EXPECT_EQ(source.Extract(1, source.dir.Path("b.wav")), "Lesen nach Dateiende (EOF)");
-  EXPECT_FALSE(Exists(source.dir.Path("b.wav")));
+  // Written in place, replaced by a file of the same size, shortened so
+  // that the offset lies past its end: nothing is created from any.
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"written in place",
+       [&] {
+         source.dir.Write("source.bin", Cat({Bytes("0123456789XXXX"), Le32(1), Bytes("q")}));
+       }},
+      {"replaced",
+       [&] { ::rename(source.dir.Write("new", Data(20, 'n')).c_str(), source.path.c_str()); }},
+      {"shortened", [&] { source.dir.Write("source.bin", Bytes("0123")); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    source.Search();
+    change();
+    EXPECT_EQ(source.Extract(1, source.dir.Path("a.wav")), "Datei wurde seit der Suche verändert");
+    EXPECT_FALSE(Exists(source.dir.Path("a.wav")));
+  }
 }
 
 TEST(ExtractChunkTest, NeverWritesOverItsOwnSource) {
@@ -316,6 +330,7 @@ TEST(ExtractChunkTest, NeverWritesOverItsOwnSource) {
   const std::string hard = source.dir.Path("hard.wav");
   ASSERT_EQ(::symlink(source.path.c_str(), link.c_str()), 0);
   ASSERT_EQ(::link(source.path.c_str(), hard.c_str()), 0);
+  source.Search();  // a new link changes the file's status: as searched now
   const std::string dotted = source.dir.Path("./source.bin");
   for (const std::string& dest : {source.path, link, hard, dotted}) {
     EXPECT_EQ(source.Extract(1, dest), "Ziel ist die durchsuchte Datei selbst") << dest;

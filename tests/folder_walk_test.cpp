@@ -87,6 +87,12 @@ TEST(FolderWalkTest, AFolderThatCannotBeReadIsReportedAndTheRestListed) {
 /// Puts something else in place of path, as a program racing the walk would.
 using Swap = void (*)(const TempDir& dir, const std::string& path);
 
+void LinkToAFileOutside(const TempDir& dir, const std::string& path) {
+  const std::string secret = dir.Write("secret", {'s'});  // made before path's inode is free
+  fs::remove(path);
+  fs::create_symlink(secret, path);
+}
+
 TEST(FolderWalkTest, AFileReplacedAfterTheListingIsNotOpened) {
   struct Case {
     const char* name;
@@ -95,20 +101,8 @@ TEST(FolderWalkTest, AFileReplacedAfterTheListingIsNotOpened) {
     const char* now;  // what the error says it is now
   };
   const Case cases[] = {
-      {"a link to a file outside",
-       [](const TempDir& dir, const std::string& path) {
-         const std::string secret = dir.Write("secret", {'s'});  // before its inode is free
-         fs::remove(path);
-         fs::create_symlink(secret, path);
-       },
-       false, "a symbolic link"},
-      {"a link to another file, links followed",
-       [](const TempDir& dir, const std::string& path) {
-         const std::string secret = dir.Write("secret", {'s'});  // before its inode is free
-         fs::remove(path);
-         fs::create_symlink(secret, path);
-       },
-       true, "another file"},
+      {"a link to a file outside", &LinkToAFileOutside, false, "a symbolic link"},
+      {"a link to a file outside, links followed", &LinkToAFileOutside, true, "another file"},
       {"a FIFO",
        [](const TempDir&, const std::string& path) {
          fs::remove(path);

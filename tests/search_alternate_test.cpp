@@ -182,8 +182,9 @@ TEST(SearchAlternateTest, AWalkFromChunkToChunkCostsOneSystemCallPerChunk) {
   systemCalls = 0;
   SearchAlternate(state, path, observer);
   EXPECT_EQ(state.Waves.WaveCount(), kChunks);
-  // The open's status check and size, one read per chunk, the size at the end.
-  EXPECT_EQ(systemCalls, 2 + kChunks + 1);
+  // The open's status check and size, one read per chunk, the size at the
+  // end, the status once the walk has ended (whether the file changed).
+  EXPECT_EQ(systemCalls, 2 + kChunks + 2);
 }
 
 }  // namespace
