@@ -32,6 +32,7 @@ constexpr std::array<FormatNames, kSoundFormats> kNames{{
     {"xm", ".xm"},
     {"it", ".it"},
     {"mod", ".mod"},
+    {"sf2", ".sf2"},
 }};
 
 }  // namespace

@@ -9,12 +9,12 @@
 namespace tolvane {
 
 /// In the order of the names users see in help texts and lists.
-enum class SoundFormat { Wave, Rifx, Rf64, Bw64, W64, Aiff, Au, Voc, Caf, Flac, Ogg, Mp3, Midi, Xmi, Mus, Dmx, Xm, It, Mod };
+enum class SoundFormat { Wave, Rifx, Rf64, Bw64, W64, Aiff, Au, Voc, Caf, Flac, Ogg, Mp3, Midi, Xmi, Mus, Dmx, Xm, It, Mod, Sf2 };
 
-inline constexpr std::size_t kSoundFormats = 19;
+inline constexpr std::size_t kSoundFormats = 20;
 
 /// "wave", "rifx", "rf64", "bw64", "w64", "aiff", "au", "voc", "caf", "flac",
-/// "ogg", "mp3", "midi", "xmi", "mus", "dmx", "xm", "it", "mod".
+/// "ogg", "mp3", "midi", "xmi", "mus", "dmx", "xm", "it", "mod", "sf2".
 std::string_view FormatName(SoundFormat format);
 
 /// The format of that name, nullopt for any other text.

@@ -26,6 +26,7 @@ Recognizers MakeRecognizers(FormatSet formats) {
   all.push_back(MakeXmRecognizer());
   all.push_back(MakeItRecognizer());
   all.push_back(MakeModRecognizer());
+  all.push_back(MakeSf2Recognizer());
   std::vector<std::unique_ptr<SoundRecognizer>> chosen;
   for (auto& recognizer : all) {
     if (formats.Has(recognizer->Format())) chosen.push_back(std::move(recognizer));

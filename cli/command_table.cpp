@@ -100,9 +100,9 @@ const std::vector<OptionDecl>& OptionTable() {
        .help = "the sound formats to find: wave (the default), all, or\n"
                "names separated by commas: wave, rifx, rf64, bw64, w64,\n"
                "aiff, au, voc, caf, flac, ogg, mp3, midi, xmi, mus, dmx,\n"
-               "xm, it, mod; any other than wave searches as --unlimited does,\n"
-               "each find with its format and size, saved in its own\n"
-               "format",
+               "xm, it, mod, sf2; any other than wave searches as --unlimited\n"
+               "does, each find with its format and size, saved in its own\n"
+               "format (a SoundFont bank's sample as a wave)",
        .needs = "a list such as all or ogg,mp3",
        .read =
            [](Options& o, const std::string& value) {

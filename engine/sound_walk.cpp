@@ -161,6 +161,10 @@ bool SoundWalk::TryCandidate(std::int64_t offset, SignatureBits matched) {
 bool SoundWalk::Deliver(std::int64_t offset, std::size_t index, const SoundExtent& extent) {
   const SoundFormat format = recognizers_[index]->Format();
   if (!Keep(offset, format, extent)) return false;
+  // A bank's samples, each a find of its bytes inside it, after it.
+  for (const InnerSound& inner : extent.inner) {
+    if (!Keep(offset + inner.at, format, inner.extent)) return false;
+  }
   const std::int64_t end = offset + extent.size;
   if (FoundOnceWhole(format)) skipUntil_[index] = end;
   ResumeAfter(end);

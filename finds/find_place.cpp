@@ -14,7 +14,9 @@ std::string NameOf(const Find& find) {
 
 FindPlace PlaceOf(std::uint64_t number, const Find& find) {
   FindPlace place{static_cast<std::int64_t>(number), find.offset, std::nullopt, {}, NameOf(find)};
-  if (find.extent != nullptr) place.sound = SoundSpan{find.format, find.extent->size};
+  if (find.extent != nullptr) {
+    place.sound = SoundSpan{find.format, find.extent->size, find.extent->sample};
+  }
   if (find.layers != nullptr) place.layers = *find.layers;
   return place;
 }

@@ -17,6 +17,8 @@ struct SoundSpan {
   /// Bytes from its offset; a truncated sound is saved as far as the file
   /// holds it.
   std::int64_t size = 0;
+  /// For a bank's sample: what makes its bare points a wave when saved.
+  std::optional<BankSample> sample;
 };
 
 /// One find: its number in the search and where it starts.

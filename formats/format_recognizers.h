@@ -26,5 +26,6 @@ std::unique_ptr<SoundRecognizer> MakeDmxRecognizer();
 std::unique_ptr<SoundRecognizer> MakeXmRecognizer();
 std::unique_ptr<SoundRecognizer> MakeItRecognizer();
 std::unique_ptr<SoundRecognizer> MakeModRecognizer();
+std::unique_ptr<SoundRecognizer> MakeSf2Recognizer();
 
 }  // namespace tolvane

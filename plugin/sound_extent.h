@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,15 @@ inline const char* SoundEndName(SoundEnd end) {
 
 struct InnerSound;
 
+/// What a bank's header says of one of its samples, whose bytes carry no
+/// header of their own: 16-bit mono points at rate, the loop from
+/// loopStart to one before loopEnd, in points from its first.
+struct BankSample {
+  std::uint32_t rate = 0;
+  std::int64_t loopStart = 0;
+  std::int64_t loopEnd = 0;
+};
+
 /// A sound that starts at a candidate position, or lead bytes before it.
 struct SoundExtent {
   /// Bytes from its first byte to one past its last: pad bytes and trailing
@@ -56,6 +66,8 @@ struct SoundExtent {
   /// title, a MIDI sequence's name, a WAD lump's name, a bank's sample
   /// name), in printable ASCII; empty when they give none.
   std::string name;
+  /// For a bank's sample (bare 16-bit points): its rate and loop.
+  std::optional<BankSample> sample;
   /// Oddities met on the way, in words for a person ("page 12: CRC
   /// mismatch", "no terminator block: ends at the last whole block").
   std::vector<std::string> notes;
@@ -67,10 +79,10 @@ struct SoundExtent {
   /// unknown size): a search ends it where the next find starts.
   bool endsAtNextFind = false;
   /// The sounds of this format that a directory inside it lists (a WAD's
-  /// lumps), in the order of their offsets, when it is no sound itself but
-  /// only that directory (onlyInner): each is a find of its own, and no
-  /// candidate of the format inside size is looked at: the directory
-  /// decides.
+  /// lumps, a bank's samples), in the order of their offsets: each is a
+  /// find of its own, after this one unless it is no sound itself but only
+  /// that directory (onlyInner); then no candidate of the format inside
+  /// size is looked at: the directory decides.
   std::vector<InnerSound> inner;
   bool onlyInner = false;
 };

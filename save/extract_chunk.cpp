@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "engine/layered_source.h"
 #include "engine/search.h"
+#include "sample_wave.h"
 
 namespace tolvane {
 
@@ -47,16 +48,30 @@ std::int64_t CopyChunk(CheckedFile& source, std::int64_t offset, LengthField len
   return std::int64_t{8} + length;
 }
 
-std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t size,
-                       const Destination& destName, AtomicFile::Overwrite overwrite,
-                       const std::atomic<bool>* stop) {
-  if (offset < 0) throw IoError(131);
-  const std::int64_t there = std::clamp<std::int64_t>(source.Size() - offset, 0, size);
+namespace {
+
+/// The header a bank's sample is saved after, as a wave of its size bytes
+/// (written first; its size returned); nothing for any other find.
+std::int64_t WriteSampleHeader(const SoundSpan& sound, std::int64_t size, CheckedFile& dest) {
+  if (!sound.sample) return 0;
+  const std::vector<std::uint8_t> header = SampleWaveHeader(*sound.sample, size);
+  dest.WriteExact(header.data(), header.size());
+  return static_cast<std::int64_t>(header.size());
+}
+
+}  // namespace
+
+std::int64_t CopySound(CheckedFile& source, const FindPlace& place, const Destination& destName,
+                       AtomicFile::Overwrite overwrite, const std::atomic<bool>* stop) {
+  if (place.offset < 0) throw IoError(131);
+  const std::int64_t there =
+      std::clamp<std::int64_t>(source.Size() - place.offset, 0, place.sound->size);
   if (there == 0) throw IoError(100);
   AtomicFile dest(destName, source, overwrite);
-  dest.File().CopyFrom(source, offset, there, stop);
+  const std::int64_t header = WriteSampleHeader(*place.sound, there, dest.File());
+  dest.File().CopyFrom(source, place.offset, there, stop);
   dest.Commit();
-  return there;
+  return header + there;
 }
 
 std::int64_t CopySoundFrom(ByteSource& bytes, const CheckedFile& file, const FindPlace& place,
@@ -67,6 +82,7 @@ std::int64_t CopySoundFrom(ByteSource& bytes, const CheckedFile& file, const Fin
   std::vector<std::uint8_t> block(kBlock);
   std::int64_t copied = 0;
   const std::int64_t size = place.sound->size;
+  const std::int64_t header = WriteSampleHeader(*place.sound, size, dest.File());
   while (copied < size) {
     if (stop != nullptr && *stop) throw Interrupted();
     const std::size_t got =
@@ -77,9 +93,10 @@ std::int64_t CopySoundFrom(ByteSource& bytes, const CheckedFile& file, const Fin
     copied += static_cast<std::int64_t>(got);
   }
   if (stop != nullptr && *stop) throw Interrupted();
-  if (copied == 0) throw IoError(100);
+  // A sample's header has promised all of its points.
+  if (copied == 0 || (header > 0 && copied < size)) throw IoError(100);
   dest.Commit();
-  return copied;
+  return header + copied;
 }
 
 const std::atomic<bool>& StopOrNever(const std::atomic<bool>* stop) {
@@ -99,7 +116,7 @@ std::int64_t WriteFind(const CheckedFile& source, const FindPlace& place, FindWr
 std::int64_t CopyFind(CheckedFile& source, const FindPlace& place, LengthField length,
                       const Destination& destName, AtomicFile::Overwrite overwrite,
                       const std::atomic<bool>* stop) {
-  return place.sound ? CopySound(source, place.offset, place.sound->size, destName, overwrite, stop)
+  return place.sound ? CopySound(source, place, destName, overwrite, stop)
                      : CopyChunk(source, place.offset, length, destName, overwrite, stop);
 }
 

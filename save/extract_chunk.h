@@ -71,7 +71,8 @@ std::int64_t ExtractChunkAt(ScanState& state, const std::string& sourceName, con
 /// The bytes [place.offset, place.offset + place.sound->size) of bytes,
 /// which file (the searched one, which destName must not be) holds
 /// decoded, to destName as CopySound copies them: as far as bytes holds
-/// them, committed on success, Interrupted once stop is set.
+/// them (a bank's sample only whole), committed on success, Interrupted
+/// once stop is set.
 std::int64_t CopySoundFrom(ByteSource& bytes, const CheckedFile& file, const FindPlace& place,
                            const Destination& destName, AtomicFile::Overwrite overwrite,
                            const std::atomic<bool>* stop);
@@ -79,13 +80,14 @@ std::int64_t CopySoundFrom(ByteSource& bytes, const CheckedFile& file, const Fin
 /// stop, or a flag that is never set.
 const std::atomic<bool>& StopOrNever(const std::atomic<bool>* stop);
 
-/// A sound's bytes [offset, offset + size) of the open source to destName,
-/// as they are, committed on success as CopyChunk's copy is. A sound that
-/// runs past the end of the source (a truncated find) is copied as far as
-/// the source holds it. Returns the bytes written.
-std::int64_t CopySound(CheckedFile& source, std::int64_t offset, std::int64_t size,
-                       const Destination& destName, AtomicFile::Overwrite overwrite,
-                       const std::atomic<bool>* stop);
+/// A sound's bytes [place.offset, place.offset + place.sound->size) of the
+/// open source to destName, as they are (a bank's sample after the header
+/// that makes it a wave, SampleWaveHeader()), committed on success as
+/// CopyChunk's copy is. A sound that runs past the end of the source (a
+/// truncated find) is copied as far as the source holds it. Returns the
+/// bytes written.
+std::int64_t CopySound(CheckedFile& source, const FindPlace& place, const Destination& destName,
+                       AtomicFile::Overwrite overwrite, const std::atomic<bool>* stop);
 
 /// What writer writes of the find at place (read from inside when it lies
 /// inside streams), to destName, committed on success as CopyChunk's copy

@@ -119,7 +119,9 @@ std::string PlacePath(const std::string& directory, const std::string& sourceNam
 
 std::string_view SavedExtension(const ChosenFinds& chosen, const FindPlace& place) {
   if (chosen.writer != nullptr) return chosen.writer->Extension();
-  return place.sound ? FormatExtension(place.sound->format) : std::string_view(".wav");
+  // A bank's sample is saved as a wave.
+  return place.sound && !place.sound->sample ? FormatExtension(place.sound->format)
+                                             : std::string_view(".wav");
 }
 
 std::vector<FindPlace> TakenFinds(const std::string& sourceName, const ChosenFinds& chosen,

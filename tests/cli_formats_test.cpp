@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "cli/json.h"
 #include "samples/wave_builder.h"
@@ -12,6 +13,7 @@
 #include "support/run_program.h"
 #include "support/sound_check.h"
 #include "support/temp_dir.h"
+#include "support/sf2_bytes.h"
 #include "support/wad_bytes.h"
 
 namespace tolvane {
@@ -146,6 +148,8 @@ struct Expected {
   std::int64_t at;  // where it starts in the bytes packed
   std::vector<std::uint8_t> bytes;
   std::string extension;
+  /// What extract saves, when it is not bytes.
+  std::vector<std::uint8_t> saved = {};
 };
 
 /// bytes at offset 301 among random bytes in a file of their own, as the one
@@ -187,7 +191,8 @@ void ExpectFoundAndSavedInEveryContainer(const std::vector<std::uint8_t>& bytes,
     for (std::size_t i = 0; i < expected.size(); ++i) {
       char number[32];
       std::snprintf(number, sizeof number, "/game-%04zu-", i + 1);
-      EXPECT_EQ(ReadAll(out + number + expected[i].name + expected[i].extension), expected[i].bytes)
+      EXPECT_EQ(ReadAll(out + number + expected[i].name + expected[i].extension),
+                expected[i].saved.empty() ? expected[i].bytes : expected[i].saved)
           << expected[i].name;
     }
   }
@@ -224,6 +229,54 @@ TEST(CliFormatsTest, AWadsLumpsAreFoundAndSavedByTheirNames) {
 TEST(CliFormatsTest, AModuleIsFoundWhereItsHeaderStarts) {
   const std::vector<std::uint8_t> mod = testing::Mod();
   ExpectFoundAndSavedInEveryContainer(mod, {{"tolvane", 0, mod, ".mod"}});
+}
+
+/// The wave a bank's sample of points at rate, looping over [loopStart,
+/// loopEnd), is saved as: RIFF WAVE, fmt (PCM, mono, 16-bit), smpl with
+/// unity note 60 and the loop's first and last point, data.
+std::vector<std::uint8_t> SampleWave(const std::vector<std::uint8_t>& points, std::uint32_t rate,
+                                     std::uint32_t loopStart, std::uint32_t loopEnd) {
+  using testing::Bytes;
+  using testing::L16;
+  using testing::L32;
+  return testing::Cat({Bytes("RIFF"), L32(4 + 24 + 68 + 8 + points.size()), Bytes("WAVEfmt "),
+                       L32(16), L16(1), L16(1), L32(rate), L32(2 * rate), L16(2), L16(16),
+                       Bytes("smpl"), L32(60), L32(0), L32(0), L32(1'000'000'000 / rate), L32(60),
+                       L32(0), L32(0), L32(0), L32(1), L32(0), L32(0), L32(0), L32(loopStart),
+                       L32(loopEnd - 1), L32(0), L32(0), Bytes("data"), L32(points.size()),
+                       points});
+}
+
+// A SoundFont bank is found whole, named by its INAM, and each of its
+// samples where its points lie, named by its header; a sample is saved as
+// a wave with its rate and loop, which libsndfile reads back as its points.
+TEST(CliFormatsTest, ABanksSamplesAreFoundByNameAndSavedAsWaves) {
+  std::vector<testing::Sf2Sample> samples;
+  for (const auto& [name, count, rate] :
+       {std::tuple{"Piano C4", 40, 44100u}, std::tuple{"Flute", 26, 22050u},
+        std::tuple{"Snare", 64, 32000u}}) {
+    std::vector<std::uint8_t> points;
+    for (int i = 0; i < count; ++i) points = testing::Cat({points, testing::L16(1000 * i)});
+    samples.push_back({name, points, rate});
+  }
+  const std::vector<std::uint8_t> bank = testing::Sf2(samples);
+  std::vector<Expected> expected{{"Tolvane bank", 0, bank, ".sf2"}};
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    // The fixture loops over each sample's second half.
+    const auto points = static_cast<std::uint32_t>(samples[i].points.size() / 2);
+    expected.push_back({samples[i].name, static_cast<std::int64_t>(testing::Sf2SampleOffset(samples, i)),
+                        samples[i].points, ".wav",
+                        SampleWave(samples[i].points, samples[i].rate, points / 2, points)});
+  }
+  ExpectFoundAndSavedInEveryContainer(bank, expected);
+
+  const TempDir dir;
+  const std::string path = dir.Write("flute.wav", expected[2].saved);
+  const std::vector<float> decoded = DecodedSamples(path);
+  ASSERT_EQ(decoded.size(), samples[1].points.size() / 2);
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    EXPECT_FLOAT_EQ(decoded[i], 1000.0f * static_cast<float>(i) / 32768.0f) << i;
+  }
 }
 
 TEST(CliFormatsTest, WaveAloneIsTheClassicSearchAndAnUnknownNameIsWrongUsage) {

@@ -26,7 +26,7 @@ FormatSet ChanceFormats() {
   FormatSet formats;
   for (const SoundFormat format : {SoundFormat::Midi, SoundFormat::Xmi, SoundFormat::Mus,
                                    SoundFormat::Dmx, SoundFormat::Xm, SoundFormat::It,
-                                   SoundFormat::Mod}) {
+                                   SoundFormat::Mod, SoundFormat::Sf2}) {
     formats.Add(format);
   }
   return formats;
@@ -112,6 +112,9 @@ std::vector<Planting> Plantings() {
       {"mod tag and empty cells", {{0, Cat({Bytes("8CHN"), Run(64)})}}},
       {"mod song and orders before its tag and cells",
        {{0, Cat({{1, 127}, Run(128), Bytes("M.K."), Run(64)})}}},
+      {"sf2 tag", {{0, Bytes("sfbk")}}},
+      {"sf2 riff", {{0, Bytes("RIFF")}, {8, Bytes("sfbk")}}},
+      {"sf2 riff and info list", {{0, Bytes("RIFF")}, {8, Bytes("sfbkLIST")}, {20, Bytes("INFO")}}},
       {"it channels", {{0, Bytes("IMPM")}, {64, Cat({pans, volumes})}}},
   };
 }
