@@ -26,6 +26,7 @@ Kind KindOf(StreamEnd end) {
       return Kind::Capped;
     case StreamEnd::Encrypted:
     case StreamEnd::Unsupported:
+    case StreamEnd::BadZip64:
     case StreamEnd::TooDeep:
       return Kind::NotSearched;
   }

@@ -20,6 +20,8 @@ const char* StreamEndName(StreamEnd end) {
       return "encrypted";
     case StreamEnd::Unsupported:
       return "unsupported method";
+    case StreamEnd::BadZip64:
+      return "bad ZIP64 field";
     case StreamEnd::Stopped:
       return "stopped";
     case StreamEnd::SpillFailed:

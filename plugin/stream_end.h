@@ -21,6 +21,10 @@ enum class StreamEnd {
   Encrypted,
   /// A method of its container that no decoder here reads: listed, not read.
   Unsupported,
+  /// Its sizes are in a ZIP64 extra field that is missing, cut short or
+  /// gives no size a file can hold: where its data ends is unknown, so it
+  /// is listed, not read.
+  BadZip64,
   /// The search was stopped inside it.
   Stopped,
   /// Decoded bytes that a reader could still ask for found no room in the
@@ -32,7 +36,8 @@ enum class StreamEnd {
 };
 
 /// "ok", "truncated", "damaged", "bad check value", "expansion capped",
-/// "memory capped", "encrypted", "unsupported method", "stopped",
+/// "memory capped", "encrypted", "unsupported method", "bad ZIP64 field",
+/// "stopped",
 /// "temporary file failed", "too deep".
 const char* StreamEndName(StreamEnd end);
 

@@ -750,6 +750,44 @@ TEST_F(DeepSearchTest, ADeflate64EntryIsListedNotRead) {
   EXPECT_TRUE(deep.finds.empty());
 }
 
+// An entry is read whatever its name, and one that cannot be read has its
+// line with the reason: none is passed over without a word.
+TEST_F(DeepSearchTest, AnEntryIsReadWhateverItsNameOrListedWithWhyNot) {
+  struct Case {
+    const char* what;
+    std::function<void(Data&)> edit;  // of a deflated entry named "w"
+    std::string member;
+    std::optional<StreamEnd> refused;
+  };
+  const auto rename = [](const std::string& name) {
+    return [name](Data& zip) {
+      zip[26] = static_cast<std::uint8_t>(name.size());
+      zip.erase(zip.begin() + 30);
+      zip.insert(zip.begin() + 30, name.begin(), name.end());
+    };
+  };
+  const auto zip64Sizes = [](Data& zip) { std::fill_n(zip.begin() + 18, 8, 0xFF); };
+  for (const Case& c : {Case{"an empty name", rename(""), "", std::nullopt},
+                        Case{"a NUL in its name", rename(std::string("a\0b", 3)),
+                             std::string("a\0b", 3), std::nullopt},
+                        Case{"control bytes", rename("\x1b[2J\r"), "\x1b[2J\r", std::nullopt},
+                        Case{"sizes in a ZIP64 field it lacks", zip64Sizes, "w",
+                             StreamEnd::BadZip64}}) {
+    Data zip = Zip(dir, wave, "w", false);
+    c.edit(zip);
+    const std::string path = dir.Write("file", Cat({Junk(5, 1), zip}));
+    const Recorder deep = Search(path, &unpackers);
+    ASSERT_EQ(deep.streams.size(), 1u) << c.what;
+    ExpectLayers(deep.streams[0].layers, {{5, "zip", c.member}});
+    EXPECT_EQ(deep.streams[0].end, c.refused.value_or(StreamEnd::Complete)) << c.what;
+    ASSERT_EQ(deep.finds.size(), c.refused ? 0u : 1u) << c.what;
+    if (!c.refused) {
+      ExpectLayers(deep.finds[0].layers, {{5, "zip", c.member}});
+      EXPECT_EQ(deep.finds[0].size, static_cast<std::int64_t>(wave.size())) << c.what;
+    }
+  }
+}
+
 TEST_F(DeepSearchTest, AnEncryptedEntryIsListedNotRead) {
   std::filesystem::create_directories(dir.Path("z"));
   dir.Write("z/secret.wav", wave);
