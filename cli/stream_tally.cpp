@@ -20,6 +20,7 @@ Kind KindOf(StreamEnd end) {
     case StreamEnd::CheckMismatch:
       return Kind::Damaged;
     case StreamEnd::Capped:
+    case StreamEnd::TotalCapped:
     case StreamEnd::MemoryCapped:
     case StreamEnd::SpillFailed:
     case StreamEnd::Stopped:
@@ -27,6 +28,7 @@ Kind KindOf(StreamEnd end) {
     case StreamEnd::Encrypted:
     case StreamEnd::Unsupported:
     case StreamEnd::BadZip64:
+    case StreamEnd::TotalSpent:
     case StreamEnd::TooDeep:
       return Kind::NotSearched;
   }

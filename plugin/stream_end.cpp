@@ -14,6 +14,10 @@ const char* StreamEndName(StreamEnd end) {
       return "bad check value";
     case StreamEnd::Capped:
       return "expansion capped";
+    case StreamEnd::TotalCapped:
+      return "total capped";
+    case StreamEnd::TotalSpent:
+      return "total spent";
     case StreamEnd::MemoryCapped:
       return "memory capped";
     case StreamEnd::Encrypted:

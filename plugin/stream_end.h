@@ -15,6 +15,12 @@ enum class StreamEnd {
   CheckMismatch,
   /// Its output reached a cap before its end: what came before is searched.
   Capped,
+  /// The decoded bytes of all streams of the search reached their bound
+  /// (DeepLimits::TotalFor) inside it: what came before is searched.
+  TotalCapped,
+  /// Found once the search's streams had given all the decoded bytes it
+  /// allows: listed, not read.
+  TotalSpent,
   /// Its decoder would need more memory than a decoder may have: not read.
   MemoryCapped,
   /// Encrypted: listed, never read.
@@ -36,6 +42,7 @@ enum class StreamEnd {
 };
 
 /// "ok", "truncated", "damaged", "bad check value", "expansion capped",
+/// "total capped", "total spent",
 /// "memory capped", "encrypted", "unsupported method", "bad ZIP64 field",
 /// "stopped",
 /// "temporary file failed", "too deep".
