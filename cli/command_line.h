@@ -32,6 +32,7 @@ enum class OptionId {
   Deep,
   Depth,
   Cap,
+  TotalCap,
   Streams,
   Follow,
   Jobs,

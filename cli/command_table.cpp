@@ -146,7 +146,21 @@ const std::vector<OptionDecl>& OptionTable() {
        .read =
            [](Options& o, const std::string& value) {
              if (!o.deep) throw UsageError("--cap goes with --deep");
-             o.cap = ParseCap(value);
+             o.cap = ParseCap(value, "--cap");
+           },
+       .readLast = true},
+      {.id = TotalCap,
+       .name = "--total-cap",
+       .value = "SIZE",
+       .help = "with --deep: the fewest bytes all streams of one file may\n"
+               "decode to together (default 1G; a file may give 200 times\n"
+               "its size, if more): past it a stream is listed as total\n"
+               "capped, and those after it as not searched",
+       .needs = "a size such as 8G",
+       .read =
+           [](Options& o, const std::string& value) {
+             if (!o.deep) throw UsageError("--total-cap goes with --deep");
+             o.totalCap = ParseCap(value, "--total-cap");
            },
        .readLast = true},
       {.id = Streams,
@@ -194,8 +208,8 @@ const std::vector<CommandForm>& CommandTable() {
                   {"FILE"},
                   &RunScan},
                  {{Required({Unlimited}), Optional(Jsonl), Optional(Method), Optional(Formats),
-                   Optional(Deep), Optional(Depth), Optional(Cap), Optional(Streams),
-                   Optional(Details), Optional(Follow), Optional(Jobs)},
+                   Optional(Deep), Optional(Depth), Optional(Cap), Optional(TotalCap),
+                   Optional(Streams), Optional(Details), Optional(Follow), Optional(Jobs)},
                   {"FILE"},
                   &RunUnlimitedScan}},
        .misplaced = {{Json, "--unlimited writes --jsonl, not --json"},
@@ -203,6 +217,7 @@ const std::vector<CommandForm>& CommandTable() {
                      {Deep, "--deep searches as --unlimited does"},
                      {Depth, "--depth goes with --deep"},
                      {Cap, "--cap goes with --deep"},
+                     {TotalCap, "--total-cap goes with --deep"},
                      {Streams, "--streams goes with --deep"}}},
       {.name = "extract",
        .help = "searches FILE and copies find NUMBER (1 = the first) to DEST\n"
@@ -211,13 +226,13 @@ const std::vector<CommandForm>& CommandTable() {
                "FILE's name without its last extension, NNNN the find's number,\n"
                "OFFSET its offset in hex",
        .forms = {{{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Deep),
-                   Optional(Depth), Optional(Cap), Optional({Repair, AsWav})},
+                   Optional(Depth), Optional(Cap), Optional(TotalCap), Optional({Repair, AsWav})},
                   {"FILE", "NUMBER", "DEST"},
                   &RunExtract},
                  {{Optional(Unlimited), Optional(Method), Optional(Formats), Optional(Deep),
-                   Optional(Depth), Optional(Cap), Optional({Repair, AsWav}), Optional(Json),
-                   Optional({Force, SkipExisting}), Optional(KeepFolders), Required({All, Numbers}),
-                   Optional(Follow), Optional(Jobs)},
+                   Optional(Depth), Optional(Cap), Optional(TotalCap), Optional({Repair, AsWav}),
+                   Optional(Json), Optional({Force, SkipExisting}), Optional(KeepFolders),
+                   Required({All, Numbers}), Optional(Follow), Optional(Jobs)},
                   {"FILE", "DIR"},
                   &RunExtractAll}},
        .misplaced = {{Json, "--json and --force go with --all or --numbers"},
@@ -229,7 +244,7 @@ const std::vector<CommandForm>& CommandTable() {
       {.name = "play",
        .help = "searches FILE and plays find NUMBER to its end (Ctrl-C stops it)",
        .forms = {{{Optional(Method), Optional(Formats), Optional(Deep), Optional(Depth),
-                   Optional(Cap)},
+                   Optional(Cap), Optional(TotalCap)},
                   {"FILE", "NUMBER"},
                   &RunPlay}}},
   };

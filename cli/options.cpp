@@ -46,7 +46,7 @@ int CountFrom1(const std::string& text, int most, const char* option) {
 
 int ParseDepth(const std::string& text) { return CountFrom1(text, kMostDepth, "--depth"); }
 
-std::int64_t ParseCap(const std::string& text) {
+std::int64_t ParseCap(const std::string& text, const std::string& option) {
   constexpr std::int64_t kMostCap = std::int64_t{1} << 40;
   std::int64_t value = 0;
   const char* const last = text.data() + text.size();
@@ -61,7 +61,7 @@ std::int64_t ParseCap(const std::string& text) {
   }
   if (error != std::errc() || shift < 0 || value < 1 || value > kMostCap >> shift) {
     throw UsageError(
-        "--cap must be a whole number of bytes from 1 to 1T, with K, M or G after "
+        option + " must be a whole number of bytes from 1 to 1T, with K, M or G after "
         "it for KiB, MiB or GiB, got '" +
         text + "'");
   }
@@ -111,6 +111,7 @@ SearchChoice Options::Choice() const {
     choice.deep.emplace();
     choice.deep->depth = depth;
     choice.deep->streamOutput = cap;
+    choice.deep->total = totalCap;
   }
   return choice;
 }

@@ -60,6 +60,9 @@ struct Options {
   int depth = DeepLimits{}.depth;
   /// --cap: the most bytes one stream decodes to.
   std::int64_t cap = DeepLimits{}.streamOutput;
+  /// --total-cap: the least the decoded bytes of all streams of one file
+  /// are bounded by (DeepLimits::TotalFor).
+  std::int64_t totalCap = DeepLimits{}.total;
   /// --streams: scan's text lists every stream that did not decode whole,
   /// also those that hold no find (else summed up in one line).
   bool streams = false;
@@ -103,9 +106,10 @@ unsigned ParseJobs(const std::string& text);
 /// --depth's value: a whole number from 1 to kMostDepth, else UsageError.
 int ParseDepth(const std::string& text);
 
-/// --cap's value: a whole number of bytes, or of KiB, MiB or GiB with the
-/// suffix K, M or G; from 1 byte to 1 TiB, else UsageError.
-std::int64_t ParseCap(const std::string& text);
+/// The value of --cap or --total-cap (option, named in the error): a whole
+/// number of bytes, or of KiB, MiB or GiB with the suffix K, M or G; from 1
+/// byte to 1 TiB, else UsageError.
+std::int64_t ParseCap(const std::string& text, const std::string& option);
 
 /// --formats' value: "all", or format names separated by commas; else
 /// UsageError naming the formats there are.

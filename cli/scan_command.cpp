@@ -71,15 +71,15 @@ class StreamedFinds final : public FindSink {
   /// details: the searched file's name, for --details; else empty; it is
   /// read only while it is the file the search opened (searched, as the
   /// search sets it). folder: whether the file is one of a folder's, which
-  /// each find then names. depth: how many streams deep the search goes
-  /// (--depth); everyStream: whether text lists the streams without finds
+  /// each find then names. limits: those of the deep search (--depth,
+  /// --total-cap); everyStream: whether text lists the streams without finds
   /// too (--streams).
   StreamedFinds(std::ostream& out, bool jsonl, std::string details,
                 const std::optional<FileIdentity>& searched, const std::string& file, bool folder,
-                int depth, bool everyStream)
+                const DeepLimits& limits, bool everyStream)
       : out_(out),
         jsonl_(jsonl),
-        depth_(depth),
+        limits_(limits),
         everyStream_(everyStream),
         details_(std::move(details)),
         searched_(searched),
@@ -89,7 +89,7 @@ class StreamedFinds final : public FindSink {
                            : "{\"number\": "),
         folderFile_(folder ? std::optional<std::string>(ShownName(file)) : std::nullopt) {}
 
-  void Begin(std::int64_t) override {}
+  void Begin(std::int64_t size) override { total_ = limits_.TotalFor(size); }
   std::uint64_t Count(std::int64_t) override { return ++count_; }
   /// Ends the search when standard output refuses the find: going on would
   /// only search for nothing.
@@ -124,14 +124,18 @@ class StreamedFinds final : public FindSink {
 
   /// Streams that decoded whole are not listed: their finds say where they
   /// are. In text, those without finds are only counted, unless every
-  /// stream is asked for; one too deep to be searched always has its line,
-  /// which says how to reach it.
+  /// stream is asked for; one too deep to be searched, and one the search's
+  /// total ended or left unread, always has its line, which says how to
+  /// reach it.
   void Stream(const StreamReport& report) override {
     all_.Count(report.end);
     const std::string address = LayersText(report.layers);
     const bool holdsFinds = holdingFinds_.erase(address) > 0;
     if (report.end == StreamEnd::Complete) return;
-    if (!jsonl_ && !everyStream_ && !holdsFinds && report.end != StreamEnd::TooDeep) {
+    const bool namesItsLimit = report.end == StreamEnd::TooDeep ||
+                               report.end == StreamEnd::TotalCapped ||
+                               report.end == StreamEnd::TotalSpent;
+    if (!jsonl_ && !everyStream_ && !holdsFinds && !namesItsLimit) {
       withoutFinds_.Count(report.end);
       return;
     }
@@ -147,7 +151,13 @@ class StreamedFinds final : public FindSink {
       out_ << JsonLine(line) << "\n";
     } else if (report.end == StreamEnd::TooDeep) {
       out_ << textLead_ << "-\tstream " << Printable(address) << "\tnot searched: deeper than "
-           << depth_ << (depth_ == 1 ? " stream" : " streams") << "; see --depth\n";
+           << limits_.depth << (limits_.depth == 1 ? " stream" : " streams") << "; see --depth\n";
+    } else if (report.end == StreamEnd::TotalSpent) {
+      out_ << textLead_ << "-\tstream " << Printable(address)
+           << "\tnot searched: " << TotalReached() << "\n";
+    } else if (report.end == StreamEnd::TotalCapped) {
+      out_ << textLead_ << "-\tstream " << Printable(address) << "\t" << report.size
+           << " bytes decoded, " << StreamEndName(report.end) << ": " << TotalReached() << "\n";
     } else {
       out_ << textLead_ << "-\tstream " << Printable(address) << "\t" << report.size
            << " bytes decoded, " << StreamEndName(report.end) << "\n";
@@ -210,6 +220,14 @@ class StreamedFinds final : public FindSink {
     return static_cast<bool>(out_);
   }
 
+  /// Why a stream ended or was not read once the file's streams had
+  /// decoded all they may, and how to let them decode more.
+  std::string TotalReached() const {
+    return "the file's streams decoded " + std::to_string(total_) +
+           " bytes, the most for its size (" + std::to_string(limits_.totalPerInputByte) +
+           " times it, at least --total-cap); see --total-cap";
+  }
+
   /// A JSON line's first member: the file, when it is one of a folder's.
   Json NewLine() const {
     Json line = Json::object();
@@ -219,7 +237,9 @@ class StreamedFinds final : public FindSink {
 
   std::ostream& out_;
   const bool jsonl_;
-  const int depth_;
+  const DeepLimits limits_;
+  /// The decoded bytes the streams of the file may give.
+  std::int64_t total_ = 0;
   const bool everyStream_;
   const std::string details_;
   const std::optional<FileIdentity>& searched_;
@@ -239,8 +259,8 @@ class StreamedFinds final : public FindSink {
 
 int ScanFile(const Options& options, ScanState& state, std::ostream& out, std::ostream& err) {
   StreamedFinds finds(out, options.jsonl, options.details ? options.operands[0] : "",
-                      state.Searched, options.operands[0], !options.folder.empty(), options.depth,
-                      options.streams);
+                      state.Searched, options.operands[0], !options.folder.empty(),
+                      options.Choice().deep.value_or(DeepLimits{}), options.streams);
   const std::optional<Failure> failure =
       Attempt([&] { SearchUnlimited(options, state, finds); }, options, state.Waves);
   if (!out) return Flushed(out, err, 1);

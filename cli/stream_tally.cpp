@@ -20,12 +20,15 @@ Kind KindOf(StreamEnd end) {
     case StreamEnd::CheckMismatch:
       return Kind::Damaged;
     case StreamEnd::Capped:
+    case StreamEnd::TotalCapped:
     case StreamEnd::MemoryCapped:
     case StreamEnd::SpillFailed:
     case StreamEnd::Stopped:
       return Kind::Capped;
     case StreamEnd::Encrypted:
     case StreamEnd::Unsupported:
+    case StreamEnd::BadZip64:
+    case StreamEnd::TotalSpent:
     case StreamEnd::TooDeep:
       return Kind::NotSearched;
   }

@@ -40,11 +40,13 @@ class CappedDecoder final : public StreamDecoder {
   std::size_t Read(std::uint8_t* out, std::size_t count) override {
     std::size_t got = 0;
     while (got < count && !end_) {
-      const std::int64_t cap = Cap();
+      const std::int64_t own = OwnCap();
+      const std::int64_t total = totalReach_();
+      const std::int64_t cap = std::min(own, total);
       if (stop_) {
         End(StreamEnd::Stopped);
       } else if (decoded_ >= cap) {
-        End(StreamEnd::Capped);
+        End(total < own ? StreamEnd::TotalCapped : StreamEnd::Capped);
       } else {
         const auto piece = static_cast<std::size_t>(
             std::min({static_cast<std::int64_t>(count - got),
@@ -68,11 +70,12 @@ class CappedDecoder final : public StreamDecoder {
   void End(StreamEnd end) { end_ = end; }
 
  private:
-  std::int64_t Cap() const {
+  /// The stream's own cap: per stream and by its ratio to the input read.
+  std::int64_t OwnCap() const {
     const std::int64_t read = decoder_->InputEnd() - offset_;
     const std::int64_t byRatio =
         read > limits_.total / limits_.ratio ? limits_.total : read * limits_.ratio;
-    return std::min({limits_.streamOutput, totalReach_(), std::max(limits_.ratioFloor, byRatio)});
+    return std::min(limits_.streamOutput, std::max(limits_.ratioFloor, byRatio));
   }
 
   const std::unique_ptr<StreamDecoder> decoder_;

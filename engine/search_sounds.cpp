@@ -22,7 +22,7 @@ void SearchSounds(SearchMethod method, ScanState& state, const std::string& file
     std::optional<DeepBudget> walk;
     std::optional<DecoderMemory> decoders;
     if (deep != nullptr) {
-      walk.emplace(*deep);
+      walk.emplace(*deep, size);
       decoders.emplace(deep->limits.decoderMemory);
     }
     WalkProgress progress{0, size};

@@ -33,14 +33,19 @@ Descent DescendInto(const FoundStream& stream, const WalkLevel& level, ByteSourc
     return {};
   }
   // Its bytes are searched as they lie, as those of any stream not read.
-  if (static_cast<int>(layers.size()) > deep.search.limits.depth) {
+  if (static_cast<int>(layers.size()) > deep.limits.depth) {
     sink.Stream({layers, 0, StreamEnd::TooDeep});
     return {};
   }
+  // Its bytes are searched as they lie: the search has decoded all it may.
+  if (deep.spent.load() >= deep.limits.total) {
+    sink.Stream({layers, 0, StreamEnd::TotalSpent});
+    return {};
+  }
   ++level.progress.streams;
-  DecodedStream bytes(stream, input, deep.search.limits, deep.spent, deep.held,
+  DecodedStream bytes(stream, input, deep.limits, deep.spent, deep.held,
                       state.StopRequested, progress);
-  DecoderMemory decoders(deep.search.limits.decoderMemory);
+  DecoderMemory decoders(deep.limits.decoderMemory);
   const WalkLevel inner{bytes, nullptr, layers, &deep, &decoders, level.progress};
   const Outermost outermost(level.progress,
                             level.InFile() ? &bytes : level.progress.outermost);

@@ -14,12 +14,20 @@
 
 namespace tolvane {
 
+/// limits, their total set for a search in inputSize bytes.
+inline DeepLimits WithTotalFor(DeepLimits limits, std::int64_t inputSize) {
+  limits.total = limits.TotalFor(inputSize);
+  return limits;
+}
+
 /// What the walks of one deep search share: what it decodes and within
-/// which limits, the memory its streams hold decoded bytes in, and the
-/// bytes decoded so far.
+/// which limits (the total set for the size of the bytes searched), the
+/// memory its streams hold decoded bytes in, and the bytes decoded so far.
 struct DeepBudget {
-  explicit DeepBudget(const DeepSearch& deep) : search(deep), held(deep.limits.hold) {}
+  DeepBudget(const DeepSearch& deep, std::int64_t inputSize)
+      : search(deep), limits(WithTotalFor(deep.limits, inputSize)), held(deep.limits.hold) {}
   const DeepSearch& search;
+  const DeepLimits limits;
   DecoderMemory held;
   /// Decoded bytes of every stream so far, added to by each walk's
   /// reading thread.

@@ -48,6 +48,7 @@ tolvane::DeepLimits Limits() {
   limits.ratio = 1100;
   limits.ratioFloor = 256 << 10;
   limits.total = 4 << 20;
+  limits.totalPerInputByte = 0;  // the total above, whatever the input's size
   return limits;
 }
 

@@ -2,7 +2,9 @@
 // that may cost, whatever the data claims.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "unpacker.h"
 
@@ -18,8 +20,11 @@ struct DeepLimits {
   /// over only within the first ratioFloor bytes.
   std::int64_t ratio = 1100;
   std::int64_t ratioFloor = std::int64_t{64} << 20;
-  /// Decoded bytes of all streams of one search.
-  std::int64_t total = std::int64_t{64} << 30;
+  /// Decoded bytes of all streams of one search: totalPerInputByte times
+  /// the searched file's size, at least total (TotalFor()). A bomb ends
+  /// within seconds; an archive of sounds decodes to a few times its size.
+  std::int64_t total = std::int64_t{1} << 30;
+  std::int64_t totalPerInputByte = 200;
   /// What the decoders of the streams found at one level (the file's own
   /// bytes, or one stream's) may hold at once. A level decodes one stream
   /// at a time, so a stream inside others always gets its decoder, however
@@ -32,6 +37,15 @@ struct DeepLimits {
   /// reader may still ask for them go to a file in the temporary
   /// directory.
   std::int64_t hold = std::int64_t{8} << 20;
+
+  /// The decoded bytes all streams of a search in inputSize bytes may give.
+  std::int64_t TotalFor(std::int64_t inputSize) const {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t byInput = totalPerInputByte > 0 && inputSize > kMost / totalPerInputByte
+                                     ? kMost
+                                     : inputSize * totalPerInputByte;
+    return std::max(total, byInput);
+  }
 };
 
 /// What a deep search decodes and how far.

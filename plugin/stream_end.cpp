@@ -14,12 +14,18 @@ const char* StreamEndName(StreamEnd end) {
       return "bad check value";
     case StreamEnd::Capped:
       return "expansion capped";
+    case StreamEnd::TotalCapped:
+      return "total capped";
+    case StreamEnd::TotalSpent:
+      return "total spent";
     case StreamEnd::MemoryCapped:
       return "memory capped";
     case StreamEnd::Encrypted:
       return "encrypted";
     case StreamEnd::Unsupported:
       return "unsupported method";
+    case StreamEnd::BadZip64:
+      return "bad ZIP64 field";
     case StreamEnd::Stopped:
       return "stopped";
     case StreamEnd::SpillFailed:

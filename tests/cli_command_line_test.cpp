@@ -49,6 +49,7 @@ std::string SampleValue(const OptionDecl& option) {
                                                    {OptionId::Formats, "wave"},
                                                    {OptionId::Depth, "3"},
                                                    {OptionId::Cap, "64M"},
+                                                   {OptionId::TotalCap, "8G"},
                                                    {OptionId::Jobs, "2"}};
   EXPECT_TRUE(samples.contains(option.id)) << option.name << " needs a sample value here";
   return samples.contains(option.id) ? samples.at(option.id) : "";

@@ -475,7 +475,10 @@ TEST(CliDeepTest, CapGoesWithDeepAndTakesAWholeSize) {
                         Case{{"--deep", "--cap", "0"}, bad}, Case{{"--deep", "--cap", "-1"}, bad},
                         Case{{"--deep", "--cap", "1.5M"}, bad}, Case{{"--deep", "--cap", "M"}, bad},
                         Case{{"--deep", "--cap", "2MB"}, bad}, Case{{"--deep", "--cap", "1m"}, bad},
-                        Case{{"--deep", "--cap=2T"}, bad}, Case{{"--deep", "--cap=1025G"}, bad}}) {
+                        Case{{"--deep", "--cap=2T"}, bad}, Case{{"--deep", "--cap=1025G"}, bad},
+                        Case{{"--total-cap", "1M"}, "--total-cap goes with --deep"},
+                        Case{{"--deep", "--total-cap", "1m"},
+                             "--total-cap must be a whole number of bytes from 1 to 1T"}}) {
     std::vector<std::string> args{"scan"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back(path);
@@ -517,6 +520,30 @@ TEST(CliDeepTest, CapEndsEachStreamAtItsSize) {
       EXPECT_EQ(lines[0].at("address"), AddressText({{5, "gzip", std::nullopt}}, 3 << 20)) << c.cap;
     }
   }
+}
+
+// gzip of 300 gzipped copies of 4 MiB of zeros: 1.2 GB from a few KB. The
+// search ends at the total the file may decode to, each stream it ends or
+// leaves unread on a line that names the bound and how to raise it.
+TEST(CliDeepTest, ANestedBombEndsAtTheTotalWithLinesNamingIt) {
+  TempDir dir;
+  const auto make = testing::RunProgram(
+      "/bin/sh", {"-c", "cd '" + dir.Path("") + "' && head -c 4M /dev/zero | gzip -c > leaf.gz" +
+                            " && for i in $(seq 300); do cat leaf.gz; done | gzip -c > bomb.gz"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const auto scan = RunCli({"scan", "--deep", "--total-cap", "16M", dir.Path("bomb.gz")});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  const std::string bound =
+      "the file's streams decoded 16777216 bytes, the most for its size (200 times it, at least "
+      "--total-cap); see --total-cap\n";
+  EXPECT_NE(scan.out.find("\tnot searched: " + bound), std::string::npos) << scan.out;
+  EXPECT_NE(scan.out.find("-\tstream 0/gzip\t"), std::string::npos) << scan.out;
+  EXPECT_NE(scan.out.find("total capped: " + bound), std::string::npos) << scan.out;
+  const auto jsonl =
+      ScanLines({"--unlimited", "--deep", "--total-cap", "16M", dir.Path("bomb.gz")});
+  ASSERT_FALSE(jsonl.empty());
+  EXPECT_EQ(jsonl.back().at("streams").at("reasons").at("total capped"), 2);
+  EXPECT_GE(jsonl.back().at("streams").at("reasons").at("total spent"), 1);
 }
 
 // A bomb as 42.zip is made: 16 MiB of zeros zipped, 16 copies of that

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "base/byte_order.h"
@@ -750,6 +751,44 @@ TEST_F(DeepSearchTest, ADeflate64EntryIsListedNotRead) {
   EXPECT_TRUE(deep.finds.empty());
 }
 
+// An entry is read whatever its name, and one that cannot be read has its
+// line with the reason: none is passed over without a word.
+TEST_F(DeepSearchTest, AnEntryIsReadWhateverItsNameOrListedWithWhyNot) {
+  struct Case {
+    const char* what;
+    std::function<void(Data&)> edit;  // of a deflated entry named "w"
+    std::string member;
+    std::optional<StreamEnd> refused;
+  };
+  const auto rename = [](const std::string& name) {
+    return [name](Data& zip) {
+      zip[26] = static_cast<std::uint8_t>(name.size());
+      zip.erase(zip.begin() + 30);
+      zip.insert(zip.begin() + 30, name.begin(), name.end());
+    };
+  };
+  const auto zip64Sizes = [](Data& zip) { std::fill_n(zip.begin() + 18, 8, 0xFF); };
+  for (const Case& c : {Case{"an empty name", rename(""), "", std::nullopt},
+                        Case{"a NUL in its name", rename(std::string("a\0b", 3)),
+                             std::string("a\0b", 3), std::nullopt},
+                        Case{"control bytes", rename("\x1b[2J\r"), "\x1b[2J\r", std::nullopt},
+                        Case{"sizes in a ZIP64 field it lacks", zip64Sizes, "w",
+                             StreamEnd::BadZip64}}) {
+    Data zip = Zip(dir, wave, "w", false);
+    c.edit(zip);
+    const std::string path = dir.Write("file", Cat({Junk(5, 1), zip}));
+    const Recorder deep = Search(path, &unpackers);
+    ASSERT_EQ(deep.streams.size(), 1u) << c.what;
+    ExpectLayers(deep.streams[0].layers, {{5, "zip", c.member}});
+    EXPECT_EQ(deep.streams[0].end, c.refused.value_or(StreamEnd::Complete)) << c.what;
+    ASSERT_EQ(deep.finds.size(), c.refused ? 0u : 1u) << c.what;
+    if (!c.refused) {
+      ExpectLayers(deep.finds[0].layers, {{5, "zip", c.member}});
+      EXPECT_EQ(deep.finds[0].size, static_cast<std::int64_t>(wave.size())) << c.what;
+    }
+  }
+}
+
 TEST_F(DeepSearchTest, AnEncryptedEntryIsListedNotRead) {
   std::filesystem::create_directories(dir.Path("z"));
   dir.Write("z/secret.wav", wave);
@@ -807,6 +846,8 @@ struct CapCase {
   const char* what;
   DeepLimits limits;
   std::int64_t decoded;  // what the first stream gives, to its cap
+  StreamEnd first;       // its verdict
+  StreamEnd second;      // the other stream's
 };
 
 class EachCap : public DeepSearchTest, public ::testing::WithParamInterface<CapCase> {};
@@ -821,9 +862,9 @@ TEST_P(EachCap, EndsTheDecodeAtTheCapWithItsVerdict) {
   const Recorder deep = Search(path, &unpackers, c.limits);
   EXPECT_TRUE(deep.finds.empty());
   ASSERT_EQ(deep.streams.size(), 2u);
-  EXPECT_EQ(deep.streams[0].end, StreamEnd::Capped);
+  EXPECT_EQ(deep.streams[0].end, c.first);
   EXPECT_EQ(deep.streams[0].size, c.decoded);
-  EXPECT_EQ(deep.streams[1].end, StreamEnd::Capped);
+  EXPECT_EQ(deep.streams[1].end, c.second);
   EXPECT_LE(deep.streams[0].size + deep.streams[1].size, c.limits.total);
 }
 
@@ -838,11 +879,71 @@ DeepLimits Limits(std::int64_t stream, std::int64_t ratio, std::int64_t floor, s
 
 INSTANTIATE_TEST_SUITE_P(
     Caps, EachCap,
-    ::testing::Values(CapCase{"per stream", Limits(1 << 20, 1100, 64 << 20, 1 << 30), 1 << 20},
+    ::testing::Values(CapCase{"per stream", Limits(1 << 20, 1100, 64 << 20, 1 << 30), 1 << 20,
+                              StreamEnd::Capped, StreamEnd::Capped},
                       // zeros deflate some 1000 to 1: past the floor, 10 to 1 ends it.
-                      CapCase{"ratio", Limits(1 << 30, 10, 256 << 10, 1 << 30), 256 << 10},
-                      CapCase{"total", Limits(1 << 30, 1100, 64 << 20, 5 << 20), 5 << 20}),
+                      CapCase{"ratio", Limits(1 << 30, 10, 256 << 10, 1 << 30), 256 << 10,
+                              StreamEnd::Capped, StreamEnd::Capped},
+                      // The file is some 17 KB: 200 times it is below 5 MiB.
+                      CapCase{"total", Limits(1 << 30, 1100, 64 << 20, 5 << 20), 5 << 20,
+                              StreamEnd::TotalCapped, StreamEnd::TotalSpent}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(DeepLimitsTest, TheTotalIsInProportionToTheInputWithAFloor) {
+  struct Case {
+    std::int64_t floor, perByte, input, total;
+  };
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  for (const Case& c : {Case{1 << 30, 200, 0, 1 << 30}, Case{1 << 30, 200, 1 << 20, 1 << 30},
+                        Case{1 << 30, 200, 6 << 20, std::int64_t{1200} << 20},
+                        Case{1 << 30, 0, 6 << 20, 1 << 30},
+                        Case{1 << 30, 200, kMost / 100, kMost}}) {
+    DeepLimits limits;
+    limits.total = c.floor;
+    limits.totalPerInputByte = c.perByte;
+    EXPECT_EQ(limits.TotalFor(c.input), c.total) << c.input << " bytes, " << c.perByte;
+  }
+}
+
+/// gzip of count copies of inner, each of them gzip of size zeros: a bomb
+/// of two levels, small, that would decode to count times size.
+Data NestedBomb(const TempDir& dir, int count, std::size_t size) {
+  const Data inner = Gzip(dir, Data(size));
+  Data copies;
+  for (int i = 0; i < count; ++i) copies.insert(copies.end(), inner.begin(), inner.end());
+  return Gzip(dir, copies);
+}
+
+// The decoded bytes of all levels together are bounded: the stream in
+// which the bound is met ends there, those around it too, and each stream
+// met after it is listed as not read.
+TEST_F(DeepSearchTest, ANestedBombEndsAtTheSearchsTotalWithItsVerdicts) {
+  const Data bomb = NestedBomb(dir, 2000, 4 << 20);  // 8 GB from some 10 KB
+  const std::string path = dir.Write("file", Cat({Junk(9, 1), bomb, wave}));
+  DeepLimits limits;
+  limits.total = 16 << 20;
+  const Recorder deep = Search(path, &unpackers, limits);
+  std::map<StreamEnd, int> ends;
+  std::int64_t decoded = 0;
+  for (const SeenStream& stream : deep.streams) {
+    ++ends[stream.end];
+    decoded += stream.size;
+    if (stream.end == StreamEnd::TotalSpent) EXPECT_EQ(stream.size, 0);
+  }
+  ASSERT_FALSE(deep.streams.empty());
+  EXPECT_EQ(deep.streams.back().layers.size(), 1u) << "the outer stream, reported last";
+  EXPECT_EQ(deep.streams.back().end, StreamEnd::TotalCapped);
+  // The inner stream that met it, and the outer one around it.
+  EXPECT_EQ(ends[StreamEnd::TotalCapped], 2);
+  EXPECT_GE(ends[StreamEnd::TotalSpent], 1);
+  EXPECT_GE(ends[StreamEnd::Complete], 1) << "the inner streams before it";
+  EXPECT_EQ(ends.size(), 3u);
+  // Levels decode side by side, each a piece past what the other saw at
+  // most: far from the 8 GB the bomb holds.
+  EXPECT_LT(decoded, 2 * limits.total);
+  ASSERT_EQ(deep.finds.size(), 1u) << "the wave after the bomb";
+  EXPECT_TRUE(deep.finds[0].layers.empty());
+}
 
 /// A codec of its own for the test: "ZZZZ" starts a stream of zeros without
 /// end, which sets the stop request once it has given stopAfter blocks

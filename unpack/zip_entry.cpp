@@ -127,10 +127,16 @@ class ZipUnpacker final : public Unpacker {
     std::uint64_t size = Le32(&header[22]);
     const std::uint16_t nameLength = Le16(&header[26]);
     const std::uint16_t extraLength = Le16(&header[28]);
-    if (!KnownMethod(method) || nameLength == 0) return nullptr;
+    if (!KnownMethod(method)) return nullptr;
+    // Any name, empty or with NUL or control bytes, is the member's: its
+    // address escapes it, and its data is read as any other's.
     std::string name(nameLength, '\0');
     if (source.ReadAt(offset + 30, name.data(), nameLength) < nameLength) return nullptr;
-    if (name.find('\0') != std::string::npos) return nullptr;
+    const auto refused = [&](StreamEnd why) {
+      return std::make_unique<ParsedStream>(
+          offset, "zip", [](ByteSource&) -> std::unique_ptr<StreamDecoder> { return nullptr; },
+          name, why);
+    };
     const bool zip64 = packed == kInZip64 || size == kInZip64;
     if (zip64) {
       std::string extra(extraLength, '\0');
@@ -138,18 +144,13 @@ class ZipUnpacker final : public Unpacker {
         return nullptr;
       }
       const auto sizes = Zip64Sizes(extra, packed, size);
-      if (!sizes) return nullptr;
+      // Beyond what a file can hold, or not given: where its data ends is
+      // unknown.
+      if (!sizes || sizes->first > std::uint64_t{1} << 62) return refused(StreamEnd::BadZip64);
       std::tie(packed, size) = *sizes;
-      // Beyond what a file can hold: no entry.
-      if (packed > std::uint64_t{1} << 62) return nullptr;
     }
     const std::int64_t start = offset + 30 + nameLength + extraLength;
     const bool described = (flags & kDescriptor) != 0;
-    const auto refused = [&](StreamEnd why) {
-      return std::make_unique<ParsedStream>(
-          offset, "zip", [](ByteSource&) -> std::unique_ptr<StreamDecoder> { return nullptr; },
-          name, why);
-    };
     if ((flags & kEncrypted) != 0) return refused(StreamEnd::Encrypted);
     const BodyMaker compressed = CompressedBody(method);
     const bool endMarker = (flags & kEndMarker) != 0;

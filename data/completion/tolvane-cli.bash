@@ -11,9 +11,9 @@ _tolvane_cli() {
 
   local commands="scan extract play"
   local -A options_of=(
-    [scan]="--method --formats --deep --depth --cap --streams --json --details --unlimited --jsonl --follow --jobs --"
-    [extract]="--method --formats --deep --depth --cap --unlimited --repair --as-wav --all --numbers --force --skip-existing --keep-folders --json --follow --jobs --"
-    [play]="--method --formats --deep --depth --cap --"
+    [scan]="--method --formats --deep --depth --cap --total-cap --streams --json --details --unlimited --jsonl --follow --jobs --"
+    [extract]="--method --formats --deep --depth --cap --total-cap --unlimited --repair --as-wav --all --numbers --force --skip-existing --keep-folders --json --follow --jobs --"
+    [play]="--method --formats --deep --depth --cap --total-cap --"
   )
   local -A values_of=(
     [--method]="original alternate"
@@ -21,6 +21,7 @@ _tolvane_cli() {
     [--numbers]=""  # find numbers: nothing to offer, not even file names
     [--depth]=""    # a number of streams: nothing to offer
     [--cap]=""      # a size: nothing to offer
+    [--total-cap]=""  # a size: nothing to offer
     [--jobs]=""     # a number of files at once: nothing to offer
   )
 
