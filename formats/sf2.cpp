@@ -55,12 +55,17 @@ bool LeadFits(std::span<const std::uint8_t> bytes) {
 /// the chunks do not lead to it within the source.
 std::optional<Chunk> FindChunk(ByteSource& source, std::int64_t offset, std::int64_t from,
                                std::int64_t to, std::string_view tag, bool list) {
-  for (std::int64_t pos = from; pos + static_cast<std::int64_t>(kListHeader) <= to;) {
-    std::array<std::uint8_t, kListHeader> header;
-    if (!ReadFully(source, offset + pos, header) || !IsFourCc(header.data())) return std::nullopt;
+  // A chunk's header may end its list: a list's type is read only where
+  // the list holds it.
+  for (std::int64_t pos = from; pos + static_cast<std::int64_t>(kChunkHeader) <= to;) {
+    std::array<std::uint8_t, kListHeader> header{};
+    if (source.ReadAt(offset + pos, header.data(), header.size()) < kChunkHeader ||
+        !IsFourCc(header.data())) {
+      return std::nullopt;
+    }
     const std::int64_t size = Le32(header.data() + 4);
     if (size > to - pos - static_cast<std::int64_t>(kChunkHeader)) return std::nullopt;
-    if (list ? HasTag(header.data(), "LIST") && HasTag(header.data() + 8, tag)
+    if (list ? HasTag(header.data(), "LIST") && size >= 4 && HasTag(header.data() + 8, tag)
              : HasTag(header.data(), tag)) {
       const std::int64_t skipped = list ? kListHeader : kChunkHeader;
       return Chunk{pos + skipped, size + static_cast<std::int64_t>(kChunkHeader) - skipped};

@@ -83,6 +83,7 @@ struct Case {
   std::optional<SoundEnd> end;
   std::int64_t size = 0;
   std::vector<std::string> samples;
+  std::string bank = "Tolvane bank";
 };
 
 std::vector<Case> Cases() {
@@ -101,7 +102,7 @@ std::vector<Case> Cases() {
       {"three samples", bank, SoundEnd::Exact, whole, {"Piano C4", "Flute", "Snare"}},
       {"one sample of odd length",
        Sf2({{"Odd", Points(3, 5)}}, "Odd"), SoundEnd::Exact,
-       static_cast<std::int64_t>(Sf2({{"Odd", Points(3, 5)}}, "Odd").size()), {"Odd"}},
+       static_cast<std::int64_t>(Sf2({{"Odd", Points(3, 5)}}, "Odd").size()), {"Odd"}, "Odd"},
       // Cut inside the third sample: the bank claims its length; its
       // headers, past the end, list nothing.
       {"cut short", ByteVector(bank.begin(), bank.begin() + cut), SoundEnd::Truncated, whole, {}},
@@ -111,6 +112,9 @@ std::vector<Case> Cases() {
        whole, {"Flute", "Snare"}},
       {"a sample of no points", WithHeaderField(three, 2, 24, L32(0)), SoundEnd::Exact, whole,
        {"Piano C4", "Flute"}},
+      // Its INAM chunk, last in INFO, is shorter than a list's header.
+      {"a one-letter name", Sf2(three, "B"), SoundEnd::Exact,
+       static_cast<std::int64_t>(Sf2(three, "B").size()), {"Piano C4", "Flute", "Snare"}, "B"},
       {"sfbk with random bytes after it", chance, std::nullopt},
       {"version 3", version3, std::nullopt},
       {"no INFO list first", noInfo, std::nullopt},
@@ -137,6 +141,7 @@ TEST(BankFormatsTest, EachCaseEndsWhereItsLengthSaysAndListsTheSamplesItHolds) {
     }
     EXPECT_EQ(extent->end, *c.end);
     EXPECT_EQ(extent->size, c.size);
+    EXPECT_EQ(extent->name, c.bank);
     std::vector<std::string> names;
     for (const InnerSound& inner : extent->inner) names.push_back(inner.extent.name);
     EXPECT_EQ(names, c.samples);
