@@ -9,7 +9,8 @@ constexpr std::string_view kSeparator = " \u203A ";
 
 }  // namespace
 
-std::string MemberPath(const FindPlace& place) {
+std::string FindName(const FindPlace& place) {
+  if (!place.name.empty()) return PercentEscaped(place.name);
   for (auto layer = place.layers.rbegin(); layer != place.layers.rend(); ++layer) {
     if (layer->member) return PercentEscaped(*layer->member);
   }

@@ -1,5 +1,5 @@
-// A find's place in words for a person: which container member it is and
-// where it lies, names decoded rather than escaped as in an address (which
+// A find's place in words for a person: what it is called and where it
+// lies, names decoded rather than escaped as in an address (which
 // AddressText() gives exactly, for commands that read it back).
 #pragma once
 
@@ -9,10 +9,11 @@
 
 namespace tolvane {
 
-/// The name the innermost container member around the find gives its bytes
-/// ("sound/items/airout.wav"), control bytes and broken UTF-8 as "%XX";
-/// "" when no layer names its bytes.
-std::string MemberPath(const FindPlace& place);
+/// What the find is called: its own name (a WAD lump's, a bank sample's, a
+/// module's title: FindPlace::name), else the name the innermost container
+/// member around it gives its bytes ("sound/items/airout.wav"); control
+/// bytes and broken UTF-8 as "%XX"; "" when nothing names it.
+std::string FindName(const FindPlace& place);
 
 /// Where the find lies, its parts joined by " › ": file when not empty,
 /// then each layer as its member path or "CODEC at OFFSET", then the offset

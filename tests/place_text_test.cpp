@@ -16,7 +16,7 @@ TEST(PlaceTextTest, NamesTheMemberAndSaysWhereTheFindLies) {
     const char* what;
     std::string file;
     FindPlace place;
-    std::string member;
+    std::string name;
     std::string where;
   };
   const Case cases[] = {
@@ -43,10 +43,15 @@ TEST(PlaceTextTest, NamesTheMemberAndSaysWhereTheFindLies) {
        "a/b.wav",
        "inner.zip \u203A gzip at 12 \u203A a/b.wav"},
       {"control bytes escaped", "", {6, 0, {}, {Member(0, "a\nb.wav")}}, "a%0Ab.wav", "a%0Ab.wav"},
+      {"its own name before its member's",
+       "",
+       {7, 12, {}, {Member(0, "doom.wad")}, "DSPISTOL"},
+       "DSPISTOL",
+       "doom.wad \u203A 12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(MemberPath(c.place), c.member);
+    EXPECT_EQ(FindName(c.place), c.name);
     EXPECT_EQ(WhereText(c.file, c.place), c.where);
   }
 }

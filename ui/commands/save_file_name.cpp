@@ -29,9 +29,9 @@ std::string SaveFileName(const std::string& name, std::string_view extension) {
 
 std::string OfferedFileName(const std::string& sourceName, const FindPlace& place,
                             std::string_view extension) {
-  const std::string member = MemberPath(place);
+  const std::string name = FindName(place);
   // As ZIP writers on any system separate the components.
-  const std::string last = member.substr(member.find_last_of("/\\") + 1);
+  const std::string last = name.substr(name.find_last_of("/\\") + 1);
   if (last.empty()) return PlaceFileName(sourceName, place, extension);
   return SaveFileName(last, extension);
 }

@@ -20,10 +20,10 @@ namespace tolvane {
 std::string SaveFileName(const std::string& name, std::string_view extension = ".wav");
 
 /// The name the Finds window's Save offers for the find at place of
-/// sourceName, without a folder: the last component of the member holding
-/// it, after SaveFileName's rule ("sound/items/airout.wav" gives
-/// "airout.wav", "drums" gives "drums.wav"); without a member the name Save
-/// all gives it (PlaceFileName).
+/// sourceName, without a folder: the last component of its name (FindName:
+/// its own, else the member holding it), after SaveFileName's rule
+/// ("sound/items/airout.wav" gives "airout.wav", "drums" gives
+/// "drums.wav"); without a name the name Save all gives it (PlaceFileName).
 std::string OfferedFileName(const std::string& sourceName, const FindPlace& place,
                             std::string_view extension);
 

@@ -214,7 +214,7 @@ int FindsModel::columnCount(const QModelIndex& parent) const {
 QString FindsModel::CellText(int row, int column) const {
   const auto at = static_cast<std::size_t>(row);
   if (column == Number) return QString::number(row + 1);
-  if (column == Name) return Text(MemberPath(places_[at]));
+  if (column == Name) return Text(FindName(places_[at]));
   if (column == Where) return WhereText(row);
   if (column == Saved) return saved_.contains(row) ? QStringLiteral("\u2713") : QString();
   const auto& find = details_[at];
