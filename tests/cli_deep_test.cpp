@@ -230,7 +230,8 @@ TEST(CliDeepTest, KeepFoldersSavesEachFindBelowItsMembersFoldersNeverThroughALin
       std::snprintf(name, sizeof name, "game-%04d-", find.at("number").get<int>());
       const std::string path =
           out + "/" + member.substr(0, slash + 1) + name + member.substr(slash + 1);
-      EXPECT_EQ(find.at("path"), path);
+      // Shown as every file name is: the % of "50%" as %25.
+      EXPECT_EQ(find.at("path"), ShownName(path));
       if (planted && member.starts_with("sound/")) {
         EXPECT_FALSE(find.at("error").is_null()) << member;
       } else {

@@ -115,9 +115,9 @@ std::vector<Case> Cases() {
       // Its INAM chunk, last in INFO, is shorter than a list's header.
       {"a one-letter name", Sf2(three, "B"), SoundEnd::Exact,
        static_cast<std::int64_t>(Sf2(three, "B").size()), {"Piano C4", "Flute", "Snare"}, "B"},
-      {"sfbk with random bytes after it", chance, std::nullopt},
-      {"version 3", version3, std::nullopt},
-      {"no INFO list first", noInfo, std::nullopt},
+      {"sfbk with random bytes after it", chance, std::nullopt, 0, {}},
+      {"version 3", version3, std::nullopt, 0, {}},
+      {"no INFO list first", noInfo, std::nullopt, 0, {}},
   };
 }
 
