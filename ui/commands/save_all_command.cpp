@@ -69,7 +69,7 @@ QString Summary(const QString& folder, std::size_t total, std::size_t skipped,
 QList<Dialogs::SummaryRow> FailedRows(const std::string& source, const SaveTally& tally) {
   QList<Dialogs::SummaryRow> rows;
   for (const SavedFind& find : tally.failed) {
-    const FindPlace place{find.number, find.offset, std::nullopt, find.layers};
+    const FindPlace place{find.number, find.offset, std::nullopt, find.layers, find.name};
     rows.append({QStringLiteral("%1 at %2")
                      .arg(find.number)
                      .arg(QString::fromStdString(WhereText({}, place))),
