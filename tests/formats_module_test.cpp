@@ -475,22 +475,27 @@ TEST(ModuleFormatsTest, LibopenmptLoadsEachHandBuiltModuleAsBuilt) {
 // Every case with a few of its first bytes changed, and cut short: whatever
 // a recognizer answers at any offset keeps its promises, and it reads no
 // more than a walk over the bytes needs.
-TEST(ModuleFormatsTest, DamagedModulesGiveSoundAnswers) {
+// One test per module, so that each stays within a test's time also where
+// every read is checked (the sanitizer build).
+class DamagedModules : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DamagedModules, GiveSoundAnswers) {
   std::mt19937 random(18);
   const auto recognizers = MakeRecognizers(FormatSet::All());
-  for (const Case& c : Cases()) {
-    for (int round = 0; round < 30; ++round) {
-      ByteVector bytes = Cat({Bytes("\x01junk"), c.bytes});
-      const std::size_t changes = 1 + random() % 6;
-      for (std::size_t i = 0; i < changes; ++i) {
-        bytes[5 + random() % std::min<std::size_t>(c.bytes.size(), 400)] =
-            static_cast<std::uint8_t>(random());
-      }
-      bytes.resize(bytes.size() - random() % std::min<std::size_t>(bytes.size(), 64));
-      ExpectSoundAnswersEverywhere(recognizers, bytes, c.name, 16);
+  const Case& c = GetParam();
+  for (int round = 0; round < 30; ++round) {
+    ByteVector bytes = Cat({Bytes("\x01junk"), c.bytes});
+    const std::size_t changes = 1 + random() % 6;
+    for (std::size_t i = 0; i < changes; ++i) {
+      bytes[5 + random() % std::min<std::size_t>(c.bytes.size(), 400)] =
+          static_cast<std::uint8_t>(random());
     }
+    bytes.resize(bytes.size() - random() % std::min<std::size_t>(bytes.size(), 64));
+    ExpectSoundAnswersEverywhere(recognizers, bytes, c.name, 16);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachModule, DamagedModules, ::testing::ValuesIn(Cases()));
 
 }  // namespace
 }  // namespace tolvane::testing
